@@ -1,0 +1,30 @@
+// Any configuration file text: no crash, no sanitizer report, and the settings
+// always end in their accepted ranges.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/dialogs.h"
+#include "calibration/config_file.h"
+#include "graph/scales.h"
+
+namespace {
+
+class SilentDialogs : public selvane::IDialogs {
+ public:
+  void Message(selvane::TMsgKind, const std::string&) override {}
+  bool Ask(const std::string&) override { return false; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SilentDialogs dialogs;
+  selvane::ReadConfigText(std::string_view(reinterpret_cast<const char*>(data), size), dialogs);
+  const int32_t clock = selvane::ClockHz();
+  const selvane::TConfigRecord c = selvane::GetConfig();
+  if (clock < 20000000 || clock > 75000000) std::abort();
+  if (!(c.Intercept >= 0 && c.Intercept <= 1) || !(c.MaxSine >= 0 && c.MaxSine <= 5)) std::abort();
+  if (c.Intercept == c.MaxSine) std::abort();
+  return 0;
+}

@@ -1,0 +1,26 @@
+// The modal boxes the program shows, behind an interface so that tests can
+// answer them. Qt-free; called on the window thread only.
+#pragma once
+
+#include <string>
+
+namespace selvane {
+
+enum class TMsgKind { Error, Question, Information };
+
+// The caption that goes with each kind of box: "Error", "Question", "Information".
+const char* MsgCaption(TMsgKind kind);
+
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+  // A modal box with the kind's caption and icon and one OK button.
+  virtual void Message(TMsgKind kind, const std::string& text) = 0;
+  // A "Question" box with Yes and No; true for Yes.
+  virtual bool Ask(const std::string& text) = 0;
+};
+
+// Shows an "Error" box.
+inline void ShowError(IDialogs& d, const std::string& text) { d.Message(TMsgKind::Error, text); }
+
+}  // namespace selvane

@@ -1,0 +1,31 @@
+#include "app/qt_dialogs.h"
+
+#include <QMessageBox>
+#include <QString>
+
+namespace selvane {
+
+namespace {
+
+// Texts use CR LF between lines; Qt wants LF.
+QString ToQt(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).replace("\r\n", "\n");
+}
+
+}  // namespace
+
+void TQtDialogs::Message(TMsgKind kind, const std::string& text) {
+  QMessageBox::Icon icon = kind == TMsgKind::Error      ? QMessageBox::Critical
+                           : kind == TMsgKind::Question ? QMessageBox::Question
+                                                        : QMessageBox::Information;
+  QMessageBox box(icon, MsgCaption(kind), ToQt(text), QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+bool TQtDialogs::Ask(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, MsgCaption(TMsgKind::Question), ToQt(text),
+                  QMessageBox::Yes | QMessageBox::No, parent_);
+  return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace selvane

@@ -1,0 +1,195 @@
+#include "calibration/config_file.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <locale.h>
+#include <unistd.h>
+
+#include "app/dialogs.h"
+#include "graph/scales.h"
+
+namespace selvane {
+
+namespace {
+
+TConfigRecord g_config{kDefaultIntercept, kDefaultMaxSine};
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+std::string_view TrimControls(std::string_view s) {
+  while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Lines joined again with CR LF after each, as a line list would save them.
+std::string JoinLines(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size() + raw.size() / 8 + 2);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      out += "\r\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (!raw.empty() && raw.back() != '\r' && raw.back() != '\n') out += "\r\n";
+  return out;
+}
+
+std::string Prepare(std::string_view raw) {
+  std::string text(TrimControls(JoinLines(raw)));
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Converts a decimal number: blanks, sign, digits with at most one ".",
+// optional exponent. The text is cut at the first character that breaks this
+// syntax and what precedes it must be a complete number.
+std::optional<double> ConvertNumber(std::string_view s) {
+  enum State { Start, Sign, Mantissa, ExpMark, ExpSign, ExpDigits } st = Start;
+  bool dot = false;
+  bool mantissaDigits = false;
+  std::string canon;  // the accepted number, without blanks, for strtod
+  std::string mantissa;
+  std::string exponent;
+  for (char c : s) {
+    bool ok = true;
+    switch (st) {
+      case Start:
+        if (c == ' ') break;
+        if (c == '+' || c == '-') {
+          canon.push_back(c);
+          st = Sign;
+          break;
+        }
+        [[fallthrough]];
+      case Sign:
+      case Mantissa:
+        if (IsDigit(c)) {
+          mantissa.push_back(c);
+          mantissaDigits = true;
+          st = Mantissa;
+        } else if (c == '.' && !dot) {
+          mantissa.push_back(c);
+          dot = true;
+          st = Mantissa;
+        } else if (c == 'e') {
+          st = ExpMark;
+        } else {
+          ok = false;
+        }
+        break;
+      case ExpMark:
+        if (c == '+' || c == '-') {
+          exponent.push_back(c);
+          st = ExpSign;
+        } else if (IsDigit(c)) {
+          exponent.push_back(c);
+          st = ExpDigits;
+        } else {
+          ok = false;
+        }
+        break;
+      case ExpSign:
+      case ExpDigits:
+        if (IsDigit(c)) {
+          exponent.push_back(c);
+          st = ExpDigits;
+        } else {
+          ok = false;
+        }
+        break;
+    }
+    if (!ok) break;
+  }
+  if (st != Mantissa && st != ExpDigits) return std::nullopt;
+  // A mantissa without digits (".", or "e5") counts as 0.
+  canon += mantissaDigits ? mantissa : "0";
+  if (!exponent.empty()) canon += "e" + exponent;
+
+  static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  return strtod_l(canon.c_str(), nullptr, cLocale);  // ±HUGE_VAL when too large
+}
+
+void ApplySettings(const std::string& text, IDialogs& dialogs) {
+  if (auto v = ParseKey(text, "clock=")) {
+    double t = std::trunc(*v);
+    if (t >= 20000000.0 && t <= 75000000.0) {
+      Clock.store(static_cast<int32_t>(t), std::memory_order_relaxed);
+    } else {
+      ShowError(dialogs, kBadClockText);
+    }
+  }
+  if (auto v = ParseKey(text, "intercept=")) {
+    if (*v >= 0.0 && *v <= 1.0) {
+      g_config.Intercept = static_cast<float>(*v);
+    } else {
+      ShowError(dialogs, kBadInterceptText);
+    }
+  }
+  if (auto v = ParseKey(text, "maxsine=")) {
+    if (*v >= 0.0 && *v <= 5.0) {
+      g_config.MaxSine = static_cast<float>(*v);
+    } else {
+      ShowError(dialogs, kBadMaxSineText);
+    }
+  }
+  // The output level law divides by MaxSine - Intercept.
+  if (g_config.MaxSine == g_config.Intercept) {
+    ShowError(dialogs, kEqualAmplitudesText);
+    g_config = {kDefaultIntercept, kDefaultMaxSine};
+  }
+}
+
+void SetDefaults() {
+  Clock.store(kDefaultClock, std::memory_order_relaxed);
+  g_config = {kDefaultIntercept, kDefaultMaxSine};
+}
+
+}  // namespace
+
+std::optional<double> ParseKey(std::string_view text, std::string_view key) {
+  size_t at = text.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  return ConvertNumber(TrimControls(text.substr(at + key.size())));
+}
+
+void ReadConfigText(std::string_view raw, IDialogs& dialogs) {
+  SetDefaults();
+  ApplySettings(Prepare(raw), dialogs);
+}
+
+void ReadConfig(const std::string& path, IDialogs& dialogs) {
+  SetDefaults();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  std::string raw;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) raw.append(buf, n);
+  bool failed = std::ferror(f) != 0;  // e.g. a directory of that name
+  std::fclose(f);
+  if (failed) return;
+  ApplySettings(Prepare(raw), dialogs);
+}
+
+TConfigRecord GetConfig() { return g_config; }
+
+std::string DefaultConfigPath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  size_t slash = exe.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+  return dir + "/" + kConfigFileName;
+}
+
+}  // namespace selvane

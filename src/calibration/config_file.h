@@ -1,0 +1,50 @@
+// The three hardware settings read from "Selvane.cfg" beside the executable:
+// the generator clock and the output amplitudes at level codes 0 and 255.
+// Read once at start on the window thread, before any other thread exists.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace selvane {
+
+class IDialogs;
+
+inline constexpr const char* kConfigFileName = "Selvane.cfg";
+
+inline constexpr int kDefaultClock = 50000000;
+inline constexpr float kDefaultIntercept = 0.033f;
+inline constexpr float kDefaultMaxSine = 2.55f;
+
+inline constexpr const char* kBadClockText = "Incorrect clock frequency setting.";
+inline constexpr const char* kBadInterceptText = "Incorrect intercept setting.";
+inline constexpr const char* kBadMaxSineText = "Incorrect maximum sine amplitude setting.";
+inline constexpr const char* kEqualAmplitudesText =
+    "The maximum sine amplitude setting equals the intercept setting.\r\n"
+    "The default values are used for both.";
+
+// Output amplitudes in volts peak: at level code 0 and at level code 255.
+struct TConfigRecord {
+  float Intercept;
+  float MaxSine;
+};
+
+// The text after the first occurrence of key, as a number, if one is there.
+// `text` is the prepared (trimmed, lower-cased) file text.
+std::optional<double> ParseKey(std::string_view text, std::string_view key);
+
+// Sets the defaults, then applies the settings found in the raw file text,
+// showing a box for each value out of range.
+void ReadConfigText(std::string_view raw, IDialogs& dialogs);
+
+// Sets the defaults and applies the file at `path` if it can be read; a
+// missing or unreadable file leaves the defaults silently.
+void ReadConfig(const std::string& path, IDialogs& dialogs);
+
+TConfigRecord GetConfig();
+
+// The path of "Selvane.cfg" in the directory of the running executable.
+std::string DefaultConfigPath();
+
+}  // namespace selvane

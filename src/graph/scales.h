@@ -1,0 +1,41 @@
+// Integer conversions, the normalised logarithmic frequency axis and the
+// quantisation of a frequency to what the generator can produce.
+// Pure functions: safe on the timer thread and the window thread alike.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace selvane {
+
+// Decades between 10 Hz and 15 MHz: log10(1500000).
+inline constexpr long double AxisDecades = 6.176091259055681242L;
+
+// 2^28: the generator's phase accumulator range.
+inline constexpr double TuningScale = 268435456.0;
+// Largest tuning word the generator accepts (one less than half of 2^28).
+inline constexpr int32_t MaxTuningWord = 0x7FFFFFF;
+
+// Generator reference clock in Hz. Set once from the configuration file at
+// start, read by everyone that computes tuning words.
+extern std::atomic<int32_t> Clock;
+
+inline int32_t ClockHz() { return Clock.load(std::memory_order_relaxed); }
+
+// Nearest integer, ties to even, independent of the FPU rounding mode.
+// NaN and values outside the 32-bit range give INT32_MIN, as the x87 does.
+int32_t RoundInt(double x);
+
+// Toward zero; defined for |x| < 2^30.
+int32_t TruncInt(double x);
+
+// p = 0 is 10 Hz, p = 1 is 15 MHz. Any p is accepted.
+double PosToFreq(double p);
+
+// Inverse of PosToFreq; f in Hz, f > 0.
+double FreqToPos(double f);
+
+// Nearest frequency the generator produces at the current Clock, in Hz.
+double QuantizeFreq(double f);
+
+}  // namespace selvane
