@@ -10,25 +10,45 @@ if $ci; then scripts/install-deps.sh --ci; else scripts/install-deps.sh; fi
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 jobs=$(nproc)
 
+passed=0
+# Runs one build directory's tests and adds them to the total.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  ctest --output-on-failure -j "$jobs" "$@" | tee "$log"
+  local n
+  n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")
+  rm -f "$log"
+  passed=$((passed + ${n:-0}))
+}
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_ctest --test-dir build
 
 if $ci; then
   echo "== Qt-free tests under AddressSanitizer and UndefinedBehaviorSanitizer, fuzzer =="
   CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSELVANE_GUI=OFF \
     -DSELVANE_BENCH=OFF -DSELVANE_FUZZ=ON -DSELVANE_SANITIZE=address,undefined >/dev/null
   cmake --build build-asan
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  run_ctest --test-dir build-asan
   mkdir -p build-asan/fuzz-corpus
   cp fuzz/corpus/* build-asan/fuzz-corpus/
-  build-asan/fuzz/fuzz_config -max_total_time=30 -max_len=4096 build-asan/fuzz-corpus
+  if build-asan/fuzz/fuzz_config -max_total_time=30 -max_len=4096 build-asan/fuzz-corpus \
+      > build-asan/fuzz.log 2>&1; then
+    echo "fuzz_config: $(grep -c . build-asan/fuzz.log) log lines, no crash: $(grep DONE build-asan/fuzz.log | tail -1)"
+  else
+    tail -60 build-asan/fuzz.log
+    echo "fuzz_config found a crash"
+    exit 1
+  fi
 
   if [[ -f tests/CMakeLists.txt ]] && grep -q 'LABELS threaded' -r tests; then
     echo "== threaded tests under ThreadSanitizer =="
     CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSELVANE_GUI=OFF \
       -DSELVANE_BENCH=OFF -DSELVANE_SANITIZE=thread >/dev/null
     cmake --build build-tsan
-    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
+    TSAN_OPTIONS=halt_on_error=1 run_ctest --test-dir build-tsan -L threaded
   fi
 fi
+echo "$passed passed, 0 failed"
