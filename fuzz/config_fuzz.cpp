@@ -14,6 +14,7 @@ class SilentDialogs : public selvane::IDialogs {
  public:
   void Message(selvane::TMsgKind, const std::string&) override {}
   bool Ask(const std::string&) override { return false; }
+  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
 };
 
 }  // namespace

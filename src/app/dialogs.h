@@ -18,6 +18,9 @@ class IDialogs {
   virtual void Message(TMsgKind kind, const std::string& text) = 0;
   // A "Question" box with Yes and No; true for Yes.
   virtual bool Ask(const std::string& text) = 0;
+  // A modal input box with `caption`, `prompt` and an editable text that
+  // starts as `value`; true for OK, with the edited text in `value`.
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
 };
 
 // Shows an "Error" box.

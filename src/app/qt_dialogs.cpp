@@ -1,5 +1,6 @@
 #include "app/qt_dialogs.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QString>
 
@@ -26,6 +27,17 @@ bool TQtDialogs::Ask(const std::string& text) {
   QMessageBox box(QMessageBox::Question, MsgCaption(TMsgKind::Question), ToQt(text),
                   QMessageBox::Yes | QMessageBox::No, parent_);
   return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace selvane
+
+namespace selvane {
+
+bool TQtDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  bool ok = false;
+  QString text = QInputDialog::getText(parent_, ToQt(caption), ToQt(prompt), QLineEdit::Normal, ToQt(value), &ok);
+  if (ok) value = text.toStdString();
+  return ok;
 }
 
 }  // namespace selvane

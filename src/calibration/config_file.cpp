@@ -1,13 +1,11 @@
 #include "calibration/config_file.h"
 
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
-#include <locale.h>
 #include <unistd.h>
 
 #include "app/dialogs.h"
+#include "graph/number_parse.h"
 #include "graph/scales.h"
 
 namespace selvane {
@@ -46,77 +44,6 @@ std::string Prepare(std::string_view raw) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Converts a decimal number: blanks, sign, digits with at most one ".",
-// optional exponent. The text is cut at the first character that breaks this
-// syntax and what precedes it must be a complete number.
-std::optional<double> ConvertNumber(std::string_view s) {
-  enum State { Start, Sign, Mantissa, ExpMark, ExpSign, ExpDigits } st = Start;
-  bool dot = false;
-  bool mantissaDigits = false;
-  std::string canon;  // the accepted number, without blanks, for strtod
-  std::string mantissa;
-  std::string exponent;
-  for (char c : s) {
-    bool ok = true;
-    switch (st) {
-      case Start:
-        if (c == ' ') break;
-        if (c == '+' || c == '-') {
-          canon.push_back(c);
-          st = Sign;
-          break;
-        }
-        [[fallthrough]];
-      case Sign:
-      case Mantissa:
-        if (IsDigit(c)) {
-          mantissa.push_back(c);
-          mantissaDigits = true;
-          st = Mantissa;
-        } else if (c == '.' && !dot) {
-          mantissa.push_back(c);
-          dot = true;
-          st = Mantissa;
-        } else if (c == 'e') {
-          st = ExpMark;
-        } else {
-          ok = false;
-        }
-        break;
-      case ExpMark:
-        if (c == '+' || c == '-') {
-          exponent.push_back(c);
-          st = ExpSign;
-        } else if (IsDigit(c)) {
-          exponent.push_back(c);
-          st = ExpDigits;
-        } else {
-          ok = false;
-        }
-        break;
-      case ExpSign:
-      case ExpDigits:
-        if (IsDigit(c)) {
-          exponent.push_back(c);
-          st = ExpDigits;
-        } else {
-          ok = false;
-        }
-        break;
-    }
-    if (!ok) break;
-  }
-  if (st != Mantissa && st != ExpDigits) return std::nullopt;
-  // A mantissa without digits (".", or "e5") counts as 0.
-  canon += mantissaDigits ? mantissa : "0";
-  if (!exponent.empty()) canon += "e" + exponent;
-
-  static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  return strtod_l(canon.c_str(), nullptr, cLocale);  // ±HUGE_VAL when too large
 }
 
 void ApplySettings(const std::string& text, IDialogs& dialogs) {
@@ -159,7 +86,7 @@ void SetDefaults() {
 std::optional<double> ParseKey(std::string_view text, std::string_view key) {
   size_t at = text.find(key);
   if (at == std::string_view::npos) return std::nullopt;
-  return ConvertNumber(TrimControls(text.substr(at + key.size())));
+  return ConvertNumberPrefix(TrimControls(text.substr(at + key.size())));
 }
 
 void ReadConfigText(std::string_view raw, IDialogs& dialogs) {

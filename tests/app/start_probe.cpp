@@ -24,6 +24,7 @@ class PrintingDialogs : public selvane::IDialogs {
     Message(selvane::TMsgKind::Question, text);
     return false;
   }
+  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
 };
 
 void WaitForStdinToClose() {

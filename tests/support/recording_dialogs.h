@@ -2,6 +2,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,17 @@ class TRecordingDialogs : public IDialogs {
     answers.pop_front();
     return a;
   }
+  // Answers input boxes from `inputs`: a value is OK with that text, nullopt Cancel.
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
+    shown.push_back({caption, prompt});
+    prefilled.push_back(value);
+    if (inputs.empty()) return false;
+    std::optional<std::string> a = inputs.front();
+    inputs.pop_front();
+    if (a) value = *a;
+    if (onInput) onInput();
+    return a.has_value();
+  }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
     for (const auto& b : shown) t.push_back(b.text);
@@ -35,6 +48,9 @@ class TRecordingDialogs : public IDialogs {
 
   std::vector<TShownBox> shown;
   std::deque<bool> answers;
+  std::deque<std::optional<std::string>> inputs;
+  std::vector<std::string> prefilled;
+  std::function<void()> onInput;  // runs while the input box is open
 };
 
 }  // namespace selvane::test

@@ -1,0 +1,174 @@
+#include "engine/engine.h"
+
+#include <cmath>
+#include <thread>
+
+#include "engine/output_level.h"
+#include "graph/scales.h"
+
+#include "link/generator_words.h"
+
+namespace selvane {
+
+TEngine::TEngine(TMainControls& controls, TFRAScreen& screen, IWindowPost& post)
+    : c_(controls), screen_(screen), post_(post) {}
+
+void TEngine::ClearEngineFlags() {
+  RunStateChanged = false;
+  OutLevelChanged = false;
+  SweepRestart = false;
+  FreqResync = false;
+  EngineHold = false;
+}
+
+void TEngine::TimerProc() {
+  // Only this thread changes the guard from 0 to busy; the calibration
+  // transfers park it from the window thread.
+  int32_t g = TickGuard.load();
+  while (g > 0) {
+    if (TickGuard.compare_exchange_weak(g, g - 1)) return;
+  }
+  if (!TickGuard.compare_exchange_strong(g, kTickGuardBusy)) return;  // parked meanwhile
+  TickBusy.store(true);
+  EngineTick();
+  TickBusy.store(false);
+  int32_t busy = TickGuard.load();
+  // Leave a guard that was parked during the tick parked.
+  while (busy <= kTickGuardBusy && !TickGuard.compare_exchange_weak(busy, 0)) {
+  }
+}
+
+void TEngine::EngineTick() {
+  post_.PostRefresh();
+
+  if (RunStateChanged.exchange(false)) {
+    if (c_.RunBtn.IsDown()) {
+      OutLevelChanged = true;
+      if (SweepActive) {
+        SweepRestart = true;
+      } else {
+        FreqResync = true;
+      }
+    } else {
+      StopSequence();
+    }
+    SelgenDevSetFeature(CmdRun(c_.RunBtn.IsDown()));
+  }
+
+  if (SelmetPresent) {
+    MeterReport[0] = 0;
+    if (IMeterPort* m = SelmetDev.load()) m->ReadInputReport(MeterReport, kMeterReportSize);
+  }
+
+  ProcessReport(c_.ProbeBtn.IsDown());
+
+  if (!c_.RunBtn.IsDown()) return;
+  if (OutLevelChanged) SendLevel();
+  SendSetup();
+  if (SweepActive) {
+    if (!EngineHold && (!c_.PauseBtn.IsDown() || SweepRestart)) AdvanceSweep();
+  } else if (FreqResync) {
+    SendFreq();
+  }
+}
+
+void TEngine::ProcessReport(bool probe) {
+  if (EngineHold) return;
+  if (c_.PauseBtn.IsDown() && !SweepRestart) return;
+  const bool meter = SelmetPresent && (SelgenPresent || !c_.RunBtn.IsDown());
+  if (meter) {
+    MeterPath(probe);
+  } else {
+    DemoPath(probe);
+  }
+}
+
+namespace {
+
+double ClampCounts(double counts) {
+  if (counts > 4095) return 4095;
+  if (!(counts >= 0)) return 0;
+  return counts;
+}
+
+}  // namespace
+
+void TEngine::MeterPath(bool probe) {
+  UnpackReport(MeterReport, [this](uint16_t x) { Chain.FilterPush(x); });
+  const double counts = ClampCounts(Chain.FirSum());
+  MeterCounts = counts;
+  // The correction belongs to the point's place on the whole axis, so a
+  // sweep that starts above 10 Hz is corrected at the right frequency.
+  const double position = screen_.Markers[1].Pos.load() + PointIndex.load() * SweepStep.load();
+  const CalEntry e = Cal.CalLookup(probe, c_.Compensationoff1.Checked, position);
+  LevelDb = e.Gain * counts + e.Offset;
+}
+
+void TEngine::DemoPath(bool probe) {
+  const long double b = PosToFreq(screen_.Markers[0].Pos.load()) / 10000.0L;
+  const long double r = 20 * std::log10(b / std::sqrt(1 - 1.999L * b * b + b * b * b * b));
+  const long double a = CodeToAmplitude(c_.SineGaugeBar.Position, Intercept, MaxSine);
+  Chain.PushRing(static_cast<double>(r * a / kSqrt2 - 20));
+  double level = Chain.Delayed();
+  MeterCounts = ClampCounts((level + 107.6338) * 23.6584);
+  if (probe) level += 20;
+  if (level > 30) {
+    level = 30;
+  } else if (!(level >= -90)) {
+    level = -90;
+  }
+  LevelDb = level;
+}
+
+bool TEngine::SelgenDevSetFeature(uint32_t word) {
+  IGeneratorPort* g = SelgenDev.load();
+  return g ? g->SendWord(word) : false;
+}
+
+void TEngine::SendLevel() {
+  OutLevelChanged = false;
+  SelgenDevSetFeature(CmdLevel(c_.SineGaugeBar.Position & 0xFF));
+}
+
+void TEngine::SendSetup() {
+  if (SelgenInitPending.exchange(false)) SelgenDevSetFeature(kCmdSetup);
+}
+
+void TEngine::StopSequence() {
+  SelgenDevSetFeature(CmdStop1(SelgenInitPending));
+  SelgenDevSetFeature(kCmdStop2);
+  SelgenDevSetFeature(kCmdStop3);
+}
+
+void TEngine::SendFreq() {
+  const int32_t w = screen_.Markers[0].TuningWord.load();
+  int32_t d = static_cast<int32_t>(static_cast<uint32_t>(w) - static_cast<uint32_t>(LastTuningWord.load()));
+  const bool fine = d >= -kMaxFineStep && d <= kMaxFineStep;
+  if (FreqResync || !fine) {
+    FreqResync = false;
+    LastTuningWord = static_cast<int32_t>(static_cast<uint32_t>(w) & 0xFFFFF00u);
+    SelgenDevSetFeature(CmdFreqCoarse(w));
+    d = w - LastTuningWord;
+  }
+  SelgenDevSetFeature(CmdFreqFine(d));
+  LastTuningWord = w;
+}
+
+void TEngine::ClosingSequence() {
+  SelgenDevSetFeature(CmdStop1(false));
+  SelgenDevSetFeature(CmdLevel(0));
+  SelgenDevSetFeature(kCmdStop2);
+  SelgenDevSetFeature(kCmdStop3);
+  SelgenDevSetFeature(CmdRun(false));
+}
+
+TEngine::THold::THold(TEngine& e) : e_(e), saved_(e.EngineHold.exchange(true)) { e_.WaitForTickToEnd(); }
+
+TEngine::THold::~THold() { e_.EngineHold = saved_; }
+
+void TEngine::WaitForTickToEnd() const {
+  // A tick takes well under a millisecond and never waits for this thread.
+  while (TickBusy.load()) std::this_thread::yield();
+}
+
+}  // namespace selvane

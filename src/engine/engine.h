@@ -1,0 +1,121 @@
+// The measurement engine: shared state, the 50 ms tick, the signal chain's
+// two paths, the sweep sequencer and the generator's command routines.
+// TimerProc and everything it calls run on the timer thread; the window
+// thread reads and writes the shared values below, all of them atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "app/main_controls.h"
+#include "engine/cal_lookup.h"
+#include "engine/signal_chain.h"
+#include "engine/window_post.h"
+#include "graph/ch_buffer.h"
+#include "graph/fra_screen.h"
+#include "link/instrument_ports.h"
+#include "link/meter_report.h"
+
+namespace selvane {
+
+inline constexpr int32_t kTickGuardBusy = 10;
+inline constexpr int32_t kTickGuardParked = 2147483647;
+
+class TEngine {
+ public:
+  TEngine(TMainControls& controls, TFRAScreen& screen, IWindowPost& post);
+
+  void ClearEngineFlags();
+
+  // Timer thread: the timer callback with its re-entry and suspension guard.
+  void TimerProc();
+  void EngineTick();
+
+  // Signal chain (timer thread).
+  void ProcessReport(bool probe);
+
+  // Sweep sequencer.
+  void AllocTrace();    // window thread, while no tick can step the sweep
+  void ResetSweep();    // either thread
+  void StorePoint();    // timer thread
+  void RewindSweep();   // timer thread
+  void AdvanceSweep();  // timer thread
+  void SetGenFreq(double f);  // window thread
+  void SetFullRange();        // window thread
+  int TraceLength() const;    // N for the current sweep time
+
+  // Generator words (timer thread, except ClosingSequence on the window thread).
+  bool SelgenDevSetFeature(uint32_t word);
+  void SendLevel();
+  void SendSetup();
+  void StopSequence();
+  void SendFreq();
+  void ClosingSequence();
+
+  // Window thread: raise EngineHold and wait until a tick that passed its
+  // test before is over, so buffers and the range can be changed safely.
+  // Restores the previous EngineHold when it goes.
+  class THold {
+   public:
+    explicit THold(TEngine& e);
+    ~THold();
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+
+   private:
+    TEngine& e_;
+    bool saved_;
+  };
+  void WaitForTickToEnd() const;
+
+  // Runs on the window thread when a sweep is complete; `single` is the
+  // state of the Single button the tick saw. Set by the main form.
+  std::function<void(bool single)> OnSweepComplete;
+
+  // Shared state.
+  std::atomic<int32_t> TickGuard{0};
+  std::atomic<bool> TickBusy{false};
+  std::atomic<bool> SelgenPresent{false};
+  std::atomic<bool> SelmetPresent{false};
+  std::atomic<bool> SelgenInitPending{false};
+  std::atomic<bool> SweepActive{false};
+  // Engine flags.
+  std::atomic<bool> RunStateChanged{false};
+  std::atomic<bool> OutLevelChanged{false};
+  std::atomic<bool> SweepRestart{false};
+  std::atomic<bool> FreqResync{false};
+  std::atomic<bool> EngineHold{false};
+
+  TMeterReport MeterReport = {};  // timer thread only
+  std::atomic<double> MeterCounts{0};
+  std::atomic<double> LevelDb{0};
+  std::atomic<float> Intercept{0};
+  std::atomic<float> MaxSine{0};
+  std::atomic<int32_t> LastTuningWord{2147483647};
+
+  std::atomic<double> SweepStep{0};
+  std::atomic<int32_t> SettleCount{0};
+  std::atomic<int32_t> PointIndex{-4};
+  std::atomic<bool> SweepEndSeen{false};
+  std::atomic<bool> TraceInvalid{true};
+  // Replaced only on the window thread under THold (or while no sweep runs).
+  TChBuffer TraceBuf, OverlayBuf, CompBuf;
+
+  TSignalChain Chain;  // timer thread only, after DesignLowPass at start
+  TCalibration Cal;
+
+  // The claimed instruments; null when absent (the Demo case).
+  std::atomic<IGeneratorPort*> SelgenDev{nullptr};
+  std::atomic<IMeterPort*> SelmetDev{nullptr};
+
+ private:
+  void DemoPath(bool probe);
+  void MeterPath(bool probe);
+
+  TMainControls& c_;
+  TFRAScreen& screen_;
+  IWindowPost& post_;
+};
+
+}  // namespace selvane

@@ -1,0 +1,26 @@
+#include "engine/output_level.h"
+
+#include "graph/scales.h"
+#include "graph/value_texts.h"
+
+namespace selvane {
+
+long double CodeToAmplitude(int code, float intercept, float maxSine) {
+  return intercept + (static_cast<long double>(maxSine) - intercept) * code / 255;
+}
+
+int LevelToCode(double v, float intercept, float maxSine) {
+  const long double span = static_cast<long double>(maxSine) - intercept;
+  if (span == 0) return 0;  // refused when the settings are read; never divide by it
+  const long double x = (v * kSqrt2 - intercept) * 255 / span;
+  int code = RoundInt(static_cast<double>(x));
+  if (x < 0 || code < 0) code = 0;
+  if (x > 255 || code > 255) code = 255;
+  return code;
+}
+
+std::string OutputLevelText(int code, float intercept, float maxSine) {
+  return "Output: " + Fixed(CodeToAmplitude(code, intercept, maxSine) / kSqrt2, 5, 2) + " Vrms";
+}
+
+}  // namespace selvane

@@ -1,0 +1,62 @@
+#include "engine/signal_chain.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace selvane {
+
+const double FirWeights[kRingSize] = {
+    0.000152792781, 0.000621581286, 0.001547280076, 0.003121816262, 0.00553793071,  0.008960870844,
+    0.013496864668, 0.019163052868, 0.025864124062, 0.033380566152, 0.041372168321, 0.049398323149,
+    0.056954099416, 0.063518419065, 0.068608455048, 0.071832998454, 0.07293731368,  0.071832998454,
+    0.068608455048, 0.063518419065, 0.056954099416, 0.049398323149, 0.041372168321, 0.033380566152,
+    0.025864124062, 0.019163052868, 0.013496864668, 0.008960870844, 0.00553793071,  0.003121816262,
+    0.001547280076, 0.000621581286, 0.000152792781,
+};
+
+void TSignalChain::DesignLowPass() {
+  const long double pi = std::numbers::pi_v<long double>;
+  const long double k = 1 / std::tan(pi / 100);
+  const long double damping[2] = {2 * std::cos(pi / 8), 2 * std::cos(3 * pi / 8)};
+  long double gain = 1;
+  for (int s = 0; s < 2; ++s) {
+    const long double d = damping[s];
+    const long double n = 1 / (k * k + d * k + 1);
+    A1[s] = static_cast<double>(2 * (1 - k * k) * n);
+    A2[s] = static_cast<double>((1 - d * k + k * k) * n);
+    gain *= n;
+  }
+  FilterGain = gain;
+}
+
+void TSignalChain::FilterPush(uint16_t x) {
+  const long double t = x * FilterGain;
+  const long double y1 = t + S1[0];
+  S1[0] = static_cast<double>(S2[0] - A1[0] * y1 + 2 * t);
+  S2[0] = static_cast<double>(t - A2[0] * y1);
+  const long double y2 = y1 + S1[1];
+  S1[1] = static_cast<double>(S2[1] - A1[1] * y2 + 2 * y1);
+  S2[1] = static_cast<double>(y1 - A2[1] * y2);
+  if (--DecimationCounter > 0) return;
+  DecimationCounter = 10;
+  PushRing(static_cast<double>(y2));
+}
+
+void TSignalChain::PushRing(double v) {
+  SampleRing[RingIndex] = v;
+  if (++RingIndex == kRingSize) RingIndex = 0;
+}
+
+double TSignalChain::FirSum() const {
+  double sum = 0;
+  for (int k = 0; k < kRingSize; ++k) sum += FirWeights[k] * SampleRing[(RingIndex + k) % kRingSize];
+  return sum;
+}
+
+double TSignalChain::Delayed() const {
+  int j = RingIndex - 5;
+  if (j < 0) j += kRingSize;
+  return SampleRing[j];
+}
+
+}  // namespace selvane

@@ -1,0 +1,127 @@
+#include "graph/fra_screen.h"
+
+#include <cmath>
+
+#include "graph/scales.h"
+
+namespace selvane {
+
+namespace {
+
+constexpr TColor kChannelColors[2] = {0xFFFF00, 0xFF00FF};
+constexpr TColor kCursorColors[2] = {0x00FF00, 0x00FFFF};
+
+}  // namespace
+
+TFRAScreen::TFRAScreen() {
+  MinPos = FreqToPos(QuantizeFreq(10));
+  MaxPos = FreqToPos(QuantizeFreq(15000000));
+  for (int i = 0; i < 2; ++i) Channels[i].Color = kChannelColors[i];
+  Markers[0].Color = 0x2700FF;
+  SetMarkerFreq(0, 1000);
+  Markers[1].Color = 0xC0C000;
+  SetMarkerPos(1, MinPos);  // the stop is still at 0 here, so the start lands at 0
+  Markers[2].Color = 0xC0C000;
+  SetMarkerPos(2, MaxPos);
+  for (int i = 0; i < 4; ++i) {
+    Cursors[i].Color = kCursorColors[i % 2];
+    Cursors[i].Kind = i < 2 ? 1 : 2;
+  }
+  Cursors[0].Pos = FreqToPos(QuantizeFreq(100));
+  Cursors[1].Pos = FreqToPos(QuantizeFreq(2000000));
+  Cursors[2].Pos = 1.0 / 6.0;
+  Cursors[3].Pos = 5.0 / 6.0;
+  ComputeLayout();
+}
+
+void TFRAScreen::SetMarkerPos(int i, double p) {
+  if (i < 0 || i > 2) return;
+  if (!(p >= 0)) p = 0;
+  if (p > 1) p = 1;
+  if (i == 1 && p > Markers[2].Pos.load()) p = Markers[2].Pos.load();
+  if (i == 2 && p < Markers[1].Pos.load()) p = Markers[1].Pos.load();
+  const double clock = ClockHz();
+  int32_t n = RoundInt(PosToFreq(p) * TuningScale / clock);
+  if (n > MaxTuningWord) n = MaxTuningWord;
+  if (n < 1) n = 1;
+  Markers[i].Pos.store(p);
+  Markers[i].TuningWord.store(n);
+  Markers[i].Freq.store(clock * (n / TuningScale));
+}
+
+void TFRAScreen::MoveMarkerPos(int i, double increment) {
+  if (i < 0 || i > 2) return;
+  SetMarkerPos(i, Markers[i].Pos.load() + increment);
+}
+
+void TFRAScreen::SetMarkerFreq(int i, double f) {
+  if (i < 0 || i > 2 || !(f >= 0)) return;
+  const double clock = ClockHz();
+  int32_t n = f < clock / 2 ? RoundInt(f * TuningScale / clock) : MaxTuningWord;
+  if (n > MaxTuningWord) n = MaxTuningWord;  // the rounding may reach 0x8000000
+  if (n < 1) n = 1;
+  const double q = clock * (n / TuningScale);
+  Markers[i].TuningWord.store(n);
+  Markers[i].Freq.store(q);
+  double pos;
+  if (q < QuantizeFreq(10)) {
+    pos = MinPos;
+  } else if (q > QuantizeFreq(15000000)) {
+    pos = MaxPos;
+  } else {
+    pos = static_cast<double>((std::log10(static_cast<long double>(f)) - 1) / AxisDecades);
+  }
+  Markers[i].Pos.store(pos);
+}
+
+void TFRAScreen::SetSize(int width, int height) {
+  width_ = width;
+  height_ = height;
+}
+
+void TFRAScreen::ComputeLayout() {
+  const int w = width_, h = height_;
+  PlotLeft = 23;
+  PlotRight = w - 24;
+  PlotTop = 23;
+  BandY = h - 25;
+  PlotBottom = BandY - 48;
+  PlotWidth = PlotRight - PlotLeft + 1;
+  PlotHeight = PlotBottom - PlotTop;
+  RangeLineY = BandY - 29;
+  FullPixPerDecade = PlotWidth / static_cast<double>(AxisDecades);
+  PixPerLevel = PlotHeight / (static_cast<double>(LevelTop) - LevelBottom);
+  const double start = Markers[1].Pos.load(), stop = Markers[2].Pos.load();
+  ViewLogStart = AxisDecades * start + 1;
+  ViewDecades = AxisDecades * (stop - start);
+  if (!(ViewDecades >= 0.00001L)) ViewDecades = 0.00001L;
+}
+
+int TFRAScreen::FreqToX(bool full, double f) const {
+  const long double lg = std::log10(static_cast<long double>(f));
+  if (full) return PlotLeft + RoundInt(static_cast<double>((lg - 1) * PlotWidth / AxisDecades));
+  return PlotLeft + RoundInt(static_cast<double>((lg - ViewLogStart) * PlotWidth / ViewDecades));
+}
+
+int TFRAScreen::PosToX(long double fraction) const {
+  return PlotLeft + RoundInt(static_cast<double>(PlotWidth * fraction));
+}
+
+int TFRAScreen::LevelFracToY(long double fraction) const {
+  return PlotTop + RoundInt(static_cast<double>(PlotHeight * fraction));
+}
+
+int TFRAScreen::LevelToY(double level) const {
+  const double g = LevelTop * PixPerLevel + PlotTop;
+  return RoundInt(g - level * PixPerLevel);
+}
+
+double TFRAScreen::CursorFreq(double p) const {
+  return static_cast<double>(std::pow(10.0L, ViewDecades * p + ViewLogStart));
+}
+
+double TFRAScreen::CursorLevel(double q) const {
+  return (LevelTop + (static_cast<double>(LevelBottom) - LevelTop) * q) / 100000.0;
+}
+
+}  // namespace selvane

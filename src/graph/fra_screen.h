@@ -1,0 +1,101 @@
+// The graph object's model: markers, channels, cursors, level range, layout
+// and coordinate conversions. Qt-free; the drawing lives beside it.
+// Window thread, except the fields the sweep writes from the timer thread
+// (marker 0, CurPoint, Sweeping, the live channel's frequencies), which are
+// atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "graph/ch_buffer.h"
+
+namespace selvane {
+
+using TColor = uint32_t;  // 0x00BBGGRR
+
+inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clAqua = 0xFFFF00;
+inline constexpr TColor clFuchsia = 0xFF00FF;
+inline constexpr TColor clPurple = 0x800080;
+inline constexpr TColor clTeal = 0x808000;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clYellow = 0x00FFFF;
+inline constexpr TColor clSilver = 0xC0C0C0;
+inline constexpr TColor clBlack = 0x000000;
+
+struct TChannel {
+  TColor Color = 0;
+  bool Visible = false;
+  TChBuffer Data;
+  std::atomic<double> StartFreq{0};  // Hz, frequency of point 0
+  std::atomic<double> StopFreq{0};   // Hz, frequency of the last point
+};
+
+struct TFreqMarker {
+  TColor Color = 0;
+  std::atomic<double> Pos{0};          // on the full normalised axis
+  std::atomic<double> Freq{0};         // Hz, quantised
+  std::atomic<int32_t> TuningWord{0};  // 1..0x7FFFFFF
+};
+
+struct TGraphCursor {
+  TColor Color = 0;
+  bool Visible = false;
+  double Pos = 0;    // fraction of the plot area, 0 left/top .. 1 right/bottom
+  uint8_t Kind = 0;  // 1 vertical (frequency), 2 horizontal (level)
+};
+
+class TFRAScreen {
+ public:
+  TFRAScreen();
+  virtual ~TFRAScreen() = default;
+
+  void SetSweeping(bool v) { Sweeping.store(v); }
+  void SetPointIndex(int32_t i) { CurPoint.store(i); }
+  void SetMarkerPos(int index, double p);
+  void MoveMarkerPos(int index, double increment);
+  void SetMarkerFreq(int index, double f);
+
+  // Pixel size of the picture; the layout follows it.
+  void SetSize(int width, int height);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  void ComputeLayout();
+  int FreqToX(bool full, double f) const;
+  int PosToX(long double fraction) const;
+  int LevelFracToY(long double fraction) const;
+  int LevelToY(double level) const;
+  // The frequency of a vertical cursor at fraction p of the view, in Hz.
+  double CursorFreq(double p) const;
+  // The level of a horizontal cursor at fraction q, in dB.
+  double CursorLevel(double q) const;
+
+  TColor BackColor = clNavy;
+  TColor FontColor = clSilver;
+  TFreqMarker Markers[3];  // [0] generator, [1] start, [2] stop
+  TChannel Channels[2];    // [0] live trace, [1] overlay
+  bool GenMarkerMovable = true;
+  bool RangeUnlocked = true;
+  TGraphCursor Cursors[4];  // [0], [1] vertical; [2], [3] horizontal
+  int32_t LevelTop = 3000000;
+  int32_t LevelBottom = -9000000;
+  std::atomic<int32_t> CurPoint{0};
+  std::atomic<bool> Sweeping{false};
+
+  // Layout and view, recomputed by ComputeLayout.
+  int PlotLeft = 23, PlotRight = 0, PlotTop = 23, BandY = 0, PlotBottom = 0;
+  int PlotWidth = 0, PlotHeight = 0, RangeLineY = 0;
+  double FullPixPerDecade = 0, PixPerLevel = 0;
+  long double ViewLogStart = 0, ViewDecades = 0;
+
+  double MinPos = 0, MaxPos = 0;  // positions of QuantizeFreq(10) and QuantizeFreq(15e6)
+  int32_t TraceMin = 0x7FFFFFFF, TraceMax = -0x7FFFFFFF;  // left by the trace drawing
+
+ private:
+  int width_ = 1, height_ = 1;
+};
+
+}  // namespace selvane

@@ -1,0 +1,89 @@
+// A main form driven in virtual time: the test is the window thread, fires
+// the timer by hand and runs what the ticks posted after each tick.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "app/main_form.h"
+#include "calibration/config_file.h"
+#include "support/recording_dialogs.h"
+
+namespace selvane::test {
+
+class TQueuedWindow : public IWindowPost {
+ public:
+  void PostRefresh() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++refreshes;
+    queue_.push_back([this] {
+      if (onRefresh) onRefresh();
+    });
+  }
+  void PostCall(std::function<void()> fn) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(fn));
+  }
+  // Runs everything posted so far, in order.
+  void Drain() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) return;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+  }
+  std::function<void()> onRefresh;
+  int refreshes = 0;
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+};
+
+class TManualTimer : public ITimer {
+ public:
+  void Start(std::function<void()> tick) override {
+    tick_ = std::move(tick);
+    running = true;
+  }
+  void Stop() override { running = false; }
+  void Fire() {
+    if (running) tick_();
+  }
+  bool running = false;
+
+ private:
+  std::function<void()> tick_;
+};
+
+struct TFormFixture {
+  TFormFixture() {
+    TRecordingDialogs quiet;
+    ReadConfigText("", quiet);  // default settings
+    window.onRefresh = [this] { form.RefreshScreen(); };
+    form.FormCreate(709, 369);
+  }
+  // One tick of 50 ms, then the window thread runs what it posted.
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      timer.Fire();
+      window.Drain();
+    }
+  }
+  void Press(TSpeedButton& b) { form.Click(b); }
+
+  TRecordingDialogs dialogs;
+  TQueuedWindow window;
+  TManualTimer timer;
+  TMainForm form{dialogs, window, timer};
+  TEngine& engine = form.Engine;
+  TFRAScreen& screen = *form.FRAScreen;
+};
+
+}  // namespace selvane::test
