@@ -27,19 +27,7 @@ void TSignalChain::DesignLowPass() {
     gain *= n;
   }
   FilterGain = gain;
-}
-
-void TSignalChain::FilterPush(uint16_t x) {
-  const long double t = x * FilterGain;
-  const long double y1 = t + S1[0];
-  S1[0] = static_cast<double>(S2[0] - A1[0] * y1 + 2 * t);
-  S2[0] = static_cast<double>(t - A2[0] * y1);
-  const long double y2 = y1 + S1[1];
-  S1[1] = static_cast<double>(S2[1] - A1[1] * y2 + 2 * y1);
-  S2[1] = static_cast<double>(y1 - A2[1] * y2);
-  if (--DecimationCounter > 0) return;
-  DecimationCounter = 10;
-  PushRing(static_cast<double>(y2));
+  gain_ = static_cast<double>(gain);
 }
 
 void TSignalChain::PushRing(double v) {
@@ -48,8 +36,11 @@ void TSignalChain::PushRing(double v) {
 }
 
 double TSignalChain::FirSum() const {
+  // Oldest entry first: from RingIndex to the end, then from the start.
   double sum = 0;
-  for (int k = 0; k < kRingSize; ++k) sum += FirWeights[k] * SampleRing[(RingIndex + k) % kRingSize];
+  int k = 0;
+  for (int j = RingIndex; j < kRingSize; ++j) sum += FirWeights[k++] * SampleRing[j];
+  for (int j = 0; j < RingIndex; ++j) sum += FirWeights[k++] * SampleRing[j];
   return sum;
 }
 

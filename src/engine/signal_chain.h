@@ -14,8 +14,21 @@ extern const double FirWeights[kRingSize];
 class TSignalChain {
  public:
   void DesignLowPass();
-  // x: one 12-bit sample, 0..4095.
-  void FilterPush(uint16_t x);
+  // x: one 12-bit sample, 0..4095. Inline: it runs 54 times a tick.
+  void FilterPush(uint16_t x) {
+    // Doubles throughout: x87 extended arithmetic here would double the cost
+    // of a tick for no visible gain in a 12-bit reading.
+    const double t = x * gain_;
+    const double y1 = t + S1[0];
+    S1[0] = S2[0] - A1[0] * y1 + 2 * t;
+    S2[0] = t - A2[0] * y1;
+    const double y2 = y1 + S1[1];
+    S1[1] = S2[1] - A1[1] * y2 + 2 * y1;
+    S2[1] = y1 - A2[1] * y2;
+    if (--DecimationCounter > 0) return;
+    DecimationCounter = 10;
+    PushRing(y2);
+  }
   // Writes v at RingIndex and advances it.
   void PushRing(double v);
   // The FIR over the ring, oldest entry first.
@@ -29,6 +42,9 @@ class TSignalChain {
   int32_t DecimationCounter = 0;
   double SampleRing[kRingSize] = {};
   int32_t RingIndex = 0;
+
+ private:
+  double gain_ = 0;  // FilterGain as a double, for the per-sample work
 };
 
 }  // namespace selvane

@@ -28,7 +28,10 @@ int32_t TruncInt(double x) {
 }
 
 double PosToFreq(double p) {
-  return static_cast<double>(std::pow(10.0L, AxisDecades * p + 1.0L));
+  // 10^x as 2^(x log2 10) in extended precision: the same double as powl, at
+  // a fraction of its cost in the sweep's every step.
+  constexpr long double kLog2Of10 = 3.321928094887362347870319429489390175864831393L;
+  return static_cast<double>(std::exp2((AxisDecades * p + 1.0L) * kLog2Of10));
 }
 
 double FreqToPos(double f) {

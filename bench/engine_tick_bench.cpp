@@ -1,0 +1,78 @@
+// Cost of one engine tick on the meter path: a full report of 54 samples
+// through the filter, the 33-term sum, the interpolated calibration lookup
+// and a sweep step.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "app/main_form.h"
+#include "calibration/config_file.h"
+
+namespace {
+
+using namespace selvane;
+
+class NoWindow : public IWindowPost {
+ public:
+  void PostRefresh() override {}
+  void PostCall(std::function<void()>) override {}
+};
+
+class NoTimer : public ITimer {
+ public:
+  void Start(std::function<void()>) override {}
+  void Stop() override {}
+};
+
+class NoDialogs : public IDialogs {
+ public:
+  void Message(TMsgKind, const std::string&) override {}
+  bool Ask(const std::string&) override { return false; }
+  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+};
+
+class FixedMeter : public IMeterPort {
+ public:
+  FixedMeter() {
+    for (int g = 0; g < 27; ++g) PackSamples(report_ + 2 + 3 * g, static_cast<uint16_t>(1000 + g), 2000);
+  }
+  bool ReadInputReport(uint8_t* buf, size_t len) override {
+    std::memcpy(buf, report_, len < sizeof report_ ? len : sizeof report_);
+    return true;
+  }
+
+ private:
+  uint8_t report_[kMeterReportSize] = {};
+};
+
+class NullGenerator : public IGeneratorPort {
+ public:
+  bool SendWord(uint32_t) override { return true; }
+};
+
+void BM_EngineTick(benchmark::State& state) {
+  NoDialogs dialogs;
+  ReadConfigText("", dialogs);
+  NoWindow window;
+  NoTimer timer;
+  FixedMeter meter;
+  NullGenerator generator;
+  TMainForm form(dialogs, window, timer);
+  form.FormCreate(709, 369);
+  form.Engine.SelmetDev = &meter;
+  form.Engine.SelgenDev = &generator;
+  form.Engine.SelmetPresent = true;
+  form.Engine.SelgenPresent = true;
+  form.Compensationoff1.Checked = false;  // interpolate along the axis
+  form.SwGaugeBar.SetPosition(100);       // a long sweep: every tick is a step
+  form.Click(form.RunBtn);
+  for (int i = 0; i < 20; ++i) form.Engine.TimerProc();  // past the settle ticks
+  for (auto _ : state) {
+    form.Engine.TimerProc();
+    benchmark::DoNotOptimize(form.Engine.LevelDb.load());
+  }
+  form.FormClose({});
+}
+BENCHMARK(BM_EngineTick);
+
+}  // namespace
