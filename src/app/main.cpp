@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
 
   selvane::TStartHooks hooks{dialogs, selvane::DefaultConfigPath(), [&] {
     QApplication::setApplicationName("Selvane");
-    selvane::TMainWindow mainWindow;
+    selvane::TMainWindow mainWindow(dialogs);
     selvane::TAboutBox aboutBox(&mainWindow);
     selvane::TCalibrDialog calibrDialog(&mainWindow);
     dialogs.SetParent(&mainWindow);

@@ -1,10 +1,29 @@
 #include "app/main_window.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+
 namespace selvane {
 
-TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
+TMainWindow::TMainWindow(IDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), post_(this, [this] { form_->RefreshScreen(); }) {
   setWindowTitle(kMainCaption);
-  resize(800, 540);
+  form_ = std::make_unique<TMainForm>(dialogs, post_, timer_);
+  form_->FormCreate(709, 369);
+  resize(form_->Width, form_->Height);
+}
+
+TMainWindow::~TMainWindow() {
+  if (!closed_) form_->FormClose([] {});
+  form_->FormDestroy();
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    form_->FormClose([] { QCoreApplication::processEvents(); });
+  }
+  event->accept();
 }
 
 }  // namespace selvane
