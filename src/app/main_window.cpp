@@ -9,6 +9,16 @@ TMainWindow::TMainWindow(IDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), post_(this, [this] { form_->RefreshScreen(); }) {
   setWindowTitle(kMainCaption);
   form_ = std::make_unique<TMainForm>(dialogs, post_, timer_);
+  bitmap_ = std::make_unique<TFRABitmap>(*form_->FRAScreen);
+  QFont labelFont("DejaVu Sans");
+  labelFont.setPixelSize(10);
+  bitmap_->SetFont(labelFont);
+  graph_ = new TGraphView(*bitmap_, this);
+  setCentralWidget(graph_);
+  form_->OnRender = [this] {
+    bitmap_->RenderScreen();
+    graph_->update();
+  };
   form_->FormCreate(709, 369);
   resize(form_->Width, form_->Height);
 }

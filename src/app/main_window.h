@@ -9,6 +9,8 @@
 #include "app/qt_dialogs.h"
 #include "app/qt_window_post.h"
 #include "engine/periodic_timer.h"
+#include "graph/fra_render.h"
+#include "graph/graph_view.h"
 
 namespace selvane {
 
@@ -28,6 +30,8 @@ class TMainWindow : public QMainWindow {
   TPeriodicTimer timer_;
   TQtWindowPost post_;
   std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<TFRABitmap> bitmap_;
+  TGraphView* graph_ = nullptr;
   bool closed_ = false;
 };
 

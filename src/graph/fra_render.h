@@ -1,0 +1,47 @@
+// The graph's picture: a 32-bit image drawn from scratch from the TFRAScreen
+// model on every refresh and resize. Window thread only.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <vector>
+
+#include "graph/fra_screen.h"
+
+namespace selvane {
+
+class TGraphCanvas;
+
+class TFRABitmap {
+ public:
+  explicit TFRABitmap(TFRAScreen& screen);
+  ~TFRABitmap();
+
+  // The label font; its colour is silver.
+  void SetFont(const QFont& font);
+  // Sets the picture's size (and the model's), then renders.
+  const QImage& ResizeScreen(int width, int height);
+  // The five drawing steps; returns the picture, which stays owned here.
+  const QImage& RenderScreen();
+  const QImage& Bitmap() const { return bitmap_; }
+
+ private:
+  void DrawFrame(TGraphCanvas& c);
+  void DrawGrid(TGraphCanvas& c);
+  void DrawTraces(TGraphCanvas& c);
+  void DrawTrace(TGraphCanvas& c, int ch);
+  void DrawMarkers(TGraphCanvas& c);
+  void DrawMarkerGlyph(TGraphCanvas& c, TColor color, int x, int y);
+  void DrawCursors(TGraphCanvas& c);
+  void DrawCursorLine(TGraphCanvas& c, TColor color, bool horizontal, int coordinate);
+  // Column of a frequency in the current view, saturated far outside it.
+  int ViewX(double f) const;
+
+  TFRAScreen& s_;
+  QImage bitmap_;
+  QFont font_;
+  std::vector<int> vertex_;  // reused between renders
+  std::vector<QPoint> points_;
+};
+
+}  // namespace selvane

@@ -1,0 +1,52 @@
+// The small canvas the graph draws with: the semantics the drawing relies on
+// (half-open rectangles, opaque text cells, XOR and OR pens), written straight
+// into a 32-bit image where that is cheaper than QPainter. Colours are
+// 0x00BBGGRR, converted here and nowhere else. Window thread only.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QStaticText>
+#include <QString>
+
+#include "graph/fra_screen.h"
+
+namespace selvane {
+
+// 0x00BBGGRR to the image's 0xAARRGGBB.
+inline QRgb ToRgb(TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+class TGraphCanvas {
+ public:
+  enum class Mode { Copy, Xor, Or };
+
+  explicit TGraphCanvas(QImage& image, const QFont& font);
+
+  // [left, right) x [top, bottom), clipped to the image.
+  void FillRect(int left, int top, int right, int bottom, TColor c);
+  void FrameRect(int left, int top, int right, int bottom, TColor c);
+  // Axis-aligned lines that stop before their end point.
+  void HLine(int x0, int x1, int y, TColor c, Mode mode = Mode::Copy, bool dotted = false);
+  void VLine(int x, int y0, int y1, TColor c, Mode mode = Mode::Copy, bool dotted = false);
+  void SetPixel(int x, int y, TColor c);
+  TColor Pixel(int x, int y) const;
+  int TextWidth(const QString& s);
+  int FontHeight() const { return fontHeight_; }
+  // The text's cell painted opaquely in `brush`, its top-left corner at (x, y).
+  void TextOut(int x, int y, const QString& s, TColor text, TColor brush);
+  // A polyline through `points`, clipped to `clip`.
+  void Polyline(const QPoint* points, int count, TColor c, const QRect& clip);
+  void Polygon(const QPoint* points, int count, TColor c);
+
+ private:
+  QImage& image_;
+  QFont font_;
+  QFontMetrics metrics_;
+  int fontHeight_;
+  QHash<QString, QStaticText> texts_;
+};
+
+}  // namespace selvane
