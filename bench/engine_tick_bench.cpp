@@ -29,6 +29,7 @@ class NoDialogs : public IDialogs {
   void Message(TMsgKind, const std::string&) override {}
   bool Ask(const std::string&) override { return false; }
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+  void Beep() override {}
 };
 
 class FixedMeter : public IMeterPort {

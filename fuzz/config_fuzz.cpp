@@ -15,6 +15,7 @@ class SilentDialogs : public selvane::IDialogs {
   void Message(selvane::TMsgKind, const std::string&) override {}
   bool Ask(const std::string&) override { return false; }
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+  void Beep() override {}
 };
 
 }  // namespace

@@ -21,6 +21,8 @@ class IDialogs {
   // A modal input box with `caption`, `prompt` and an editable text that
   // starts as `value`; true for OK, with the edited text in `value`.
   virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+  // The system's default notification sound.
+  virtual void Beep() = 0;
 };
 
 // Shows an "Error" box.

@@ -41,6 +41,8 @@ void TMainForm::InitEngine() {
   Engine.SelmetPresent = false;
   Engine.LastTuningWord = 2147483647;
   // Number texts and parsing use "." whatever the locale: nothing to set.
+  DragMarker = -1;
+  DragCursor = {};
   SwGaugeBarChange();
   SineGaugeBarChange();
   Engine.TraceInvalid = true;
@@ -117,6 +119,10 @@ void TMainForm::Click(TSpeedButton& b) {
   else if (&b == &CompOnBtn) CompOnBtnClick();
   else if (&b == &OvrSetBtn) OvrSetBtnClick();
   else if (&b == &OvrOnBtn) OvrOnBtnClick();
+  else if (&b == &FreqCurBtn || &b == &LvlCurBtn) CurBtnClick(b);
+  else if (&b == &ZoomAreaBtn) ZoomAreaBtnClick();
+  else if (&b == &ZoomAllBtn) ZoomAllBtnClick();
+  else if (&b == &ZoomFitBtn) ZoomFitBtnClick();
 }
 
 void TMainForm::InBtnClick(int tag) {

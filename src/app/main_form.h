@@ -20,6 +20,9 @@ inline constexpr int kMainWidth = 800;
 inline constexpr int kMainHeight = 540;
 inline constexpr const char* kInvalidFrequencyText = "Invalid frequency value";
 
+// Pointer shapes over the graph, by the values of the standard cursors.
+enum class TPointerShape { crDefault = 0, crSizeNS = -7, crSizeWE = -9, crHandPoint = -21 };
+
 class TMainForm : public TMainControls {
  public:
   TMainForm(IDialogs& dialogs, IWindowPost& post, ITimer& timer);
@@ -57,6 +60,14 @@ class TMainForm : public TMainControls {
   void InvalidateTraceTools();
   void InBtnClick(int tag);
   void ProbeBtnClick();
+  // The graph under the pointer: picture pixels, left button only for presses.
+  void Image321MouseDown(bool leftButton, int x, int y);
+  void Image321MouseMove(int x, int y);
+  void Image321MouseUp();
+  void CurBtnClick(TSpeedButton& sender);
+  void ZoomAreaBtnClick();
+  void ZoomAllBtnClick();
+  void ZoomFitBtnClick();
   // The engine's end of a sweep, on the window thread.
   void SweepComplete(bool single);
 
@@ -67,6 +78,9 @@ class TMainForm : public TMainControls {
   TEngine Engine;
   int ReadoutDivider = 0;
   bool OriginClicked = false;  // the last left press on the graph was at (0, 0)
+  int DragMarker = -1;
+  TCursorHit DragCursor;
+  TPointerShape PointerShape = TPointerShape::crDefault;
   // Redraws the graph and shows it; set by the window.
   std::function<void()> OnRender;
   // The size the window was given at creation.

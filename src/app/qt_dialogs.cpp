@@ -1,5 +1,6 @@
 #include "app/qt_dialogs.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QString>
@@ -39,5 +40,11 @@ bool TQtDialogs::InputQuery(const std::string& caption, const std::string& promp
   if (ok) value = text.toStdString();
   return ok;
 }
+
+}  // namespace selvane
+
+namespace selvane {
+
+void TQtDialogs::Beep() { QApplication::beep(); }
 
 }  // namespace selvane

@@ -12,6 +12,7 @@ class TQtDialogs : public IDialogs {
   void Message(TMsgKind kind, const std::string& text) override;
   bool Ask(const std::string& text) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  void Beep() override;
   // Boxes are centred on this window when set.
   void SetParent(QWidget* parent) { parent_ = parent; }
 

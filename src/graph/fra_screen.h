@@ -47,6 +47,13 @@ struct TGraphCursor {
   uint8_t Kind = 0;  // 1 vertical (frequency), 2 horizontal (level)
 };
 
+// Which cursor a pointer is over: Kind 0 none, 1 vertical, 2 horizontal.
+struct TCursorHit {
+  uint8_t Kind = 0;
+  int32_t Index = -1;
+  bool operator==(const TCursorHit&) const = default;
+};
+
 class TFRAScreen {
  public:
   TFRAScreen();
@@ -57,6 +64,20 @@ class TFRAScreen {
   void SetMarkerPos(int index, double p);
   void MoveMarkerPos(int index, double increment);
   void SetMarkerFreq(int index, double f);
+
+  // Cursors and zoom (window thread). X and Y are picture pixels.
+  void ShowCursors(bool vertical, bool horizontal);
+  // A press in the band (H - 36 .. H - 20) over a marker that may move.
+  bool HitMarker(int x, int y, bool& inBand, int& index) const;
+  bool HitCursor(int x, int y, TCursorHit& hit) const;
+  void SetMarkerX(int index, int x);
+  void MoveCursor(int index, int x, int y);
+  bool ZoomToFreqCursors();
+  bool ZoomFreqAll();
+  bool ZoomFitFreq();
+  void ZoomToLevelCursors();
+  void ZoomLevelAll();
+  void ZoomFitLevel();
 
   // Pixel size of the picture; the layout follows it.
   void SetSize(int width, int height);
@@ -93,6 +114,8 @@ class TFRAScreen {
 
   double MinPos = 0, MaxPos = 0;  // positions of QuantizeFreq(10) and QuantizeFreq(15e6)
   int32_t TraceMin = 0x7FFFFFFF, TraceMax = -0x7FFFFFFF;  // left by the trace drawing
+  bool FreqFitZoom = false;   // the view was last set by ZoomFitFreq
+  bool LevelFitZoom = false;  // the level range was last set by ZoomFitLevel
 
  private:
   int width_ = 1, height_ = 1;

@@ -25,6 +25,7 @@ class PrintingDialogs : public selvane::IDialogs {
     return false;
   }
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+  void Beep() override {}
 };
 
 void WaitForStdinToClose() {

@@ -40,6 +40,7 @@ class TRecordingDialogs : public IDialogs {
     if (onInput) onInput();
     return a.has_value();
   }
+  void Beep() override { ++beeps; }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
     for (const auto& b : shown) t.push_back(b.text);
@@ -51,6 +52,7 @@ class TRecordingDialogs : public IDialogs {
   std::deque<std::optional<std::string>> inputs;
   std::vector<std::string> prefilled;
   std::function<void()> onInput;  // runs while the input box is open
+  int beeps = 0;
 };
 
 }  // namespace selvane::test

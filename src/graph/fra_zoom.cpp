@@ -1,0 +1,167 @@
+// Hit tests, dragging and the six zoom operations of the graph. Window thread.
+#include <cmath>
+#include <cstdlib>
+
+#include "graph/fra_screen.h"
+#include "graph/scales.h"
+
+namespace selvane {
+
+void TFRAScreen::ShowCursors(bool vertical, bool horizontal) {
+  Cursors[0].Visible = Cursors[1].Visible = vertical;
+  Cursors[2].Visible = Cursors[3].Visible = horizontal;
+}
+
+bool TFRAScreen::HitMarker(int x, int y, bool& inBand, int& index) const {
+  index = -1;
+  inBand = false;
+  const int h = height_;
+  if (y < h - 36 || y > h - 20) return false;
+  inBand = GenMarkerMovable && x > PlotLeft - 4 && x < PlotRight + 4;
+  for (int i = 0; i < 3; ++i) {
+    const int mx = PosToX(Markers[i].Pos.load());
+    const bool movable = i == 0 ? GenMarkerMovable : RangeUnlocked;
+    if (x > mx - 8 && x < mx + 8 && movable) {
+      index = i;
+      break;
+    }
+  }
+  // Start and stop stacked at the left end: take the stop, so they can be pulled apart.
+  if (index == 1 && RoundInt(PlotWidth * Markers[2].Pos.load()) < 8) index = 2;
+  return index >= 0;
+}
+
+bool TFRAScreen::HitCursor(int x, int y, TCursorHit& hit) const {
+  hit = {};
+  for (int i = 3; i >= 0; --i) {
+    const TGraphCursor& c = Cursors[i];
+    if (!c.Visible) continue;
+    const bool on = c.Kind == 1
+                        ? (y > PlotTop - 5 && y < PlotBottom + 5 && std::abs(x - PosToX(c.Pos)) < 5)
+                        : (x > PlotLeft - 5 && x < PlotRight + 6 && std::abs(y - LevelFracToY(c.Pos)) < 5);
+    if (on) {
+      hit = {c.Kind, i};
+      return true;
+    }
+  }
+  return false;
+}
+
+void TFRAScreen::SetMarkerX(int index, int x) {
+  if (index < 0 || index > 2) return;
+  if (x < PlotLeft) x = PlotLeft;
+  if (x > PlotRight + 1) x = PlotRight + 1;
+  SetMarkerPos(index, static_cast<double>(x - PlotLeft) / PlotWidth);
+}
+
+void TFRAScreen::MoveCursor(int index, int x, int y) {
+  if (index < 0 || index > 3 || !Cursors[index].Visible) return;
+  TGraphCursor& c = Cursors[index];
+  if (c.Kind == 1) {
+    if (x < PlotLeft) x = PlotLeft;
+    if (x > PlotRight + 1) x = PlotRight + 1;
+    double p = static_cast<double>(x - PlotLeft) / PlotWidth;
+    if (p < MinPos) p = MinPos;
+    if (p > MaxPos) p = MaxPos;
+    c.Pos = p;
+  } else {
+    if (y < PlotTop) y = PlotTop;
+    if (y > PlotBottom) y = PlotBottom;
+    c.Pos = static_cast<double>(y - PlotTop) / PlotHeight;
+  }
+}
+
+bool TFRAScreen::ZoomToFreqCursors() {
+  double& p0 = Cursors[0].Pos;
+  double& p1 = Cursors[1].Pos;
+  if ((p0 == MinPos && p1 == MaxPos) || (p0 == MaxPos && p1 == MinPos)) return false;
+  const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
+  const double a = s1 + (s2 - s1) * p0, b = s1 + (s2 - s1) * p1;
+  // Both lie inside the current view, so the start never passes the old stop.
+  if (p0 < p1) {
+    SetMarkerPos(1, a);
+    SetMarkerPos(2, b);
+    p0 = MinPos;
+    p1 = MaxPos;
+  } else {
+    SetMarkerPos(1, b);
+    SetMarkerPos(2, a);
+    p0 = MaxPos;
+    p1 = MinPos;
+  }
+  FreqFitZoom = false;
+  return true;
+}
+
+bool TFRAScreen::ZoomFreqAll() {
+  if (Markers[1].Freq <= QuantizeFreq(10) && Markers[2].Freq >= QuantizeFreq(15000000)) return false;
+  if (!FreqFitZoom) {
+    double& p0 = Cursors[0].Pos;
+    double& p1 = Cursors[1].Pos;
+    if (Cursors[0].Visible && Cursors[1].Visible) {
+      const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
+      const double a = s1 + (s2 - s1) * p0, b = s1 + (s2 - s1) * p1;
+      const double lo = std::fmin(a, b), hi = std::fmax(a, b);
+      p0 = lo;
+      p1 = hi;
+    } else {
+      p0 = FreqToPos(QuantizeFreq(100));
+      p1 = FreqToPos(QuantizeFreq(2000000));
+    }
+  }
+  SetMarkerFreq(1, 10);
+  SetMarkerFreq(2, 15000000);
+  FreqFitZoom = false;
+  return true;
+}
+
+bool TFRAScreen::ZoomFitFreq() {
+  FreqFitZoom = true;
+  const double start = Channels[0].StartFreq, stop = Channels[0].StopFreq;
+  if (Markers[1].Freq == start && Markers[2].Freq == stop) return false;
+  SetMarkerFreq(1, start);
+  SetMarkerFreq(2, stop);
+  return true;
+}
+
+void TFRAScreen::ZoomToLevelCursors() {
+  const int64_t span = static_cast<int64_t>(LevelTop) - LevelBottom;
+  double& p2 = Cursors[2].Pos;
+  double& p3 = Cursors[3].Pos;
+  const int32_t a = LevelTop - RoundInt(static_cast<double>(span) * p2);
+  const int32_t b = LevelTop - RoundInt(static_cast<double>(span) * p3);
+  if (a == b) return;
+  if (p2 < p3) {
+    LevelTop = a;
+    LevelBottom = b;
+    p2 = 0;
+    p3 = 1;
+  } else {
+    LevelTop = b;
+    LevelBottom = a;
+    p2 = 1;
+    p3 = 0;
+  }
+  LevelFitZoom = false;
+}
+
+void TFRAScreen::ZoomLevelAll() {
+  if (!LevelFitZoom) {
+    const double span = static_cast<double>(LevelTop) - LevelBottom;
+    for (int i = 2; i <= 3; ++i)
+      Cursors[i].Pos = (RoundInt(span * Cursors[i].Pos) + 3000000.0 - LevelTop) / 12000000.0;
+  }
+  LevelFitZoom = false;
+  LevelBottom = -9000000;
+  LevelTop = 3000000;
+}
+
+void TFRAScreen::ZoomFitLevel() {
+  if (TraceMax <= TraceMin) return;
+  const int32_t d = static_cast<int32_t>((static_cast<int64_t>(TraceMax) - TraceMin) / 50);
+  LevelTop = TraceMax + d;
+  LevelBottom = TraceMin - d;
+  LevelFitZoom = true;
+}
+
+}  // namespace selvane

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "graph/scales.h"
+#include "support/form_fixture.h"
+
+namespace selvane {
+namespace {
+
+using test::TFormFixture;
+
+class PointerTest : public ::testing::Test {
+ protected:
+  int H() const { return f.screen.Height(); }
+  int MarkerX(int i) const { return f.screen.PosToX(f.screen.Markers[i].Pos); }
+  TFormFixture f;
+};
+
+TEST_F(PointerTest, BandRowsAreH36ToH20) {
+  struct Case { int dy; bool inBand; };
+  for (Case c : {Case{37, false}, {36, true}, {20, true}, {19, false}}) {
+    bool inBand = true;
+    int index = 5;
+    const bool hit = f.screen.HitMarker(MarkerX(0), H() - c.dy, inBand, index);
+    EXPECT_EQ(hit, c.inBand) << c.dy;
+    EXPECT_EQ(inBand, c.inBand) << c.dy;
+    EXPECT_EQ(index, c.inBand ? 0 : -1) << c.dy;
+  }
+  const double before = f.screen.Markers[0].Pos;
+  f.form.Image321MouseDown(true, 300, H() - 19);  // no band click either
+  EXPECT_EQ(f.screen.Markers[0].Pos, before);
+}
+
+TEST_F(PointerTest, BandClickMovesTheGeneratorAndDragFollows) {
+  f.form.Image321MouseDown(true, 400, H() - 25);
+  EXPECT_EQ(f.form.DragMarker, -1);
+  EXPECT_EQ(MarkerX(0), 400);
+  EXPECT_TRUE(f.engine.FreqResync);
+  f.engine.FreqResync = false;
+  f.form.Image321MouseDown(true, 402, H() - 25);  // on the marker: a drag
+  EXPECT_EQ(f.form.DragMarker, 0);
+  f.form.Image321MouseMove(500, 10);  // whatever Y is
+  EXPECT_EQ(MarkerX(0), 500);
+  EXPECT_TRUE(f.engine.FreqResync);
+  f.form.Image321MouseUp();
+  EXPECT_EQ(f.form.DragMarker, -1);
+  EXPECT_FALSE(f.engine.SweepRestart);
+}
+
+TEST_F(PointerTest, StackedStartAndStopPullApart) {
+  f.screen.SetMarkerPos(2, 0);
+  f.form.Image321MouseDown(true, f.screen.PlotLeft, H() - 25);
+  EXPECT_EQ(f.form.DragMarker, 2);
+  f.form.Image321MouseMove(300, H() - 25);
+  f.form.Image321MouseUp();
+  EXPECT_EQ(f.screen.Markers[1].Pos, 0.0);
+  EXPECT_EQ(MarkerX(2), 300);
+}
+
+TEST_F(PointerTest, StartDraggedRightStopsAtTheStop) {
+  f.screen.SetMarkerPos(2, 0.5);
+  f.form.Image321MouseDown(true, MarkerX(1), H() - 25);
+  ASSERT_EQ(f.form.DragMarker, 1);
+  EXPECT_TRUE(f.engine.TraceInvalid);
+  f.form.Image321MouseMove(f.screen.PlotRight, H() - 25);
+  EXPECT_EQ(f.screen.Markers[1].Pos, 0.5);
+}
+
+TEST_F(PointerTest, DuringASweepOnlyUnlockedRangeMarkersReact) {
+  f.Press(f.form.RunBtn);
+  f.Tick(20);
+  f.form.Image321MouseMove(300, H() - 25);
+  EXPECT_EQ(f.form.PointerShape, TPointerShape::crDefault);
+  f.form.Image321MouseDown(true, 300, H() - 25);
+  EXPECT_EQ(f.form.DragMarker, -1);
+  f.form.Image321MouseMove(MarkerX(2), H() - 25);
+  EXPECT_EQ(f.form.PointerShape, TPointerShape::crSizeWE);
+
+  // Grabbing the stop holds the sweep until release, which restarts it.
+  f.form.Image321MouseDown(true, MarkerX(2), H() - 25);
+  EXPECT_EQ(f.form.DragMarker, 2);
+  EXPECT_TRUE(f.engine.EngineHold);
+  const int32_t index = f.engine.PointIndex;
+  f.Tick(5);
+  EXPECT_EQ(f.engine.PointIndex, index);
+  f.form.Image321MouseMove(500, H() - 25);
+  f.form.Image321MouseUp();
+  EXPECT_TRUE(f.engine.SweepRestart);
+  EXPECT_FALSE(f.engine.EngineHold);
+  EXPECT_FALSE(f.form.ZoomFitBtn.Enabled);
+
+  f.Press(f.form.RLockBtn);
+  int marker = 0;
+  bool inBand = false;
+  EXPECT_FALSE(f.screen.HitMarker(MarkerX(2), H() - 25, inBand, marker));
+}
+
+TEST_F(PointerTest, OriginPressBeepsAndAnyOtherClearsIt) {
+  f.form.Image321MouseDown(true, 0, 0);
+  EXPECT_TRUE(f.form.OriginClicked);
+  EXPECT_EQ(f.dialogs.beeps, 1);
+  f.form.Image321MouseDown(false, 5, 5);  // not the left button: ignored
+  EXPECT_TRUE(f.form.OriginClicked);
+  f.form.Image321MouseDown(true, 0, 1);
+  EXPECT_FALSE(f.form.OriginClicked);
+}
+
+TEST_F(PointerTest, CursorsShowHitAndDrag) {
+  f.Press(f.form.FreqCurBtn);
+  f.Press(f.form.LvlCurBtn);
+  EXPECT_TRUE(f.form.ZoomAreaBtn.Enabled);
+  for (const TGraphCursor& c : f.screen.Cursors) EXPECT_TRUE(c.Visible);
+  const int x0 = f.screen.PosToX(f.screen.Cursors[0].Pos);
+  const int y2 = f.screen.LevelFracToY(f.screen.Cursors[2].Pos);
+  TCursorHit hit;
+  ASSERT_TRUE(f.screen.HitCursor(x0, y2, hit));
+  EXPECT_EQ(hit, (TCursorHit{2, 2}));  // the horizontal one wins at a crossing
+  f.form.Image321MouseMove(x0, 100);
+  EXPECT_EQ(f.form.PointerShape, TPointerShape::crSizeWE);
+  f.form.Image321MouseDown(true, x0 + 3, 100);
+  f.form.Image321MouseMove(-50, 100);
+  EXPECT_EQ(f.screen.Cursors[0].Pos, f.screen.MinPos);
+  f.form.Image321MouseUp();
+  f.form.Image321MouseDown(true, 300, y2);
+  f.form.Image321MouseMove(300, 1000);
+  EXPECT_EQ(f.screen.Cursors[2].Pos, 1.0);
+}
+
+class ZoomTest : public ::testing::Test {
+ protected:
+  TFRAScreen s;
+};
+
+TEST_F(ZoomTest, FreqCursorsTwiceInARow) {
+  s.ShowCursors(true, false);
+  const double a = s.Cursors[0].Pos, b = s.Cursors[1].Pos;
+  ASSERT_TRUE(s.ZoomToFreqCursors());
+  EXPECT_DOUBLE_EQ(s.Markers[1].Pos, a);
+  EXPECT_DOUBLE_EQ(s.Markers[2].Pos, b);
+  EXPECT_EQ(s.Cursors[0].Pos, s.MinPos);
+  EXPECT_EQ(s.Cursors[1].Pos, s.MaxPos);
+  EXPECT_FALSE(s.ZoomToFreqCursors());
+}
+
+TEST_F(ZoomTest, FreqAllPutsCursorZeroLeftOfCursorOne) {
+  s.ShowCursors(true, false);
+  s.SetMarkerPos(2, 0.8);
+  s.SetMarkerPos(1, 0.2);
+  s.Cursors[0].Pos = 0.75;
+  s.Cursors[1].Pos = 0.25;
+  const double a = 0.2 + 0.6 * 0.75, b = 0.2 + 0.6 * 0.25;
+  ASSERT_TRUE(s.ZoomFreqAll());
+  EXPECT_DOUBLE_EQ(s.Cursors[0].Pos, b);
+  EXPECT_DOUBLE_EQ(s.Cursors[1].Pos, a);
+  EXPECT_EQ(s.Markers[1].Pos, 0.0);
+  EXPECT_FALSE(s.ZoomFreqAll());
+}
+
+TEST_F(ZoomTest, FitLevel) {
+  s.ZoomFitLevel();  // no live trace drawn
+  EXPECT_EQ(s.LevelTop, 3000000);
+  s.TraceMin = s.TraceMax = -500000;  // flat
+  s.ZoomFitLevel();
+  EXPECT_EQ(s.LevelTop, 3000000);
+  s.TraceMax = 0;
+  s.TraceMin = -4000000;
+  s.ZoomFitLevel();
+  EXPECT_EQ(s.LevelTop, 80000);
+  EXPECT_EQ(s.LevelBottom, -4080000);
+  EXPECT_TRUE(s.LevelFitZoom);
+  const double q = s.Cursors[2].Pos;
+  s.ZoomLevelAll();  // after a fit the cursors keep their fractions
+  EXPECT_EQ(s.Cursors[2].Pos, q);
+  EXPECT_EQ(s.LevelTop, 3000000);
+}
+
+TEST_F(ZoomTest, LevelCursorsAndBack) {
+  s.Cursors[2].Pos = s.Cursors[3].Pos = 0.5;
+  s.ZoomToLevelCursors();  // the same row: nothing
+  EXPECT_EQ(s.LevelTop, 3000000);
+  s.Cursors[2].Pos = 0.25;  // 0 dB
+  s.Cursors[3].Pos = 0.75;  // -60 dB
+  s.ZoomToLevelCursors();
+  EXPECT_EQ(s.LevelTop, 0);
+  EXPECT_EQ(s.LevelBottom, -6000000);
+  EXPECT_EQ(s.Cursors[2].Pos, 0.0);
+  s.ZoomLevelAll();  // the cursors keep their levels
+  EXPECT_DOUBLE_EQ(s.Cursors[2].Pos, 0.25);
+  EXPECT_DOUBLE_EQ(s.Cursors[3].Pos, 0.75);
+}
+
+TEST(ZoomButtons, FitWhenTheViewIsTheTraceRange) {
+  TFormFixture f;
+  f.Press(f.form.RunBtn);
+  f.Tick(250);
+  f.Press(f.form.RunBtn);
+  f.screen.TraceMin = -8000000;
+  f.screen.TraceMax = 1000000;
+  f.Press(f.form.ZoomFitBtn);
+  EXPECT_FALSE(f.engine.TraceInvalid);  // the view already is the trace's range
+  EXPECT_TRUE(f.screen.FreqFitZoom);
+  EXPECT_EQ(f.screen.LevelTop, 1000000 + 180000);
+}
+
+TEST(ZoomButtons, AreaDuringARunRestartsOverTheCursorRange) {
+  TFormFixture f;
+  f.Press(f.form.FreqCurBtn);
+  f.Press(f.form.RunBtn);
+  f.Tick(250);
+  ASSERT_TRUE(f.form.ZoomFitBtn.Enabled);
+  f.Press(f.form.ZoomAreaBtn);
+  EXPECT_TRUE(f.engine.SweepRestart);
+  EXPECT_TRUE(f.engine.TraceInvalid);
+  EXPECT_FALSE(f.form.ZoomFitBtn.Enabled);
+  EXPECT_NEAR(f.screen.Markers[1].Freq, 100, 1);
+  f.engine.SweepRestart = false;
+  f.Press(f.form.ZoomAreaBtn);  // again: nothing changes, nothing restarts
+  EXPECT_FALSE(f.engine.SweepRestart);
+  f.Press(f.form.RLockBtn);
+  EXPECT_FALSE(f.form.ZoomAreaBtn.Enabled);
+  f.Press(f.form.ZoomAllBtn);  // locked: the range stays
+  EXPECT_NEAR(f.screen.Markers[1].Freq, 100, 1);
+  EXPECT_FALSE(f.engine.TraceInvalid);
+}
+
+}  // namespace
+}  // namespace selvane
