@@ -30,6 +30,7 @@ class NoDialogs : public IDialogs {
   bool Ask(const std::string&) override { return false; }
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
   void Beep() override {}
+  bool SavePicture(TSaveChoice&) override { return false; }
 };
 
 class FixedMeter : public IMeterPort {

@@ -16,6 +16,7 @@ class SilentDialogs : public selvane::IDialogs {
   bool Ask(const std::string&) override { return false; }
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
   void Beep() override {}
+  bool SavePicture(selvane::TSaveChoice&) override { return false; }
 };
 
 }  // namespace

@@ -8,6 +8,12 @@ namespace selvane {
 
 enum class TMsgKind { Error, Question, Information };
 
+// The save dialog of the pictures: filter 1 "PNG Image" (*.png), 2 "BMP Image" (*.bmp).
+struct TSaveChoice {
+  std::string path;
+  int filterIndex = 1;
+};
+
 // The caption that goes with each kind of box: "Error", "Question", "Information".
 const char* MsgCaption(TMsgKind kind);
 
@@ -21,6 +27,9 @@ class IDialogs {
   // A modal input box with `caption`, `prompt` and an editable text that
   // starts as `value`; true for OK, with the edited text in `value`.
   virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+  // The picture save dialog (default name "Picture", extension "png",
+  // overwrite confirmation); false when cancelled.
+  virtual bool SavePicture(TSaveChoice& choice) = 0;
   // The system's default notification sound.
   virtual void Beep() = 0;
 };

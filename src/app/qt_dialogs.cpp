@@ -1,6 +1,8 @@
 #include "app/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QString>
@@ -46,5 +48,26 @@ bool TQtDialogs::InputQuery(const std::string& caption, const std::string& promp
 namespace selvane {
 
 void TQtDialogs::Beep() { QApplication::beep(); }
+
+}  // namespace selvane
+
+namespace selvane {
+
+bool TQtDialogs::SavePicture(TSaveChoice& choice) {
+  const QStringList filters{"PNG Image (*.png)", "BMP Image (*.bmp)"};
+  QFileDialog dialog(parent_, "Save As", QDir::currentPath());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters[lastFilter_ == 2 ? 1 : 0]);
+  dialog.setDefaultSuffix("png");
+  dialog.selectFile(lastPicture_.empty() ? QString("Picture") : QString::fromStdString(lastPicture_));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  choice.path = dialog.selectedFiles().first().toStdString();
+  choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  lastPicture_ = choice.path;
+  lastFilter_ = choice.filterIndex;
+  return true;
+}
 
 }  // namespace selvane

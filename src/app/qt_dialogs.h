@@ -13,11 +13,15 @@ class TQtDialogs : public IDialogs {
   bool Ask(const std::string& text) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   void Beep() override;
+  bool SavePicture(TSaveChoice& choice) override;
   // Boxes are centred on this window when set.
   void SetParent(QWidget* parent) { parent_ = parent; }
 
  protected:
   QWidget* parent_ = nullptr;
+  // What the save dialog keeps for the next time within the run.
+  std::string lastPicture_;
+  int lastFilter_ = 1;
 };
 
 }  // namespace selvane

@@ -26,6 +26,7 @@ class PrintingDialogs : public selvane::IDialogs {
   }
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
   void Beep() override {}
+  bool SavePicture(selvane::TSaveChoice&) override { return false; }
 };
 
 void WaitForStdinToClose() {

@@ -3,7 +3,6 @@
 #include "graph/fra_render.h"
 
 #include <QFont>
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -98,10 +97,3 @@ TEST_F(RenderTest, NarrowAndReversedViewsRenderSafely) {
 
 }  // namespace
 }  // namespace selvane
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QGuiApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

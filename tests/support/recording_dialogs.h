@@ -41,6 +41,13 @@ class TRecordingDialogs : public IDialogs {
     return a.has_value();
   }
   void Beep() override { ++beeps; }
+  // Answers the save dialog with `saveAs`, or cancels when it is empty.
+  bool SavePicture(TSaveChoice& choice) override {
+    shown.push_back({"Save", choice.path});
+    if (!saveAs) return false;
+    choice = *saveAs;
+    return true;
+  }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
     for (const auto& b : shown) t.push_back(b.text);
@@ -53,6 +60,7 @@ class TRecordingDialogs : public IDialogs {
   std::vector<std::string> prefilled;
   std::function<void()> onInput;  // runs while the input box is open
   int beeps = 0;
+  std::optional<TSaveChoice> saveAs;
 };
 
 }  // namespace selvane::test
