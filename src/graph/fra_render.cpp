@@ -18,6 +18,7 @@ constexpr int kGlyph[8][2] = {{-4, 3}, {0, -1}, {0, -10}, {-4, -14}, {4, -14}, {
 constexpr TColor kButtonFace = 0xF0F0F0;
 constexpr TColor kOrange = 0x0040D0;
 constexpr int kEmptyRow = 0x7FFFFFFF;
+constexpr TColor kGridLine = 0x707070;
 
 // Pixel coordinates far outside the picture are saturated before they become
 // integers, so a very narrow view cannot overflow them.
@@ -48,6 +49,7 @@ TFRABitmap::~TFRABitmap() = default;
 
 void TFRABitmap::SetFont(const QFont& font) {
   font_ = font;
+  texts_.clear();
   s_.FontColor = clSilver;
 }
 
@@ -60,7 +62,7 @@ const QImage& TFRABitmap::ResizeScreen(int width, int height) {
 }
 
 const QImage& TFRABitmap::RenderScreen() {
-  TGraphCanvas c(bitmap_, font_);
+  TGraphCanvas c(bitmap_, font_, texts_);
   DrawFrame(c);
   DrawGrid(c);
   DrawTraces(c);
@@ -77,7 +79,11 @@ int TFRABitmap::ViewX(double f) const {
 void TFRABitmap::DrawFrame(TGraphCanvas& c) {
   s_.ComputeLayout();
   const int w = s_.Width(), h = s_.Height();
-  c.FillRect(0, 0, w, h, s_.BackColor);
+  // The frequency grid's vertical lines go in with the background, in the
+  // same pass; they share their grey with the level lines, so drawing them
+  // before those changes no pixel.
+  FreqGrid(c);
+  c.ClearWithColumns(s_.BackColor, s_.PlotTop, s_.PlotBottom + 1, lineX_, kGridLine);
   c.FrameRect(1, 1, w - 1, h - 1, kButtonFace);
 
   const int y = s_.RangeLineY;
@@ -122,7 +128,7 @@ void TFRABitmap::DrawFrame(TGraphCanvas& c) {
 }
 
 void TFRABitmap::DrawGrid(TGraphCanvas& c) {
-  constexpr TColor kBorder = 0xA4A0A0, kGridLine = 0x707070;
+  constexpr TColor kBorder = 0xA4A0A0;
   c.FrameRect(s_.PlotLeft - 1, s_.PlotTop - 1, s_.PlotRight + 3, s_.PlotBottom + 2, kBorder);
   const int h = c.FontHeight() / 2;
   c.TextOut(s_.PlotLeft - c.TextWidth("dB") - 3, s_.PlotTop - h - 1, "dB", kBorder, s_.BackColor);
@@ -156,31 +162,36 @@ void TFRABitmap::DrawGrid(TGraphCanvas& c) {
     c.HLine(s_.PlotLeft, s_.PlotRight + 2, y, kGridLine);
   }
 
-  // Frequency lines.
+  // Frequency labels; the lines went in with the background.
+  for (const TGridLabel& l : labels_) {
+    const QString text = FreqLabel(l.exponent, l.i);
+    c.TextOut(l.x - c.TextWidth(text) / 2, s_.PlotBottom + 3, text, s_.FontColor, s_.BackColor);
+  }
+}
+
+void TFRABitmap::FreqGrid(TGraphCanvas&) {
   const long double fs = Frac(s_.ViewLogStart);
   const long double gap = 1 - Frac(s_.ViewLogStart + s_.ViewDecades);
   const int first = TruncInt(static_cast<double>(s_.ViewLogStart));
   const int decades = TruncInt(static_cast<double>(s_.ViewDecades));
   const long double fpix = s_.PlotWidth / s_.ViewDecades;
-  const int labelY = s_.PlotBottom + 3;
-  auto label = [&](int x, int exp, int i) {
-    const QString text = FreqLabel(exp, i);
-    c.TextOut(x - c.TextWidth(text) / 2, labelY, text, s_.FontColor, s_.BackColor);
-  };
+  lineX_.clear();
+  labels_.clear();
   for (int d = 0; d <= decades + 1; ++d) {
     for (int i = 0; i <= 8; ++i) {
       const int x = s_.PlotLeft + SatRound((std::log10(i + 1.0L) + d - fs) * fpix);
       if (x > s_.PlotRight + 1) {
-        if (i == 0 && RoundInt(static_cast<double>(gap * 30)) == 0) label(s_.PlotRight + 1, first + decades + 1, 0);
+        if (i == 0 && RoundInt(static_cast<double>(gap * 30)) == 0) labels_.push_back({s_.PlotRight + 1, first + decades + 1, 0});
         break;
       }
       if (x < s_.PlotLeft) {
-        if (i == 0 && RoundInt(static_cast<double>(fs * 30)) == 0) label(s_.PlotLeft, first + d, 0);
+        if (i == 0 && RoundInt(static_cast<double>(fs * 30)) == 0) labels_.push_back({s_.PlotLeft, first + d, 0});
         continue;
       }
-      if (x != s_.PlotLeft && x != s_.PlotRight + 1) c.VLine(x, s_.PlotTop, s_.PlotBottom + 1, kGridLine);
+      if (x != s_.PlotLeft && x != s_.PlotRight + 1) lineX_.push_back(x);
       const int n = i + 1;
-      if (i == 0 || decades == 0 || (decades < 4 && (n == 2 || n == 3 || n == 5 || n == 7))) label(x, first + d, i);
+      if (i == 0 || decades == 0 || (decades < 4 && (n == 2 || n == 3 || n == 5 || n == 7)))
+        labels_.push_back({x, first + d, i});
     }
   }
 }

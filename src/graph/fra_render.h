@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
+#include <QString>
 #include <vector>
 
 #include "graph/fra_screen.h"
@@ -28,6 +31,8 @@ class TFRABitmap {
  private:
   void DrawFrame(TGraphCanvas& c);
   void DrawGrid(TGraphCanvas& c);
+  // The columns and labels of the frequency grid for the current view.
+  void FreqGrid(TGraphCanvas& c);
   void DrawTraces(TGraphCanvas& c);
   void DrawTrace(TGraphCanvas& c, int ch);
   void DrawMarkers(TGraphCanvas& c);
@@ -42,6 +47,12 @@ class TFRABitmap {
   QFont font_;
   std::vector<int> vertex_;  // reused between renders
   std::vector<QPoint> points_;
+  std::vector<int> lineX_;  // columns of the frequency grid
+  struct TGridLabel {
+    int x, exponent, i;
+  };
+  std::vector<TGridLabel> labels_;
+  QHash<QString, QStaticText> texts_;  // prepared label texts
 };
 
 }  // namespace selvane

@@ -1,22 +1,41 @@
 #include "graph/graph_canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace selvane {
 
-TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font)
-    : image_(image), font_(font), metrics_(font), fontHeight_(metrics_.height()) {}
+TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font, QHash<QString, QStaticText>& texts)
+    : image_(image),
+      bits_(image.bits()),
+      bytesPerLine_(image.bytesPerLine()),
+      width_(image.width()),
+      height_(image.height()),
+      font_(font),
+      metrics_(font),
+      fontHeight_(metrics_.height()),
+      texts_(texts) {}
+
+QPainter& TGraphCanvas::Painter() {
+  if (!painter_) {
+    painter_.emplace(&image_);
+    painter_->setFont(font_);
+  }
+  return *painter_;
+}
 
 void TGraphCanvas::FillRect(int left, int top, int right, int bottom, TColor c) {
   left = std::max(left, 0);
   top = std::max(top, 0);
-  right = std::min(right, image_.width());
-  bottom = std::min(bottom, image_.height());
+  right = std::min(right, width_);
+  bottom = std::min(bottom, height_);
+  if (right <= left) return;
   const QRgb rgb = ToRgb(c);
-  for (int y = top; y < bottom; ++y) {
-    QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    std::fill(row + left, row + std::max(left, right), rgb);
+  if (left == 0 && top == 0 && right == width_ && bottom == height_) {
+    image_.fill(rgb);  // Qt's fill is the fastest way to clear the whole picture
+    return;
   }
+  for (int y = top; y < bottom; ++y) std::fill(Row(y) + left, Row(y) + right, rgb);
 }
 
 void TGraphCanvas::FrameRect(int left, int top, int right, int bottom, TColor c) {
@@ -39,31 +58,45 @@ inline void Plot(QRgb& px, QRgb rgb, TGraphCanvas::Mode mode) {
 }  // namespace
 
 void TGraphCanvas::HLine(int x0, int x1, int y, TColor c, Mode mode, bool dotted) {
-  if (y < 0 || y >= image_.height()) return;
+  if (y < 0 || y >= height_) return;
   if (x1 < x0) std::swap(x0, x1), ++x0, ++x1;  // still stops before the end point
-  const int from = std::max(x0, 0), to = std::min(x1, image_.width());
-  QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+  const int from = std::max(x0, 0), to = std::min(x1, width_);
+  QRgb* row = Row(y);
   const QRgb rgb = ToRgb(c);
   for (int x = from; x < to; ++x)
     if (!dotted || ((x - x0) & 1) == 0) Plot(row[x], rgb, mode);
 }
 
 void TGraphCanvas::VLine(int x, int y0, int y1, TColor c, Mode mode, bool dotted) {
-  if (x < 0 || x >= image_.width()) return;
+  if (x < 0 || x >= width_) return;
   if (y1 < y0) std::swap(y0, y1), ++y0, ++y1;
-  const int from = std::max(y0, 0), to = std::min(y1, image_.height());
+  const int from = std::max(y0, 0), to = std::min(y1, height_);
   const QRgb rgb = ToRgb(c);
   for (int y = from; y < to; ++y)
-    if (!dotted || ((y - y0) & 1) == 0) Plot(reinterpret_cast<QRgb*>(image_.scanLine(y))[x], rgb, mode);
+    if (!dotted || ((y - y0) & 1) == 0) Plot(Row(y)[x], rgb, mode);
+}
+
+void TGraphCanvas::ClearWithColumns(TColor back, int y0, int y1, const std::vector<int>& xs, TColor line) {
+  const QRgb bg = ToRgb(back);
+  rowTemplate_.assign(static_cast<size_t>(width_), bg);
+  for (int x : xs)
+    if (x >= 0 && x < width_) rowTemplate_[x] = ToRgb(line);
+  const size_t bytes = static_cast<size_t>(width_) * sizeof(QRgb);
+  for (int y = 0; y < height_; ++y) {
+    if (y >= y0 && y < y1) {
+      std::memcpy(Row(y), rowTemplate_.data(), bytes);
+    } else {
+      std::fill(Row(y), Row(y) + width_, bg);
+    }
+  }
 }
 
 void TGraphCanvas::SetPixel(int x, int y, TColor c) {
-  if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height())
-    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ToRgb(c);
+  if (x >= 0 && y >= 0 && x < width_ && y < height_) Row(y)[x] = ToRgb(c);
 }
 
 TColor TGraphCanvas::Pixel(int x, int y) const {
-  const QRgb p = image_.pixel(x, y);
+  const QRgb p = Row(y)[x];
   return static_cast<TColor>(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16));
 }
 
@@ -74,30 +107,56 @@ void TGraphCanvas::TextOut(int x, int y, const QString& s, TColor text, TColor b
   FillRect(x, y, x + w, y + fontHeight_, brush);
   auto it = texts_.find(s);
   if (it == texts_.end()) {
+    if (texts_.size() > 512) texts_.clear();  // readouts change; keep the cache small
     QStaticText st(s);
     st.setTextFormat(Qt::PlainText);
     st.prepare(QTransform(), font_);
     it = texts_.insert(s, st);
   }
-  QPainter p(&image_);
-  p.setFont(font_);
+  QPainter& p = Painter();
   p.setPen(QColor(ToRgb(text)));
   p.drawStaticText(x, y, *it);
 }
 
 void TGraphCanvas::Polyline(const QPoint* points, int count, TColor c, const QRect& clip) {
-  if (count < 2) return;
-  QPainter p(&image_);
-  p.setClipRect(clip);
-  p.setPen(QPen(QColor(ToRgb(c)), 0));
-  p.drawPolyline(points, count);
+  if (count < 1) return;
+  const QRect box = clip.intersected(QRect(0, 0, width_, height_));
+  const int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
+  const QRgb rgb = ToRgb(c);
+  auto plot = [&](int x, int y) {
+    if (x >= left && x <= right && y >= top && y <= bottom) Row(y)[x] = rgb;
+  };
+  for (int k = 0; k + 1 < count; ++k) {
+    int x = points[k].x(), y = points[k].y();
+    const int x1 = points[k + 1].x(), y1 = points[k + 1].y();
+    // A segment wholly on one side of the clip box draws nothing.
+    if ((x < left && x1 < left) || (x > right && x1 > right) || (y < top && y1 < top) || (y > bottom && y1 > bottom))
+      continue;
+    const int dx = std::abs(x1 - x), sx = x < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y), sy = y < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x != x1 || y != y1) {  // Bresenham, stopping before the end point
+      plot(x, y);
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
+  plot(points[count - 1].x(), points[count - 1].y());
 }
 
 void TGraphCanvas::Polygon(const QPoint* points, int count, TColor c) {
-  QPainter p(&image_);
+  QPainter& p = Painter();
   p.setPen(QPen(QColor(ToRgb(c)), 0));
   p.setBrush(QColor(ToRgb(c)));
   p.drawPolygon(points, count);
+  p.setBrush(Qt::NoBrush);
 }
 
 }  // namespace selvane

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QStaticText>
 #include <QString>
+#include <optional>
+#include <vector>
 
 #include "graph/fra_screen.h"
 
@@ -23,7 +25,8 @@ class TGraphCanvas {
  public:
   enum class Mode { Copy, Xor, Or };
 
-  explicit TGraphCanvas(QImage& image, const QFont& font);
+  // `texts` caches prepared label texts between renders.
+  TGraphCanvas(QImage& image, const QFont& font, QHash<QString, QStaticText>& texts);
 
   // [left, right) x [top, bottom), clipped to the image.
   void FillRect(int left, int top, int right, int bottom, TColor c);
@@ -31,22 +34,35 @@ class TGraphCanvas {
   // Axis-aligned lines that stop before their end point.
   void HLine(int x0, int x1, int y, TColor c, Mode mode = Mode::Copy, bool dotted = false);
   void VLine(int x, int y0, int y1, TColor c, Mode mode = Mode::Copy, bool dotted = false);
+  // Fills the whole picture with `back`, with vertical lines of `line` at the
+  // columns `xs` on the rows y0 .. y1 - 1: one pass over the memory instead of
+  // a clear followed by a pass per column.
+  void ClearWithColumns(TColor back, int y0, int y1, const std::vector<int>& xs, TColor line);
   void SetPixel(int x, int y, TColor c);
   TColor Pixel(int x, int y) const;
   int TextWidth(const QString& s);
   int FontHeight() const { return fontHeight_; }
   // The text's cell painted opaquely in `brush`, its top-left corner at (x, y).
   void TextOut(int x, int y, const QString& s, TColor text, TColor brush);
-  // A polyline through `points`, clipped to `clip`.
+  // A polyline through `points`, each segment stopping before its end point,
+  // then the final end pixel; everything clipped to `clip`.
   void Polyline(const QPoint* points, int count, TColor c, const QRect& clip);
   void Polygon(const QPoint* points, int count, TColor c);
 
  private:
+  QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits_ + y * bytesPerLine_); }
+  QPainter& Painter();
+
   QImage& image_;
+  uchar* bits_;  // taken once: the image is not detached while we draw
+  qsizetype bytesPerLine_;
+  int width_, height_;
   QFont font_;
   QFontMetrics metrics_;
   int fontHeight_;
-  QHash<QString, QStaticText> texts_;
+  QHash<QString, QStaticText>& texts_;
+  std::optional<QPainter> painter_;  // one painter for all texts and lines of a render
+  std::vector<QRgb> rowTemplate_;
 };
 
 }  // namespace selvane

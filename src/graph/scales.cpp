@@ -7,21 +7,6 @@ namespace selvane {
 
 std::atomic<int32_t> Clock{50000000};
 
-int32_t RoundInt(double x) {
-  // x - floor(x) is exact for every double, so no step here depends on the
-  // rounding mode some library may have left selected.
-  if (!(x >= -2147483648.5 && x < 2147483647.5)) return std::numeric_limits<int32_t>::min();
-  double fl = std::floor(x);
-  double diff = x - fl;
-  double r = fl;
-  if (diff > 0.5) {
-    r = fl + 1.0;
-  } else if (diff == 0.5) {
-    r = (std::fmod(fl, 2.0) == 0.0) ? fl : fl + 1.0;
-  }
-  return static_cast<int32_t>(r);
-}
-
 int32_t TruncInt(double x) {
   int32_t m = RoundInt(2.0 * std::fabs(x) - 0.5) >> 1;
   return x < 0 ? -m : m;

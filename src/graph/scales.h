@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace selvane {
 
@@ -24,7 +26,17 @@ inline int32_t ClockHz() { return Clock.load(std::memory_order_relaxed); }
 
 // Nearest integer, ties to even, independent of the FPU rounding mode.
 // NaN and values outside the 32-bit range give INT32_MIN, as the x87 does.
-int32_t RoundInt(double x);
+// Inline: the drawing calls it for every point of a trace.
+inline int32_t RoundInt(double x) {
+  if (!(x >= -2147483648.5 && x < 2147483647.5)) return std::numeric_limits<int32_t>::min();
+  // floor and the difference below are exact for every double, so no step
+  // depends on the rounding mode some library may have left selected.
+  const double fl = std::floor(x);
+  const double diff = x - fl;
+  const int64_t r = static_cast<int64_t>(fl);
+  if (diff > 0.5 || (diff == 0.5 && (r & 1) != 0)) return static_cast<int32_t>(r + 1);
+  return static_cast<int32_t>(r);
+}
 
 // Toward zero; defined for |x| < 2^30.
 int32_t TruncInt(double x);

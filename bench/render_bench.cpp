@@ -1,0 +1,157 @@
+// Cost of one graph frame: RenderScreen with a live trace of 2001 points, an
+// overlay and four cursors, at three sizes; beside it the same trace and grid
+// drawn by Qt Charts, and the ratio of the two at 1920 x 1080.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "graph/fra_render.h"
+#include "graph/scales.h"
+
+#ifdef SELVANE_HAVE_QT_CHARTS
+#include <QGraphicsScene>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
+#include <QtCharts/QValueAxis>
+#endif
+
+namespace {
+
+using namespace selvane;
+
+constexpr int kPoints = 2001;
+
+double Response(int k) {
+  const double f = std::pow(10.0, 1 + static_cast<double>(AxisDecades) * k / (kPoints - 1));
+  const double b = f / 10000;
+  return 20 * std::log10(b / std::sqrt(1 - 1.999 * b * b + b * b * b * b)) - 20;
+}
+
+struct Scene {
+  Scene(int w, int h) : bitmap(screen) {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(10);
+    bitmap.SetFont(font);
+    for (int ch = 0; ch < 2; ++ch) {
+      TChannel& c = screen.Channels[ch];
+      c.Data = NewChBuffer(kPoints, 0);
+      for (int k = 0; k < kPoints; ++k) c.Data->Set(k, RoundInt((Response(k) - 10 * ch) * 100000));
+      c.StartFreq = screen.Markers[1].Freq.load();
+      c.StopFreq = screen.Markers[2].Freq.load();
+      c.Visible = true;
+    }
+    screen.SetSweeping(true);
+    screen.SetPointIndex(1500);
+    screen.ShowCursors(true, true);
+    bitmap.ResizeScreen(w, h);
+  }
+  TFRAScreen screen;
+  TFRABitmap bitmap;
+};
+
+void BM_RenderScreen(benchmark::State& state, int w, int h) {
+  Scene scene(w, h);
+  for (auto _ : state) benchmark::DoNotOptimize(scene.bitmap.RenderScreen().constBits());
+}
+
+// The memory-bandwidth floor: one fill of the picture, nothing else.
+void BM_ClearOnly(benchmark::State& state, int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (auto _ : state) {
+    image.fill(qRgb(0, 0, 128));
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+#ifdef SELVANE_HAVE_QT_CHARTS
+struct ChartScene {
+  ChartScene(int w, int h) : image(w, h, QImage::Format_RGB32) {
+    auto* chart = new QChart;
+    for (int ch = 0; ch < 2; ++ch) {
+      auto* series = new QLineSeries;
+      QList<QPointF> points;
+      for (int k = 0; k < kPoints; ++k)
+        points.append(QPointF(std::pow(10.0, 1 + static_cast<double>(AxisDecades) * k / (kPoints - 1)),
+                              Response(k) - 10 * ch));
+      series->replace(points);
+      chart->addSeries(series);
+    }
+    auto* x = new QLogValueAxis;
+    x->setRange(10, 15000000);
+    x->setMinorTickCount(8);
+    auto* y = new QValueAxis;
+    y->setRange(-90, 30);
+    y->setTickCount(13);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart->series()) {
+      s->attachAxis(x);
+      s->attachAxis(y);
+    }
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    scene.addItem(chart);
+    chart->resize(w, h);
+    scene.setSceneRect(0, 0, w, h);
+  }
+  void Render() {
+    QPainter p(&image);
+    scene.render(&p);
+  }
+  QGraphicsScene scene;
+  QImage image;
+};
+
+void BM_QtChart(benchmark::State& state, int w, int h) {
+  ChartScene chart(w, h);
+  for (auto _ : state) {
+    chart.Render();
+    benchmark::DoNotOptimize(chart.image.constBits());
+  }
+}
+#endif
+
+template <class F>
+double MillisPerCall(F&& f, int n) {
+  f();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const struct { const char* name; int w, h; } sizes[] = {{"800x540", 800, 540}, {"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}};
+  for (const auto& s : sizes) {
+    benchmark::RegisterBenchmark((std::string("BM_RenderScreen/") + s.name).c_str(), BM_RenderScreen, s.w, s.h)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("BM_ClearOnly/") + s.name).c_str(), BM_ClearOnly, s.w, s.h)
+        ->Unit(benchmark::kMicrosecond);
+#ifdef SELVANE_HAVE_QT_CHARTS
+    benchmark::RegisterBenchmark((std::string("BM_QtChart/") + s.name).c_str(), BM_QtChart, s.w, s.h)
+        ->Unit(benchmark::kMicrosecond);
+#endif
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+#ifdef SELVANE_HAVE_QT_CHARTS
+  Scene ours(1920, 1080);
+  ChartScene chart(1920, 1080);
+  const double a = MillisPerCall([&] { ours.bitmap.RenderScreen(); }, 200);
+  const double b = MillisPerCall([&] { chart.Render(); }, 50);
+  std::printf("1920x1080: RenderScreen %.3f ms, Qt Charts %.3f ms, Qt Charts / RenderScreen = %.1f\n", a, b, b / a);
+#endif
+  return 0;
+}
