@@ -36,9 +36,7 @@ double Response(int k) {
 
 struct Scene {
   Scene(int w, int h) : bitmap(screen) {
-    QFont font("DejaVu Sans");
-    font.setPixelSize(10);
-    bitmap.SetFont(font);
+        bitmap.SetFont(GraphLabelFont());
     for (int ch = 0; ch < 2; ++ch) {
       TChannel& c = screen.Channels[ch];
       c.Data = NewChBuffer(kPoints, 0);

@@ -10,9 +10,7 @@ TMainWindow::TMainWindow(IDialogs& dialogs, QWidget* parent)
   setWindowTitle(kMainCaption);
   form_ = std::make_unique<TMainForm>(dialogs, post_, timer_);
   bitmap_ = std::make_unique<TFRABitmap>(*form_->FRAScreen);
-  QFont labelFont("DejaVu Sans");
-  labelFont.setPixelSize(10);
-  bitmap_->SetFont(labelFont);
+    bitmap_->SetFont(GraphLabelFont());
   graph_ = new TGraphView(*bitmap_, this);
   setCentralWidget(graph_);
   form_->OnRender = [this] {

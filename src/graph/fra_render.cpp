@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontInfo>
+
 #include "graph/graph_canvas.h"
 #include "graph/scales.h"
 #include "graph/value_texts.h"
@@ -42,6 +44,16 @@ QString FreqLabel(int e, int i) {
 }
 
 }  // namespace
+
+QFont GraphLabelFont() {
+  QFont f("Liberation Sans");
+  f.setPixelSize(11);
+  if (QFontInfo(f).family() != "Liberation Sans") {
+    f = QFont("DejaVu Sans");
+    f.setPixelSize(10);
+  }
+  return f;
+}
 
 TFRABitmap::TFRABitmap(TFRAScreen& screen) : s_(screen), bitmap_(1, 1, QImage::Format_RGB32) {}
 

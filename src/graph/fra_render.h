@@ -15,6 +15,11 @@ namespace selvane {
 
 class TGraphCanvas;
 
+// The label font: a sans-serif face with a 12-pixel cell, as close to the
+// classic "MS Sans Serif" 8 point as Debian's fonts come (Liberation Sans 11
+// pixels; DejaVu Sans 10 pixels where Liberation is missing).
+QFont GraphLabelFont();
+
 class TFRABitmap {
  public:
   explicit TFRABitmap(TFRAScreen& screen);

@@ -16,9 +16,7 @@ constexpr QRgb kGrid = qRgb(0x70, 0x70, 0x70);
 class RenderTest : public ::testing::Test {
  protected:
   RenderTest() : bitmap(screen) {
-    QFont f("DejaVu Sans");
-    f.setPixelSize(10);
-    bitmap.SetFont(f);
+        bitmap.SetFont(GraphLabelFont());
   }
   const QImage& Render(int w = 709, int h = 369) { return bitmap.ResizeScreen(w, h); }
   std::vector<int> GridRows(const QImage& img, int x) {

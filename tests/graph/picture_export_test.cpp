@@ -19,9 +19,7 @@ class PictureExportTest : public ::testing::Test {
            ("export-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    QFont f("DejaVu Sans");
-    f.setPixelSize(10);
-    bitmap.SetFont(f);
+        bitmap.SetFont(GraphLabelFont());
     bitmap.ResizeScreen(709, 369);
   }
   ~PictureExportTest() override { std::filesystem::remove_all(dir_); }
