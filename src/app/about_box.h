@@ -3,12 +3,21 @@
 
 #include <QDialog>
 
+class QLabel;
+
 namespace selvane {
+
+inline constexpr const char* kAboutCaption = "   About";
 
 class TAboutBox : public QDialog {
   Q_OBJECT
  public:
   explicit TAboutBox(QWidget* parent = nullptr);
+  // The maker line; the hidden credit may replace it at run time.
+  void SetMakerText(const std::string& text);
+
+ private:
+  QLabel* maker_;
 };
 
 }  // namespace selvane

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/about_box.h"
+#include "app/app_icon.h"
 #include "app/main_window.h"
 #include "app/program_start.h"
 #include "app/qt_dialogs.h"
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QApplication::setStyle("Fusion");  // the same look, and button colours honoured, everywhere
+  QApplication::setWindowIcon(selvane::AppIcon());
   selvane::TQtDialogs dialogs;
   selvane::TQtWaitEnv waitEnv;
   selvane::SetWaitEnv(&waitEnv);
@@ -19,6 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Selvane");
     selvane::TMainWindow mainWindow(dialogs);
     selvane::TAboutBox aboutBox(&mainWindow);
+    mainWindow.SetAboutBox(&aboutBox);
     selvane::TCalibrDialog calibrDialog(&mainWindow);
     dialogs.SetParent(&mainWindow);
     mainWindow.show();

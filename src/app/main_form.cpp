@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calibration/config_file.h"
@@ -92,6 +93,18 @@ void TMainForm::FormDestroy() {
   Engine.TraceBuf.reset();
   Engine.OverlayBuf.reset();
   Engine.CompBuf.reset();
+}
+
+void TMainForm::FormCanResize(int& w, int& h) {
+  w = std::max(w, kMinWidth);
+  h = std::max(h, kMinHeight);
+  ExitBtn.Left = w - 90;
+  RunBtn.Left = ExitBtn.Left - RunBtn.Width - 10;
+  SwGaugeBar.Width = (RunBtn.Left - SwGaugeBar.Left - 18) / 2;
+  SineGaugeBar.Width = SwGaugeBar.Width;
+  SineGaugeBar.Left = RunBtn.Left - 10 - SineGaugeBar.Width;
+  OutLevelLabel.Left = SineGaugeBar.Left + (SineGaugeBar.Width - OutLevelLabel.Width) / 2;
+  SwTimeLabel.Left = SwGaugeBar.Left + (SwGaugeBar.Width - SwTimeLabel.Width) / 2;
 }
 
 void TMainForm::Click(TSpeedButton& b) {

@@ -18,6 +18,8 @@ namespace selvane {
 
 inline constexpr int kMainWidth = 800;
 inline constexpr int kMainHeight = 540;
+inline constexpr int kMinWidth = 640;
+inline constexpr int kMinHeight = 415;
 inline constexpr const char* kInvalidFrequencyText = "Invalid frequency value";
 
 // Pointer shapes over the graph, by the values of the standard cursors.
@@ -37,6 +39,10 @@ class TMainForm : public TMainControls {
   // (`processPending`), closing sequence to the generator.
   void FormClose(const std::function<void()>& processPending);
   void FormDestroy();
+
+  // Window resizing: the smallest size, and Exit, Run and the two sliders
+  // laid out along the bottom panel for the new outer size (w, h).
+  void FormCanResize(int& w, int& h);
 
   // A click on a speed button: its group changes its Down state as the
   // button's kind says, then the button's handler runs.

@@ -1,9 +1,12 @@
-// The analyzer's main window: owns the main form's model and its engine, and
-// runs the engine's posts. Window thread only.
+// The analyzer's main window: a Qt view bound to the main form's model. Clicks
+// go to the model's handlers; after each handler and at each refresh the
+// widgets take the model's state. Owns the engine's timer (unless one is
+// handed in, as tests do) and runs the engine's posts. Window thread only.
 #pragma once
 
 #include <QMainWindow>
 #include <memory>
+#include <vector>
 
 #include "app/main_form.h"
 #include "app/qt_dialogs.h"
@@ -12,26 +15,92 @@
 #include "graph/fra_render.h"
 #include "graph/graph_view.h"
 
+class QAction;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QSlider;
+
 namespace selvane {
 
 inline constexpr const char* kMainCaption = "Frequency Response Analyzer";
 
+class TAboutBox;
+class TFloatMinimizer;
+
 class TMainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TMainWindow(IDialogs& dialogs, QWidget* parent = nullptr);
+  // `timer` drives the engine; null: the window's own 50 ms timer thread.
+  explicit TMainWindow(IDialogs& dialogs, ITimer* timer = nullptr, QWidget* parent = nullptr);
   ~TMainWindow() override;
+
   TMainForm& Form() { return *form_; }
+  TGraphView* Graph() { return graph_; }
+  TFRABitmap& Bitmap() { return *bitmap_; }
+  QPushButton* Widget(TSpeedButton& b) const;
+  QSlider* Widget(TGaugeBar& s) const;
+  QAction* Action(TMenuItem& m) const;
+  QLabel* Readout() const { return readout_; }
+  QPushButton* ExitButton() const { return exit_; }
+  TFloatMinimizer& Minimizer() { return *minimizer_; }
+  void SetAboutBox(TAboutBox* box) { about_ = box; }
+
+  // The widgets take the model's captions, states and colours.
+  void SyncFromModel();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TPeriodicTimer timer_;
+  void BuildBottomPanel();
+  void BuildRightPanel();
+  void BuildMenus();
+  QPushButton* AddButton(QWidget* parent, TSpeedButton& model, bool bold = false, const QString& symbol = {});
+  QLabel* AddLabel(QWidget* parent, TControl& model, bool centred);
+  QSlider* AddSlider(QWidget* parent, TGaugeBar& model);
+  void LayOut();
+  void Refresh();
+
+  struct TButtonBinding {
+    TSpeedButton* model;
+    QPushButton* widget;
+    bool symbol;
+    TColor color = 0xFFFFFFFF;
+  };
+  struct TLabelBinding {
+    TControl* model;
+    QLabel* widget;
+  };
+  struct TSliderBinding {
+    TGaugeBar* model;
+    QSlider* widget;
+  };
+  struct TMenuBinding {
+    TMenuItem* model;
+    QAction* action;
+  };
+
+  IDialogs& dialogs_;
+  std::unique_ptr<TPeriodicTimer> ownTimer_;
   TQtWindowPost post_;
   std::unique_ptr<TMainForm> form_;
   std::unique_ptr<TFRABitmap> bitmap_;
   TGraphView* graph_ = nullptr;
+  QFrame* bottom_ = nullptr;
+  QFrame* right_ = nullptr;
+  QLabel* readout_ = nullptr;
+  TColor readoutColor_ = 0xFFFFFFFF;
+  QPushButton* exit_ = nullptr;
+  TFloatMinimizer* minimizer_ = nullptr;
+  TAboutBox* about_ = nullptr;
+  std::vector<TButtonBinding> buttons_;
+  std::vector<TLabelBinding> labels_;
+  std::vector<TSliderBinding> sliders_;
+  std::vector<TMenuBinding> menus_;
   bool closed_ = false;
 };
 
