@@ -128,7 +128,7 @@ QPushButton* TMainWindow::AddButton(QWidget* parent, TSpeedButton& m, bool bold,
     form_->Click(m);
     SyncFromModel();
   });
-  buttons_.push_back({&m, b, !symbol.isEmpty()});
+  buttons_.push_back({&m, b, !symbol.isEmpty(), 0xFFFFFFFF, {}, -1, -1});
   return b;
 }
 
@@ -138,7 +138,7 @@ QLabel* TMainWindow::AddLabel(QWidget* parent, TControl& m, bool centred) {
   l->setFont(SerifFont(true));
   l->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
   SetTextColor(l, QPalette::WindowText, m.FontColor);
-  labels_.push_back({&m, l});
+  labels_.push_back({&m, l, m.Caption});
   return l;
 }
 
@@ -236,16 +236,31 @@ void TMainWindow::BuildMenus() {
 
 void TMainWindow::SyncFromModel() {
   for (TButtonBinding& b : buttons_) {
-    if (!b.symbol) b.widget->setText(Qs(b.model->Caption));
-    b.widget->setEnabled(b.model->Enabled);
-    if (b.widget->isCheckable()) b.widget->setChecked(b.model->IsDown());
+    if (!b.symbol && b.caption != b.model->Caption) {
+      b.caption = b.model->Caption;
+      b.widget->setText(Qs(b.caption));
+    }
+    const int enabled = b.model->Enabled, down = b.model->IsDown();
+    if (enabled != b.enabled) {
+      b.enabled = enabled;
+      b.widget->setEnabled(enabled);
+    }
+    if (down != b.down && b.widget->isCheckable()) {
+      b.down = down;
+      b.widget->setChecked(down);
+    }
     const TColor c = b.model->FontColor;
     if (c != b.color) {
       SetTextColor(b.widget, QPalette::ButtonText, c);
       b.color = c;
     }
   }
-  for (TLabelBinding& l : labels_) l.widget->setText(Qs(l.model->Caption));
+  for (TLabelBinding& l : labels_) {
+    if (l.caption != l.model->Caption) {
+      l.caption = l.model->Caption;
+      l.widget->setText(Qs(l.caption));
+    }
+  }
   for (TSliderBinding& s : sliders_) {
     if (s.widget->value() != s.model->Position) {
       const QSignalBlocker block(s.widget);
@@ -253,10 +268,20 @@ void TMainWindow::SyncFromModel() {
     }
   }
   for (TMenuBinding& m : menus_) {
-    m.action->setEnabled(m.model->Enabled);
-    if (m.action->isCheckable()) m.action->setChecked(m.model->Checked);
+    const int enabled = m.model->Enabled, checked = m.model->Checked;
+    if (enabled != m.enabled) {
+      m.enabled = enabled;
+      m.action->setEnabled(enabled);
+    }
+    if (checked != m.checked && m.action->isCheckable()) {
+      m.checked = checked;
+      m.action->setChecked(checked);
+    }
   }
-  readout_->setText(Qs(form_->LGVPanel.Caption));
+  if (readoutText_ != form_->LGVPanel.Caption) {
+    readoutText_ = form_->LGVPanel.Caption;
+    readout_->setText(Qs(readoutText_));
+  }
   const TColor rc = form_->LGVPanel.FontColor;
   if (rc != readoutColor_) {
     SetTextColor(readout_, QPalette::WindowText, rc);

@@ -65,15 +65,20 @@ class TMainWindow : public QMainWindow {
   void LayOut();
   void Refresh();
 
+  // Each binding remembers what it last applied, so a refresh touches only
+  // the widgets whose model state changed.
   struct TButtonBinding {
     TSpeedButton* model;
     QPushButton* widget;
     bool symbol;
     TColor color = 0xFFFFFFFF;
+    std::string caption;
+    int enabled = -1, down = -1;
   };
   struct TLabelBinding {
     TControl* model;
     QLabel* widget;
+    std::string caption;
   };
   struct TSliderBinding {
     TGaugeBar* model;
@@ -82,6 +87,7 @@ class TMainWindow : public QMainWindow {
   struct TMenuBinding {
     TMenuItem* model;
     QAction* action;
+    int enabled = -1, checked = -1;
   };
 
   IDialogs& dialogs_;
@@ -94,6 +100,7 @@ class TMainWindow : public QMainWindow {
   QFrame* right_ = nullptr;
   QLabel* readout_ = nullptr;
   TColor readoutColor_ = 0xFFFFFFFF;
+  std::string readoutText_ = "\x01";
   QPushButton* exit_ = nullptr;
   TFloatMinimizer* minimizer_ = nullptr;
   TAboutBox* about_ = nullptr;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "graph/fra_screen.h"
+#include "graph/graph_canvas.h"
 
 namespace selvane {
 
-class TGraphCanvas;
 
 // The label font: a sans-serif face with a 12-pixel cell, as close to the
 // classic "MS Sans Serif" 8 point as Debian's fonts come (Liberation Sans 11
@@ -57,7 +57,7 @@ class TFRABitmap {
     int x, exponent, i;
   };
   std::vector<TGridLabel> labels_;
-  QHash<QString, QStaticText> texts_;  // prepared label texts
+  TGraphCanvas::TTextCache texts_;  // prepared label texts
 };
 
 }  // namespace selvane

@@ -5,7 +5,7 @@
 
 namespace selvane {
 
-TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font, QHash<QString, QStaticText>& texts)
+TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font, TTextCache& texts)
     : image_(image),
       bits_(image.bits()),
       bytesPerLine_(image.bytesPerLine()),
@@ -100,22 +100,26 @@ TColor TGraphCanvas::Pixel(int x, int y) const {
   return static_cast<TColor>(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16));
 }
 
-int TGraphCanvas::TextWidth(const QString& s) { return metrics_.horizontalAdvance(s); }
-
-void TGraphCanvas::TextOut(int x, int y, const QString& s, TColor text, TColor brush) {
-  const int w = TextWidth(s);
-  FillRect(x, y, x + w, y + fontHeight_, brush);
+const TGraphCanvas::TPreparedText& TGraphCanvas::Prepared(const QString& s) {
   auto it = texts_.find(s);
   if (it == texts_.end()) {
     if (texts_.size() > 512) texts_.clear();  // readouts change; keep the cache small
     QStaticText st(s);
     st.setTextFormat(Qt::PlainText);
     st.prepare(QTransform(), font_);
-    it = texts_.insert(s, st);
+    it = texts_.insert(s, {st, metrics_.horizontalAdvance(s)});
   }
+  return *it;
+}
+
+int TGraphCanvas::TextWidth(const QString& s) { return Prepared(s).width; }
+
+void TGraphCanvas::TextOut(int x, int y, const QString& s, TColor text, TColor brush) {
+  const TPreparedText& t = Prepared(s);
+  FillRect(x, y, x + t.width, y + fontHeight_, brush);
   QPainter& p = Painter();
   p.setPen(QColor(ToRgb(text)));
-  p.drawStaticText(x, y, *it);
+  p.drawStaticText(x, y, t.text);
 }
 
 void TGraphCanvas::Polyline(const QPoint* points, int count, TColor c, const QRect& clip) {

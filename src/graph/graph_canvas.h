@@ -25,8 +25,15 @@ class TGraphCanvas {
  public:
   enum class Mode { Copy, Xor, Or };
 
-  // `texts` caches prepared label texts between renders.
-  TGraphCanvas(QImage& image, const QFont& font, QHash<QString, QStaticText>& texts);
+  // A label prepared once: its static text and its width in pixels.
+  struct TPreparedText {
+    QStaticText text;
+    int width;
+  };
+  using TTextCache = QHash<QString, TPreparedText>;
+
+  // `texts` keeps prepared label texts between renders.
+  TGraphCanvas(QImage& image, const QFont& font, TTextCache& texts);
 
   // [left, right) x [top, bottom), clipped to the image.
   void FillRect(int left, int top, int right, int bottom, TColor c);
@@ -60,7 +67,9 @@ class TGraphCanvas {
   QFont font_;
   QFontMetrics metrics_;
   int fontHeight_;
-  QHash<QString, QStaticText>& texts_;
+  const TPreparedText& Prepared(const QString& s);
+
+  TTextCache& texts_;
   std::optional<QPainter> painter_;  // one painter for all texts and lines of a render
   std::vector<QRgb> rowTemplate_;
 };
