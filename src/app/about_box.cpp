@@ -22,7 +22,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Tool) {
   icon->setGeometry(12, 20, 49, 49);
   icon->setPixmap(AppIconPixmap(49));
   QFont labelFont("Liberation Sans");
-  labelFont.setPixelSize(12);
+  labelFont.setPixelSize(11);  // the long product name fits its 153 pixels
   auto add = [&](int x, int y, int w, int h, const char* text, bool wrap) {
     auto* l = new QLabel(text, panel);
     l->setGeometry(x, y, w, h);
@@ -30,9 +30,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Tool) {
     l->setWordWrap(wrap);
     return l;
   };
-  add(72, 18, 150, 16, kMainCaption, false);
-  add(72, 38, 150, 16, "Version 1.0", false);
-  maker_ = add(72, 58, 150, 16, "Made by the Selvane developers", false);
+  add(72, 18, 153, 16, kMainCaption, false);
+  add(72, 38, 153, 16, "Version 1.0", false);
+  maker_ = add(72, 58, 153, 16, "By the Selvane developers", false);
   add(12, 80, 205, 30, "Graphics drawn with Qt 6 into a plain 32-bit image", true);
   add(12, 112, 205, 30, "USB HID access through hidapi", true);
   auto* ok = new QPushButton("OK", this);

@@ -57,7 +57,7 @@ struct TMainControls {
   TMenuItem About1{"&About"};
 
   // The About box's maker line (its text may be replaced at run time).
-  TLabel AboutMakerLabel{72, 58, 160, 15, "Made by the Selvane developers"};
+  TLabel AboutMakerLabel{72, 58, 160, 15, "By the Selvane developers"};
 };
 
 }  // namespace selvane

@@ -350,6 +350,11 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  // Without a window manager nothing holds the smallest size; ask again.
+  if (width() < kMinWidth || height() < kMinHeight) {
+    resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+    return;
+  }
   LayOut();
 }
 
