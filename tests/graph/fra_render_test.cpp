@@ -83,6 +83,8 @@ TEST_F(RenderTest, NarrowAndReversedViewsRenderSafely) {
   screen.SetMarkerFreq(2, 1000.0001);
   screen.SetMarkerFreq(1, 1000);  // a view of almost nothing
   Render();
+  screen.SetMarkerFreq(1, 1000.0001);  // start equal to stop
+  Render();
   live.StartFreq = 1e6;
   live.StopFreq = 1e3;  // swept from above its stop: not drawn
   screen.SetMarkerFreq(1, 10);
