@@ -47,7 +47,7 @@ if $ci; then
     echo "== threaded tests under ThreadSanitizer =="
     CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSELVANE_GUI=OFF \
       -DSELVANE_BENCH=OFF -DSELVANE_SANITIZE=thread >/dev/null
-    cmake --build build-tsan
+    cmake --build build-tsan --target selvane_threaded_tests
     TSAN_OPTIONS=halt_on_error=1 run_ctest --test-dir build-tsan -L threaded
   fi
 fi
