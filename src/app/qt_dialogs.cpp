@@ -11,9 +11,9 @@ namespace selvane {
 
 namespace {
 
-// Texts use CR LF between lines; Qt wants LF.
+// Texts use CR LF between lines; Qt wants LF. File names in them are UTF-8.
 QString ToQt(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).replace("\r\n", "\n");
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).replace("\r\n", "\n");
 }
 
 }  // namespace
