@@ -94,7 +94,7 @@ void TFRABitmap::DrawFrame(TGraphCanvas& c) {
   // The frequency grid's vertical lines go in with the background, in the
   // same pass; they share their grey with the level lines, so drawing them
   // before those changes no pixel.
-  FreqGrid(c);
+  FreqGrid();
   c.ClearWithColumns(s_.BackColor, s_.PlotTop, s_.PlotBottom + 1, lineX_, kGridLine);
   c.FrameRect(1, 1, w - 1, h - 1, kButtonFace);
 
@@ -181,7 +181,7 @@ void TFRABitmap::DrawGrid(TGraphCanvas& c) {
   }
 }
 
-void TFRABitmap::FreqGrid(TGraphCanvas&) {
+void TFRABitmap::FreqGrid() {
   const long double fs = Frac(s_.ViewLogStart);
   const long double gap = 1 - Frac(s_.ViewLogStart + s_.ViewDecades);
   const int first = TruncInt(static_cast<double>(s_.ViewLogStart));

@@ -37,7 +37,7 @@ class TFRABitmap {
   void DrawFrame(TGraphCanvas& c);
   void DrawGrid(TGraphCanvas& c);
   // The columns and labels of the frequency grid for the current view.
-  void FreqGrid(TGraphCanvas& c);
+  void FreqGrid();
   void DrawTraces(TGraphCanvas& c);
   void DrawTrace(TGraphCanvas& c, int ch);
   void DrawMarkers(TGraphCanvas& c);
