@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests. With CI=true it also runs the Qt-free tests
+# Builds everything and runs all tests. With CI=true it also runs every test
 # under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
 # ThreadSanitizer, and the configuration fuzzer for a short bounded time.
 set -euo pipefail
@@ -27,8 +27,8 @@ cmake --build build
 run_ctest --test-dir build
 
 if $ci; then
-  echo "== Qt-free tests under AddressSanitizer and UndefinedBehaviorSanitizer, fuzzer =="
-  CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSELVANE_GUI=OFF \
+  echo "== all tests under AddressSanitizer and UndefinedBehaviorSanitizer, fuzzer =="
+  CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DSELVANE_BENCH=OFF -DSELVANE_FUZZ=ON -DSELVANE_SANITIZE=address,undefined >/dev/null
   cmake --build build-asan
   run_ctest --test-dir build-asan

@@ -102,6 +102,18 @@ TEST_F(MainWindowTest, DemoSingleSweepThroughTheWidgets) {
   EXPECT_GT(aqua, 500);
 }
 
+TEST_F(MainWindowTest, ClosingDuringASweepStopsTheTicks) {
+  window->Widget(Form().RunBtn)->click();
+  Tick(30);
+  ASSERT_TRUE(Form().Engine.SweepActive);
+  window->close();
+  EXPECT_FALSE(timer.running);
+  const int32_t index = Form().Engine.PointIndex;
+  Tick(10);  // the stopped timer fires nothing
+  EXPECT_EQ(Form().Engine.PointIndex, index);
+  window.reset();  // FormDestroy with the graph and the buffers
+}
+
 TEST_F(MainWindowTest, MinimizeAndRestoreEvents) {
   int minimized = 0, restored = 0;
   window->Minimizer().OnMinimize = [&](TFloatMinimizer&) { ++minimized; };
