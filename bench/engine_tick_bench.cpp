@@ -7,6 +7,7 @@
 
 #include "app/main_form.h"
 #include "calibration/config_file.h"
+#include "support/silent_dialogs.h"
 
 namespace {
 
@@ -24,14 +25,7 @@ class NoTimer : public ITimer {
   void Stop() override {}
 };
 
-class NoDialogs : public IDialogs {
- public:
-  void Message(TMsgKind, const std::string&) override {}
-  bool Ask(const std::string&) override { return false; }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-  void Beep() override {}
-  bool SavePicture(TSaveChoice&) override { return false; }
-};
+using NoDialogs = test::TSilentDialogs;
 
 class FixedMeter : public IMeterPort {
  public:

@@ -4,20 +4,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/dialogs.h"
 #include "calibration/config_file.h"
 #include "graph/scales.h"
+#include "support/silent_dialogs.h"
 
 namespace {
 
-class SilentDialogs : public selvane::IDialogs {
- public:
-  void Message(selvane::TMsgKind, const std::string&) override {}
-  bool Ask(const std::string&) override { return false; }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-  void Beep() override {}
-  bool SavePicture(selvane::TSaveChoice&) override { return false; }
-};
+using SilentDialogs = selvane::test::TSilentDialogs;
 
 }  // namespace
 

@@ -25,8 +25,6 @@ namespace {
 constexpr int kBottomHeight = 57;
 constexpr int kRightWidth = 80;
 
-QColor Qc(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
 QString Qs(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 QFont SerifFont(bool bold) {
@@ -38,8 +36,8 @@ QFont SerifFont(bool bold) {
 
 void SetTextColor(QWidget* w, QPalette::ColorRole role, TColor c) {
   QPalette pal = w->palette();
-  pal.setColor(QPalette::Active, role, Qc(c));
-  pal.setColor(QPalette::Inactive, role, Qc(c));
+  pal.setColor(QPalette::Active, role, QColor(ToRgb(c)));
+  pal.setColor(QPalette::Inactive, role, QColor(ToRgb(c)));
   w->setPalette(pal);
 }
 

@@ -31,10 +31,6 @@ void TGraphCanvas::FillRect(int left, int top, int right, int bottom, TColor c) 
   bottom = std::min(bottom, height_);
   if (right <= left) return;
   const QRgb rgb = ToRgb(c);
-  if (left == 0 && top == 0 && right == width_ && bottom == height_) {
-    image_.fill(rgb);  // Qt's fill is the fastest way to clear the whole picture
-    return;
-  }
   for (int y = top; y < bottom; ++y) std::fill(Row(y) + left, Row(y) + right, rgb);
 }
 
@@ -77,27 +73,20 @@ void TGraphCanvas::VLine(int x, int y0, int y1, TColor c, Mode mode, bool dotted
 }
 
 void TGraphCanvas::ClearWithColumns(TColor back, int y0, int y1, const std::vector<int>& xs, TColor line) {
+  // One prepared row copied down the plot: memcpy outruns a fill plus the
+  // column pixels written row by row.
   const QRgb bg = ToRgb(back);
-  rowTemplate_.assign(static_cast<size_t>(width_), bg);
+  std::vector<QRgb> plotRow(static_cast<size_t>(width_), bg);
   for (int x : xs)
-    if (x >= 0 && x < width_) rowTemplate_[x] = ToRgb(line);
+    if (x >= 0 && x < width_) plotRow[x] = ToRgb(line);
   const size_t bytes = static_cast<size_t>(width_) * sizeof(QRgb);
   for (int y = 0; y < height_; ++y) {
     if (y >= y0 && y < y1) {
-      std::memcpy(Row(y), rowTemplate_.data(), bytes);
+      std::memcpy(Row(y), plotRow.data(), bytes);
     } else {
       std::fill(Row(y), Row(y) + width_, bg);
     }
   }
-}
-
-void TGraphCanvas::SetPixel(int x, int y, TColor c) {
-  if (x >= 0 && y >= 0 && x < width_ && y < height_) Row(y)[x] = ToRgb(c);
-}
-
-TColor TGraphCanvas::Pixel(int x, int y) const {
-  const QRgb p = Row(y)[x];
-  return static_cast<TColor>(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16));
 }
 
 const TGraphCanvas::TPreparedText& TGraphCanvas::Prepared(const QString& s) {

@@ -45,8 +45,6 @@ class TGraphCanvas {
   // columns `xs` on the rows y0 .. y1 - 1: one pass over the memory instead of
   // a clear followed by a pass per column.
   void ClearWithColumns(TColor back, int y0, int y1, const std::vector<int>& xs, TColor line);
-  void SetPixel(int x, int y, TColor c);
-  TColor Pixel(int x, int y) const;
   int TextWidth(const QString& s);
   int FontHeight() const { return fontHeight_; }
   // The text's cell painted opaquely in `brush`, its top-left corner at (x, y).
@@ -71,7 +69,6 @@ class TGraphCanvas {
 
   TTextCache& texts_;
   std::optional<QPainter> painter_;  // one painter for all texts and lines of a render
-  std::vector<QRgb> rowTemplate_;
 };
 
 }  // namespace selvane

@@ -23,8 +23,6 @@ IWaitEnv* g_env = &g_steady;
 
 void SetWaitEnv(IWaitEnv* env) { g_env = env ? env : &g_steady; }
 
-IWaitEnv& WaitEnv() { return *g_env; }
-
 void WaitMs(int32_t ms) {
   IWaitEnv& env = *g_env;
   const uint32_t start = env.TickCount();

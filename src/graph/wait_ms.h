@@ -19,7 +19,6 @@ class IWaitEnv {
 // Installs the environment WaitMs uses (process-wide); nullptr restores the
 // default, which reads a steady clock and processes nothing.
 void SetWaitEnv(IWaitEnv* env);
-IWaitEnv& WaitEnv();
 
 // Returns after at least ms milliseconds; messages are processed at least
 // once, also for ms <= 0.

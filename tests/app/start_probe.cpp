@@ -8,13 +8,13 @@
 #include <iostream>
 #include <string>
 
-#include "app/dialogs.h"
 #include "app/instance_guard.h"
 #include "app/program_start.h"
+#include "support/silent_dialogs.h"
 
 namespace {
 
-class PrintingDialogs : public selvane::IDialogs {
+class PrintingDialogs : public selvane::test::TSilentDialogs {
  public:
   void Message(selvane::TMsgKind kind, const std::string& text) override {
     std::printf("BOX %s|%s\n", selvane::MsgCaption(kind), text.c_str());
@@ -24,9 +24,6 @@ class PrintingDialogs : public selvane::IDialogs {
     Message(selvane::TMsgKind::Question, text);
     return false;
   }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-  void Beep() override {}
-  bool SavePicture(selvane::TSaveChoice&) override { return false; }
 };
 
 void WaitForStdinToClose() {
