@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "app/main_form.h"
-#include "calibration/config_file.h"
+#include "form/main_form.h"
+#include "config/config_file.h"
 #include "support/silent_dialogs.h"
 
 namespace {

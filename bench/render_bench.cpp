@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "graph/fra_render.h"
-#include "graph/scales.h"
+#include "qtgui/fra_render.h"
+#include "values/scales.h"
 
 #ifdef SELVANE_HAVE_QT_CHARTS
 #include <QGraphicsScene>

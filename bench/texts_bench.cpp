@@ -1,7 +1,7 @@
 // Cost of the number texts drawn on every refresh (range ends, cursors).
 #include <benchmark/benchmark.h>
 
-#include "graph/value_texts.h"
+#include "values/value_texts.h"
 
 static void BM_FreqToText(benchmark::State& state) {
   double f = 12345.678;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "calibration/config_file.h"
-#include "graph/scales.h"
+#include "config/config_file.h"
+#include "values/scales.h"
 #include "support/silent_dialogs.h"
 
 namespace {

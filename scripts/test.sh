@@ -10,6 +10,8 @@ if $ci; then scripts/install-deps.sh --ci; else scripts/install-deps.sh; fi
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 jobs=$(nproc)
 
+scripts/check_layout.sh
+
 passed=0
 # Runs one build directory's tests and adds them to the total.
 run_ctest() {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "graph/scales.h"
+#include "values/scales.h"
 
 namespace selvane {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "graph/scales.h"
+#include "values/scales.h"
 
 namespace selvane {
 

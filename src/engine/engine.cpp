@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "engine/output_level.h"
-#include "graph/scales.h"
+#include "values/scales.h"
 
 #include "link/generator_words.h"
 

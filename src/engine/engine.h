@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/main_controls.h"
+#include "controls/main_controls.h"
 #include "engine/cal_lookup.h"
 #include "engine/signal_chain.h"
-#include "engine/window_post.h"
+#include "window_ports/window_post.h"
 #include "graph/ch_buffer.h"
 #include "graph/fra_screen.h"
 #include "link/instrument_ports.h"

@@ -1,7 +1,7 @@
 #include "engine/output_level.h"
 
-#include "graph/scales.h"
-#include "graph/value_texts.h"
+#include "values/scales.h"
+#include "values/value_texts.h"
 
 namespace selvane {
 

@@ -2,7 +2,7 @@
 // start marker to the stop marker, one stored point per tick, five ticks
 // behind the frequency that produced it.
 #include "engine/engine.h"
-#include "graph/scales.h"
+#include "values/scales.h"
 
 namespace selvane {
 

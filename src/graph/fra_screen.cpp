@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graph/scales.h"
+#include "values/scales.h"
 
 namespace selvane {
 

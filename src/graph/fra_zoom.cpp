@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "graph/fra_screen.h"
-#include "graph/scales.h"
+#include "values/scales.h"
 
 namespace selvane {
 

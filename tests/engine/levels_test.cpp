@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "calibration/config_file.h"
+#include "config/config_file.h"
 #include "engine/cal_lookup.h"
 #include "engine/output_level.h"
-#include "graph/scales.h"
+#include "values/scales.h"
 
 namespace selvane {
 namespace {

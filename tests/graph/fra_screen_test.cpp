@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graph/scales.h"
+#include "values/scales.h"
 
 namespace selvane {
 namespace {

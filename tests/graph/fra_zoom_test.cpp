@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "graph/scales.h"
+#include "values/scales.h"
 #include "support/form_fixture.h"
 
 namespace selvane {
@@ -26,64 +26,64 @@ TEST_F(PointerTest, BandRowsAreH36ToH20) {
     EXPECT_EQ(index, c.inBand ? 0 : -1) << c.dy;
   }
   const double before = f.screen.Markers[0].Pos;
-  f.form.Image321MouseDown(true, 300, H() - 19);  // no band click either
+  f.form.GraphMouseDown(true, 300, H() - 19);  // no band click either
   EXPECT_EQ(f.screen.Markers[0].Pos, before);
 }
 
 TEST_F(PointerTest, BandClickMovesTheGeneratorAndDragFollows) {
-  f.form.Image321MouseDown(true, 400, H() - 25);
+  f.form.GraphMouseDown(true, 400, H() - 25);
   EXPECT_EQ(f.form.DragMarker, -1);
   EXPECT_EQ(MarkerX(0), 400);
   EXPECT_TRUE(f.engine.FreqResync);
   f.engine.FreqResync = false;
-  f.form.Image321MouseDown(true, 402, H() - 25);  // on the marker: a drag
+  f.form.GraphMouseDown(true, 402, H() - 25);  // on the marker: a drag
   EXPECT_EQ(f.form.DragMarker, 0);
-  f.form.Image321MouseMove(500, 10);  // whatever Y is
+  f.form.GraphMouseMove(500, 10);  // whatever Y is
   EXPECT_EQ(MarkerX(0), 500);
   EXPECT_TRUE(f.engine.FreqResync);
-  f.form.Image321MouseUp();
+  f.form.GraphMouseUp();
   EXPECT_EQ(f.form.DragMarker, -1);
   EXPECT_FALSE(f.engine.SweepRestart);
 }
 
 TEST_F(PointerTest, StackedStartAndStopPullApart) {
   f.screen.SetMarkerPos(2, 0);
-  f.form.Image321MouseDown(true, f.screen.PlotLeft, H() - 25);
+  f.form.GraphMouseDown(true, f.screen.PlotLeft, H() - 25);
   EXPECT_EQ(f.form.DragMarker, 2);
-  f.form.Image321MouseMove(300, H() - 25);
-  f.form.Image321MouseUp();
+  f.form.GraphMouseMove(300, H() - 25);
+  f.form.GraphMouseUp();
   EXPECT_EQ(f.screen.Markers[1].Pos, 0.0);
   EXPECT_EQ(MarkerX(2), 300);
 }
 
 TEST_F(PointerTest, StartDraggedRightStopsAtTheStop) {
   f.screen.SetMarkerPos(2, 0.5);
-  f.form.Image321MouseDown(true, MarkerX(1), H() - 25);
+  f.form.GraphMouseDown(true, MarkerX(1), H() - 25);
   ASSERT_EQ(f.form.DragMarker, 1);
   EXPECT_TRUE(f.engine.TraceInvalid);
-  f.form.Image321MouseMove(f.screen.PlotRight, H() - 25);
+  f.form.GraphMouseMove(f.screen.PlotRight, H() - 25);
   EXPECT_EQ(f.screen.Markers[1].Pos, 0.5);
 }
 
 TEST_F(PointerTest, DuringASweepOnlyUnlockedRangeMarkersReact) {
   f.Press(f.form.RunBtn);
   f.Tick(20);
-  f.form.Image321MouseMove(300, H() - 25);
+  f.form.GraphMouseMove(300, H() - 25);
   EXPECT_EQ(f.form.PointerShape, TPointerShape::crDefault);
-  f.form.Image321MouseDown(true, 300, H() - 25);
+  f.form.GraphMouseDown(true, 300, H() - 25);
   EXPECT_EQ(f.form.DragMarker, -1);
-  f.form.Image321MouseMove(MarkerX(2), H() - 25);
+  f.form.GraphMouseMove(MarkerX(2), H() - 25);
   EXPECT_EQ(f.form.PointerShape, TPointerShape::crSizeWE);
 
   // Grabbing the stop holds the sweep until release, which restarts it.
-  f.form.Image321MouseDown(true, MarkerX(2), H() - 25);
+  f.form.GraphMouseDown(true, MarkerX(2), H() - 25);
   EXPECT_EQ(f.form.DragMarker, 2);
   EXPECT_TRUE(f.engine.EngineHold);
   const int32_t index = f.engine.PointIndex;
   f.Tick(5);
   EXPECT_EQ(f.engine.PointIndex, index);
-  f.form.Image321MouseMove(500, H() - 25);
-  f.form.Image321MouseUp();
+  f.form.GraphMouseMove(500, H() - 25);
+  f.form.GraphMouseUp();
   EXPECT_TRUE(f.engine.SweepRestart);
   EXPECT_FALSE(f.engine.EngineHold);
   EXPECT_FALSE(f.form.ZoomFitBtn.Enabled);
@@ -95,12 +95,12 @@ TEST_F(PointerTest, DuringASweepOnlyUnlockedRangeMarkersReact) {
 }
 
 TEST_F(PointerTest, OriginPressBeepsAndAnyOtherClearsIt) {
-  f.form.Image321MouseDown(true, 0, 0);
+  f.form.GraphMouseDown(true, 0, 0);
   EXPECT_TRUE(f.form.OriginClicked);
   EXPECT_EQ(f.dialogs.beeps, 1);
-  f.form.Image321MouseDown(false, 5, 5);  // not the left button: ignored
+  f.form.GraphMouseDown(false, 5, 5);  // not the left button: ignored
   EXPECT_TRUE(f.form.OriginClicked);
-  f.form.Image321MouseDown(true, 0, 1);
+  f.form.GraphMouseDown(true, 0, 1);
   EXPECT_FALSE(f.form.OriginClicked);
 }
 
@@ -114,14 +114,14 @@ TEST_F(PointerTest, CursorsShowHitAndDrag) {
   TCursorHit hit;
   ASSERT_TRUE(f.screen.HitCursor(x0, y2, hit));
   EXPECT_EQ(hit, (TCursorHit{2, 2}));  // the horizontal one wins at a crossing
-  f.form.Image321MouseMove(x0, 100);
+  f.form.GraphMouseMove(x0, 100);
   EXPECT_EQ(f.form.PointerShape, TPointerShape::crSizeWE);
-  f.form.Image321MouseDown(true, x0 + 3, 100);
-  f.form.Image321MouseMove(-50, 100);
+  f.form.GraphMouseDown(true, x0 + 3, 100);
+  f.form.GraphMouseMove(-50, 100);
   EXPECT_EQ(f.screen.Cursors[0].Pos, f.screen.MinPos);
-  f.form.Image321MouseUp();
-  f.form.Image321MouseDown(true, 300, y2);
-  f.form.Image321MouseMove(300, 1000);
+  f.form.GraphMouseUp();
+  f.form.GraphMouseDown(true, 300, y2);
+  f.form.GraphMouseMove(300, 1000);
   EXPECT_EQ(f.screen.Cursors[2].Pos, 1.0);
 }
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "graph/scales.h"
+#include "values/scales.h"
 
 namespace selvane::test {
 

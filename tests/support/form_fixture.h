@@ -6,8 +6,8 @@
 #include <functional>
 #include <mutex>
 
-#include "app/main_form.h"
-#include "calibration/config_file.h"
+#include "form/main_form.h"
+#include "config/config_file.h"
 #include "support/recording_dialogs.h"
 
 namespace selvane::test {

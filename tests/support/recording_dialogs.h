@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "window_ports/dialogs.h"
 
 namespace selvane::test {
 

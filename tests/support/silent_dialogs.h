@@ -2,7 +2,7 @@
 // run the code without a person (benchmarks, fuzzers, the start probe).
 #pragma once
 
-#include "app/dialogs.h"
+#include "window_ports/dialogs.h"
 
 namespace selvane::test {
 

@@ -1,9 +1,0 @@
-#include "calibration/calibration_dialog.h"
-
-namespace selvane {
-
-TCalibrDialog::TCalibrDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Calibration");
-}
-
-}  // namespace selvane

@@ -1,0 +1,122 @@
+#include "config/config_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+#include "window_ports/dialogs.h"
+#include "values/number_parse.h"
+#include "values/scales.h"
+
+namespace selvane {
+
+namespace {
+
+TConfigRecord g_config{kDefaultIntercept, kDefaultMaxSine};
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+std::string_view TrimControls(std::string_view s) {
+  while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Lines joined again with CR LF after each, as a line list would save them.
+std::string JoinLines(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size() + raw.size() / 8 + 2);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      out += "\r\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (!raw.empty() && raw.back() != '\r' && raw.back() != '\n') out += "\r\n";
+  return out;
+}
+
+std::string Prepare(std::string_view raw) {
+  std::string text(TrimControls(JoinLines(raw)));
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+void ApplySettings(const std::string& text, IDialogs& dialogs) {
+  if (auto v = ParseKey(text, "clock=")) {
+    double t = std::trunc(*v);
+    if (t >= 20000000.0 && t <= 75000000.0) {
+      Clock.store(static_cast<int32_t>(t), std::memory_order_relaxed);
+    } else {
+      ShowError(dialogs, kBadClockText);
+    }
+  }
+  if (auto v = ParseKey(text, "intercept=")) {
+    if (*v >= 0.0 && *v <= 1.0) {
+      g_config.Intercept = static_cast<float>(*v);
+    } else {
+      ShowError(dialogs, kBadInterceptText);
+    }
+  }
+  if (auto v = ParseKey(text, "maxsine=")) {
+    if (*v >= 0.0 && *v <= 5.0) {
+      g_config.MaxSine = static_cast<float>(*v);
+    } else {
+      ShowError(dialogs, kBadMaxSineText);
+    }
+  }
+  // The output level law divides by MaxSine - Intercept.
+  if (g_config.MaxSine == g_config.Intercept) {
+    ShowError(dialogs, kEqualAmplitudesText);
+    g_config = {kDefaultIntercept, kDefaultMaxSine};
+  }
+}
+
+void SetDefaults() {
+  Clock.store(kDefaultClock, std::memory_order_relaxed);
+  g_config = {kDefaultIntercept, kDefaultMaxSine};
+}
+
+}  // namespace
+
+std::optional<double> ParseKey(std::string_view text, std::string_view key) {
+  size_t at = text.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  return ConvertNumberPrefix(TrimControls(text.substr(at + key.size())));
+}
+
+void ReadConfigText(std::string_view raw, IDialogs& dialogs) {
+  SetDefaults();
+  ApplySettings(Prepare(raw), dialogs);
+}
+
+void ReadConfig(const std::string& path, IDialogs& dialogs) {
+  SetDefaults();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  std::string raw;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) raw.append(buf, n);
+  bool failed = std::ferror(f) != 0;  // e.g. a directory of that name
+  std::fclose(f);
+  if (failed) return;
+  ApplySettings(Prepare(raw), dialogs);
+}
+
+TConfigRecord GetConfig() { return g_config; }
+
+std::string DefaultConfigPath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  size_t slash = exe.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+  return dir + "/" + kConfigFileName;
+}
+
+}  // namespace selvane

@@ -1,0 +1,21 @@
+#include "controls/main_controls.h"
+
+namespace selvane {
+
+TMainControls::TMainControls() {
+  for (TLabel* l : {&Label2, &Label3, &Label4, &SwTimeLabel, &OutLevelLabel, &Label5, &Label7, &Label1, &Label8})
+    l->FontColor = clTeal;
+  FStartBtn.Tag = 1;
+  FstopBtn.Tag = 2;
+  RLockBtn.Tag = 2;
+  SingleSweepBtn.Tag = 1;
+  IndBVBtn.Tag = 1;
+  AutoSweepBtn.Down = true;
+  InVrmsBtn.Down = true;
+  for (TSpeedButton* b : {&SwRstBtn, &PauseBtn, &CompSetBtn, &CompOnBtn, &OvrSetBtn, &OvrOnBtn, &ZoomAreaBtn,
+                          &ZoomFitBtn})
+    b->Enabled = false;
+  LGVPanel.FontColor = clAqua;
+}
+
+}  // namespace selvane

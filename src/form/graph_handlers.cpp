@@ -1,0 +1,96 @@
+// The main form's handlers for the graph: the pointer on markers and cursors,
+// the cursor buttons and the three zoom buttons. Window thread. Range changes
+// reach the sweep through the engine flags.
+#include "form/main_form.h"
+
+namespace selvane {
+
+void TMainForm::GraphMouseDown(bool leftButton, int x, int y) {
+  if (!leftButton) return;
+  OriginClicked = x == 0 && y == 0;
+  if (OriginClicked) dialogs_.Beep();
+  bool inBand = false;
+  TFRAScreen& s = *FRAScreen;
+  if (s.HitMarker(x, y, inBand, DragMarker)) {
+    Engine.TraceInvalid = DragMarker == 1 || DragMarker == 2;
+    Engine.EngineHold = RunBtn.IsDown() && Engine.TraceInvalid;
+  } else if (inBand) {
+    s.SetMarkerX(0, x);
+    Engine.FreqResync = true;
+  }
+  s.HitCursor(x, y, DragCursor);
+}
+
+void TMainForm::GraphMouseMove(int x, int y) {
+  TFRAScreen& s = *FRAScreen;
+  bool inBand = false;
+  int marker = -1;
+  if (s.HitMarker(x, y, inBand, marker)) {
+    PointerShape = TPointerShape::crSizeWE;
+  } else {
+    PointerShape = inBand ? TPointerShape::crHandPoint : TPointerShape::crDefault;
+  }
+  TCursorHit hit;
+  if (s.HitCursor(x, y, hit)) PointerShape = hit.Kind == 1 ? TPointerShape::crSizeWE : TPointerShape::crSizeNS;
+
+  if (DragMarker >= 0) {
+    s.SetMarkerX(DragMarker, x);
+    if (DragMarker == 0) Engine.FreqResync = true;
+  }
+  if (DragCursor.Index >= 0) s.MoveCursor(DragCursor.Index, x, y);
+}
+
+void TMainForm::GraphMouseUp() {
+  if (DragMarker == 0) Engine.FreqResync = true;
+  DragMarker = -1;
+  DragCursor = {};
+  const bool held = Engine.EngineHold;
+  Engine.SweepRestart = held;
+  if (held) InvalidateTraceTools();
+  Engine.EngineHold = false;
+}
+
+void TMainForm::CurBtnClick(TSpeedButton& sender) {
+  UpdateButtonColor(sender);
+  FRAScreen->ShowCursors(FreqCurBtn.IsDown(), LvlCurBtn.IsDown());
+  ZoomAreaBtn.Enabled = (FreqCurBtn.IsDown() && !RLockBtn.IsDown()) || LvlCurBtn.IsDown();
+  ZoomAreaBtn.FontColor =
+      RLockBtn.IsDown() && FreqCurBtn.IsDown() && LvlCurBtn.IsDown() ? clRed : clPurple;
+}
+
+void TMainForm::ZoomAreaBtnClick() {
+  if (LvlCurBtn.IsDown()) FRAScreen->ZoomToLevelCursors();
+  if (FreqCurBtn.IsDown() && !RLockBtn.IsDown() && FRAScreen->ZoomToFreqCursors() && RunBtn.IsDown()) {
+    Engine.SweepRestart = true;
+    Engine.TraceInvalid = true;
+    InvalidateTraceTools();
+  }
+}
+
+void TMainForm::ZoomAllBtnClick() {
+  if (LvlCurBtn.IsDown()) FRAScreen->ZoomLevelAll();
+  bool changed = false;
+  if (FreqCurBtn.IsDown() && !RLockBtn.IsDown()) changed = FRAScreen->ZoomFreqAll();
+  if (!FreqCurBtn.IsDown() && !LvlCurBtn.IsDown()) {
+    if (!RLockBtn.IsDown()) changed = FRAScreen->ZoomFreqAll();
+    FRAScreen->ZoomLevelAll();
+  }
+  if (changed && RunBtn.IsDown()) {
+    Engine.SweepRestart = true;
+    InvalidateTraceTools();
+  }
+  Engine.TraceInvalid = changed;
+}
+
+void TMainForm::ZoomFitBtnClick() {
+  FRAScreen->ZoomFitLevel();
+  bool changed = false;
+  if (!RLockBtn.IsDown()) changed = FRAScreen->ZoomFitFreq();
+  if (changed && RunBtn.IsDown()) {
+    Engine.SweepRestart = true;
+    InvalidateTraceTools();
+  }
+  Engine.TraceInvalid = changed;
+}
+
+}  // namespace selvane

@@ -1,0 +1,159 @@
+#include "form/main_form.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "config/config_file.h"
+#include "engine/output_level.h"
+#include "values/value_texts.h"
+
+namespace selvane {
+
+TMainForm::TMainForm(IDialogs& dialogs, IWindowPost& post, ITimer& timer)
+    : FRAScreen(std::make_unique<TFRAScreen>()), Engine(*this, *FRAScreen, post), dialogs_(dialogs), timer_(timer) {
+  SwGaugeBar.OnChange = [this] { SwGaugeBarChange(); };
+  SineGaugeBar.OnChange = [this] { SineGaugeBarChange(); };
+  Engine.OnSweepComplete = [this](bool single) { SweepComplete(single); };
+}
+
+TMainForm::~TMainForm() {
+  if (timerRunning_) timer_.Stop();
+}
+
+void TMainForm::FormCreate(int imageWidth, int imageHeight) {
+  Engine.Chain.DesignLowPass();
+  Engine.TickGuard = 0;
+  Width = kMainWidth;
+  Height = kMainHeight;
+  InitEngine();
+  FRAScreen->SetSize(imageWidth, imageHeight);
+  FRAScreen->ComputeLayout();
+  timer_.Start([this] { Engine.TimerProc(); });
+  timerRunning_ = true;
+  Engine.AllocTrace();
+  Engine.ResetSweep();
+  Engine.OverlayBuf = NewChBuffer(LengthOf(Engine.TraceBuf), 0);
+  FRAScreen->Channels[0].Visible = false;
+}
+
+void TMainForm::InitEngine() {
+  Engine.ClearEngineFlags();
+  Engine.SelgenPresent = false;
+  Engine.SelmetPresent = false;
+  Engine.LastTuningWord = 2147483647;
+  // Number texts and parsing use "." whatever the locale: nothing to set.
+  DragMarker = -1;
+  DragCursor = {};
+  SwGaugeBarChange();
+  SineGaugeBarChange();
+  Engine.TraceInvalid = true;
+  const TConfigRecord cfg = GetConfig();
+  Engine.Intercept = cfg.Intercept;
+  Engine.MaxSine = cfg.MaxSine;
+  SineGaugeBar.SetPosition(LevelToCode(1.0, cfg.Intercept, cfg.MaxSine));
+  OutLevelLabel.Caption = OutputLevelText(SineGaugeBar.Position, cfg.Intercept, cfg.MaxSine);
+  Engine.Cal.SetBasicCalDefaults();
+  Engine.Cal.ComputeCalPos();
+}
+
+void TMainForm::RefreshScreen() {
+  if (Engine.SelmetPresent || RunBtn.IsDown()) {
+    if (ReadoutDivider > 0) {
+      --ReadoutDivider;
+    } else {
+      ReadoutDivider = 6;
+      const double counts = Engine.MeterCounts;
+      const CalEntry direct = Engine.Cal.Entry(false, kBasicEntry);
+      double d = direct.Gain * counts + direct.Offset;
+      LGVPanel.FontColor = d > 1.0721 ? clRed : clAqua;
+      if (ProbeBtn.IsDown()) {
+        const CalEntry probe = Engine.Cal.Entry(true, kBasicEntry);
+        d = probe.Gain * counts + probe.Offset;
+      }
+      LGVPanel.Caption = InVrmsBtn.IsDown() ? VoltToText(std::pow(10.0, d / 20)) : DbToText(d) + "V";
+    }
+  } else {
+    LGVPanel.Caption.clear();
+  }
+  if (OnRender) OnRender();
+}
+
+void TMainForm::FormClose(const std::function<void()>& processPending) {
+  Engine.SelgenPresent = false;
+  Engine.SelmetPresent = false;
+  if (timerRunning_) timer_.Stop();  // joins: no tick runs after this
+  timerRunning_ = false;
+  if (processPending) processPending();
+  Engine.ClosingSequence();
+}
+
+void TMainForm::FormDestroy() {
+  FRAScreen->Channels[0].Data.reset();
+  FRAScreen->Channels[1].Data.reset();
+  Engine.TraceBuf.reset();
+  Engine.OverlayBuf.reset();
+  Engine.CompBuf.reset();
+}
+
+void TMainForm::FormCanResize(int& w, int& h) {
+  w = std::max(w, kMinWidth);
+  h = std::max(h, kMinHeight);
+  ExitBtn.Left = w - 90;
+  RunBtn.Left = ExitBtn.Left - RunBtn.Width - 10;
+  SwGaugeBar.Width = (RunBtn.Left - SwGaugeBar.Left - 18) / 2;
+  SineGaugeBar.Width = SwGaugeBar.Width;
+  SineGaugeBar.Left = RunBtn.Left - 10 - SineGaugeBar.Width;
+  OutLevelLabel.Left = SineGaugeBar.Left + (SineGaugeBar.Width - OutLevelLabel.Width) / 2;
+  SwTimeLabel.Left = SwGaugeBar.Left + (SwGaugeBar.Width - SwTimeLabel.Width) / 2;
+}
+
+void TMainForm::Click(TSpeedButton& b) {
+  if (!b.Enabled) return;
+  if (b.GroupIndex != 0) {
+    // Only the sweep modes and the input units share a group index.
+    if (b.IsDown()) {
+      if (!b.AllowAllUp) return;  // one of an exclusive group stays down
+      b.Down = false;
+    } else {
+      for (TSpeedButton* o : {&AutoSweepBtn, &SingleSweepBtn, &InVrmsBtn, &IndBVBtn})
+        if (o != &b && o->GroupIndex == b.GroupIndex) o->Down = false;
+      b.Down = true;
+    }
+  }
+  if (&b == &RunBtn) RunBtnClick();
+  else if (&b == &AutoSweepBtn || &b == &SingleSweepBtn) SweepBtnClick();
+  else if (&b == &FStartBtn || &b == &FstopBtn) FSetBtnClick(b.Tag);
+  else if (&b == &RLockBtn) RLockBtnClick();
+  else if (&b == &SwRstBtn) SwRstBtnClick();
+  else if (&b == &PauseBtn) PauseBtnClick();
+  else if (&b == &InVrmsBtn || &b == &IndBVBtn) InBtnClick(b.Tag);
+  else if (&b == &ProbeBtn) ProbeBtnClick();
+  else if (&b == &CompSetBtn) CompSetBtnClick();
+  else if (&b == &CompOnBtn) CompOnBtnClick();
+  else if (&b == &OvrSetBtn) OvrSetBtnClick();
+  else if (&b == &OvrOnBtn) OvrOnBtnClick();
+  else if (&b == &FreqCurBtn || &b == &LvlCurBtn) CurBtnClick(b);
+  else if (&b == &ZoomAreaBtn) ZoomAreaBtnClick();
+  else if (&b == &ZoomAllBtn) ZoomAllBtnClick();
+  else if (&b == &ZoomFitBtn) ZoomFitBtnClick();
+}
+
+void TMainForm::InBtnClick(int tag) {
+  InVrmsBtn.FontColor = tag == 0 ? clFuchsia : clPurple;
+  IndBVBtn.FontColor = tag == 0 ? clPurple : clFuchsia;
+}
+
+void TMainForm::ProbeBtnClick() { UpdateButtonColor(ProbeBtn); }
+
+void TMainForm::SweepComplete(bool single) {
+  if (single) {
+    RunBtn.Down = false;
+    RunBtnClick();
+  }
+  OvrSetBtn.Enabled = true;
+  CompSetBtn.Enabled = true;
+  Engine.TraceInvalid = false;
+  ZoomFitBtn.Enabled = true;
+}
+
+}  // namespace selvane

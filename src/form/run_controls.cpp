@@ -1,0 +1,141 @@
+// Handlers of the run button and the sweep controls, and the output slider.
+// Window thread. They never talk to the instruments: they prepare the trace
+// and set the flags that the next tick serves.
+#include <cstdio>
+
+#include "form/main_form.h"
+#include "engine/output_level.h"
+#include "values/number_parse.h"
+#include "values/value_texts.h"
+
+namespace selvane {
+
+void TMainForm::RunBtnClick() {
+  UpdateButtonColor(RunBtn);
+  if (RunBtn.IsDown()) {
+    SaveScr.Enabled = false;
+    System1.Enabled = false;
+    if (Engine.TraceInvalid) {
+      InvalidateTraceTools();
+      Engine.AllocTrace();
+    }
+    {
+      TEngine::THold hold(Engine);  // a tick of the sweep that just ended may still run
+      Engine.ResetSweep();
+    }
+    RunBtn.Caption = Engine.SelgenPresent && Engine.SelmetPresent ? "Run" : "Demo";
+    Engine.EngineHold = false;
+  } else {
+    SaveScr.Enabled = true;
+    System1.Enabled = Engine.SelgenPresent && Engine.SelmetPresent;
+    if (PauseBtn.IsDown()) {
+      PauseBtn.Down = false;
+      PauseBtnClick();
+    }
+    RunBtn.Caption = "Run";
+    FRAScreen->SetSweeping(false);
+  }
+  const bool active = RunBtn.IsDown() && (AutoSweepBtn.IsDown() || SingleSweepBtn.IsDown());
+  Engine.SweepActive = active;
+  SwRstBtn.Enabled = active;
+  FRAScreen->GenMarkerMovable = !active;
+  PauseBtn.Enabled = active;
+  Engine.RunStateChanged = true;
+}
+
+void TMainForm::SweepBtnClick() {
+  AutoSweepBtn.FontColor = AutoSweepBtn.IsDown() ? clFuchsia : clPurple;
+  SingleSweepBtn.FontColor = SingleSweepBtn.IsDown() ? clFuchsia : clPurple;
+  const bool mode = AutoSweepBtn.IsDown() || SingleSweepBtn.IsDown();
+  Engine.SweepRestart = RunBtn.IsDown() && mode && !Engine.SweepActive;
+  const bool active = mode && RunBtn.IsDown();
+  Engine.SweepActive = active;
+  FRAScreen->GenMarkerMovable = !active;
+  SwRstBtn.Enabled = active;
+  PauseBtn.Enabled = active;
+  if (!active) FRAScreen->SetSweeping(false);
+}
+
+void TMainForm::FSetBtnClick(int tag) {
+  if (RunBtn.IsDown()) Engine.EngineHold = true;
+  const std::string w = tag == 1 ? "art " : "op ";
+  std::string text = Fixed(FRAScreen->Markers[tag].Freq.load(), 15, 3);
+  if (!dialogs_.InputQuery("Enter st" + w + "frequency value", "St" + w + "frequency value in Hz:", text)) {
+    Engine.EngineHold = false;
+    return;
+  }
+  const double f = TextToFloat(text).value_or(0.0);
+  if (!(f >= 10 && f <= 15000000)) {
+    ShowError(dialogs_, kInvalidFrequencyText);
+    if (OriginClicked) AboutMakerLabel.Caption = HiddenCredit();
+    if (RunBtn.IsDown()) Engine.EngineHold = false;
+    return;
+  }
+  FRAScreen->SetMarkerFreq(tag, f);
+  if (RunBtn.IsDown()) {
+    Engine.EngineHold = false;
+    Engine.SweepRestart = true;
+    InvalidateTraceTools();
+  }
+  Engine.TraceInvalid = true;
+}
+
+void TMainForm::RLockBtnClick() {
+  const bool locked = RLockBtn.IsDown();
+  UpdateButtonColor(RLockBtn);
+  FRAScreen->RangeUnlocked = !locked;
+  FStartBtn.Enabled = !locked;
+  FstopBtn.Enabled = !locked;
+  ZoomAreaBtn.Enabled = (FreqCurBtn.IsDown() && !locked) || LvlCurBtn.IsDown();
+  ZoomAreaBtn.FontColor = locked && FreqCurBtn.IsDown() && LvlCurBtn.IsDown() ? clRed : clPurple;
+  ZoomAllBtn.FontColor = locked ? clRed : clPurple;
+}
+
+void TMainForm::SwGaugeBarChange() {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "Sweep time: %3d s", SwGaugeBar.Position.load());
+  SwTimeLabel.Caption = buf;
+}
+
+void TMainForm::SwGaugeBarMouseDown(bool leftButton) {
+  if (leftButton && RunBtn.IsDown()) Engine.EngineHold = true;
+}
+
+void TMainForm::SwGaugeBarMouseUp(bool leftButton) {
+  if (!leftButton) return;
+  Engine.TraceInvalid = true;
+  if (RunBtn.IsDown()) {
+    InvalidateTraceTools();
+    Engine.AllocTrace();
+    Engine.EngineHold = false;
+    Engine.SweepRestart = true;
+  }
+}
+
+void TMainForm::SwRstBtnClick() { Engine.SweepRestart = true; }
+
+void TMainForm::PauseBtnClick() { UpdateButtonColor(PauseBtn); }
+
+void TMainForm::SineGaugeBarChange() {
+  OutLevelLabel.Caption = OutputLevelText(SineGaugeBar.Position, Engine.Intercept, Engine.MaxSine);
+  Engine.OutLevelChanged = true;
+}
+
+std::string TMainForm::HiddenCredit() {
+  // First byte: the seed; each further byte is XORed with the low byte of the
+  // next state of a 32-bit linear congruential generator.
+  static constexpr unsigned char kScrambled[] = {
+      0x5A, 0xA2, 0xF9, 0x27, 0x58, 0xD4, 0xFE, 0xCA, 0x62, 0xCE, 0xA5, 0x20, 0xB6, 0x9F, 0x4D, 0x5E,
+      0x46, 0xF5, 0xCC, 0x3A, 0x8A, 0x65, 0x94, 0xD7, 0x77, 0x69, 0x76, 0x06, 0x08, 0xEE, 0xE0, 0x67,
+      0x98, 0x68, 0x1C, 0x02, 0xBA, 0xA6, 0x10, 0xA9, 0x8D, 0xAC, 0x0A, 0x17, 0x5F, 0x73, 0xBF, 0x77,
+      0xAF, 0xCF, 0xEB, 0x12, 0xF0, 0x00, 0xE5, 0xAD, 0xC1, 0x45, 0x94, 0xB1, 0x36, 0x9F, 0x1E};
+  uint32_t state = kScrambled[0];
+  std::string text;
+  for (size_t i = 1; i < sizeof kScrambled; ++i) {
+    state = state * 1664525u + 1013904223u;
+    text.push_back(static_cast<char>(kScrambled[i] ^ (state & 0xFF)));
+  }
+  return text;
+}
+
+}  // namespace selvane

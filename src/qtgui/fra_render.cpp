@@ -1,0 +1,341 @@
+#include "qtgui/fra_render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontInfo>
+
+#include "qtgui/graph_canvas.h"
+#include "values/scales.h"
+#include "values/value_texts.h"
+
+namespace selvane {
+
+namespace {
+
+constexpr TColor kRangeColors[2] = {0xF0F080, 0xF000F0};
+constexpr TColor kDecadeColors[7] = {0x00078D, 0x00109C, 0x001CAB, 0x002BBA, 0x003DC9, 0x0052D8, 0x0000FF};
+const char* const kUnitPrefixes[3] = {"", "K", "M"};
+constexpr int kGlyph[8][2] = {{-4, 3}, {0, -1}, {0, -10}, {-4, -14}, {4, -14}, {0, -10}, {0, -1}, {4, 3}};
+constexpr TColor kButtonFace = 0xF0F0F0;
+constexpr TColor kOrange = 0x0040D0;
+constexpr int kEmptyRow = 0x7FFFFFFF;
+constexpr TColor kGridLine = 0x707070;
+
+// Pixel coordinates far outside the picture are saturated before they become
+// integers, so a very narrow view cannot overflow them.
+int SatRound(long double v) {
+  constexpr long double kLimit = 1e6L;
+  if (!(v > -kLimit)) return -1000000;
+  if (v > kLimit) return 1000000;
+  return RoundInt(static_cast<double>(v));
+}
+
+long double Frac(long double x) { return x - std::trunc(x); }
+
+QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+// 10, 20, ... 5K, 70K, 2M: the label of (i + 1) x 10^e Hz.
+QString FreqLabel(int e, int i) {
+  const int m = ((e % 3) + 3) % 3;
+  const int p = e >= 0 ? e / 3 : -1;
+  if (p < 0 || p > 2) return QString();
+  return Q(Fixed(std::pow(10.0L, m) * (i + 1), 5, 0)) + kUnitPrefixes[p];
+}
+
+}  // namespace
+
+QFont GraphLabelFont() {
+  QFont f("Liberation Sans");
+  f.setPixelSize(11);
+  if (QFontInfo(f).family() != "Liberation Sans") {
+    f = QFont("DejaVu Sans");
+    f.setPixelSize(10);
+  }
+  return f;
+}
+
+TFRABitmap::TFRABitmap(TFRAScreen& screen) : s_(screen), bitmap_(1, 1, QImage::Format_RGB32) {}
+
+TFRABitmap::~TFRABitmap() = default;
+
+void TFRABitmap::SetFont(const QFont& font) {
+  font_ = font;
+  texts_.clear();
+  s_.FontColor = clSilver;
+}
+
+const QImage& TFRABitmap::ResizeScreen(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (bitmap_.width() != width || bitmap_.height() != height) bitmap_ = QImage(width, height, QImage::Format_RGB32);
+  s_.SetSize(width, height);
+  return RenderScreen();
+}
+
+const QImage& TFRABitmap::RenderScreen() {
+  TGraphCanvas c(bitmap_, font_, texts_);
+  DrawFrame(c);
+  DrawGrid(c);
+  DrawTraces(c);
+  DrawMarkers(c);
+  DrawCursors(c);
+  return bitmap_;
+}
+
+int TFRABitmap::ViewX(double f) const {
+  const long double lg = std::log10(static_cast<long double>(f));
+  return s_.PlotLeft + SatRound((lg - s_.ViewLogStart) * s_.PlotWidth / s_.ViewDecades);
+}
+
+void TFRABitmap::DrawFrame(TGraphCanvas& c) {
+  s_.ComputeLayout();
+  const int w = s_.Width(), h = s_.Height();
+  // The frequency grid's vertical lines go in with the background, in the
+  // same pass; they share their grey with the level lines, so drawing them
+  // before those changes no pixel.
+  FreqGrid();
+  c.ClearWithColumns(s_.BackColor, s_.PlotTop, s_.PlotBottom + 1, lineX_, kGridLine);
+  c.FrameRect(1, 1, w - 1, h - 1, kButtonFace);
+
+  const int y = s_.RangeLineY;
+  c.HLine(s_.PlotLeft, s_.PlotRight + 2, y, 0x606000);
+  c.HLine(s_.FreqToX(true, s_.Markers[1].Freq), s_.FreqToX(true, s_.Markers[2].Freq) + 1, y, 0xA0A000);
+  for (int ch = 0; ch < 2; ++ch) {
+    const TChannel& chan = s_.Channels[ch];
+    if (!chan.Visible || !(chan.StartFreq > 0) || !(chan.StopFreq > 0)) continue;
+    c.HLine(s_.FreqToX(true, chan.StartFreq), s_.FreqToX(true, chan.StopFreq) + 1, y, kRangeColors[ch] ^ 0x606000,
+            TGraphCanvas::Mode::Xor);
+  }
+
+  int left = s_.PlotLeft;
+  for (int d = 1; d <= 6; ++d) {
+    const int right = s_.PlotLeft + RoundInt(d * s_.FullPixPerDecade);
+    c.FillRect(left, s_.BandY - 5, right, s_.BandY + 1, kDecadeColors[d - 1]);
+    left = right;
+  }
+  c.FillRect(left, s_.BandY - 5, s_.PlotRight + 1, s_.BandY + 1, kDecadeColors[6]);
+  c.FrameRect(s_.PlotLeft, s_.BandY - 6, s_.PlotRight + 2, s_.BandY + 2, clSilver);
+
+  for (int k = 0; k <= 6; ++k) {
+    for (int i = 0; i <= 8; ++i) {
+      const int x = s_.PlotLeft + RoundInt((std::log10(i + 1.0) + k) * s_.FullPixPerDecade);
+      if (x >= s_.PlotRight) break;
+      if (i == 0) {
+        c.VLine(x, s_.BandY, s_.BandY - 12, clSilver);
+        const QString label = FreqLabel(k + 1, 0);
+        c.TextOut(x - c.TextWidth(label) / 2, s_.BandY - 25, label, s_.FontColor, s_.BackColor);
+      } else {
+        c.VLine(x, s_.BandY, s_.BandY - 6, clSilver);
+      }
+    }
+  }
+
+  const int ty = s_.BandY + 7;
+  c.TextOut(7, ty, Q(FreqToText(1, s_.Markers[1].Freq)), 0xC0C000, s_.BackColor);
+  c.TextOut(s_.PlotRight - c.TextWidth("8.88888 Hz") + 14, ty, Q(FreqToText(1, s_.Markers[2].Freq)), 0xC0C000,
+            s_.BackColor);
+  const QString gen = Q(FreqToText(2, s_.Markers[0].Freq));
+  c.TextOut((s_.PlotRight + s_.PlotLeft - c.TextWidth(gen)) / 2, ty, gen, kOrange, s_.BackColor);
+}
+
+void TFRABitmap::DrawGrid(TGraphCanvas& c) {
+  constexpr TColor kBorder = 0xA4A0A0;
+  c.FrameRect(s_.PlotLeft - 1, s_.PlotTop - 1, s_.PlotRight + 3, s_.PlotBottom + 2, kBorder);
+  const int h = c.FontHeight() / 2;
+  c.TextOut(s_.PlotLeft - c.TextWidth("dB") - 3, s_.PlotTop - h - 1, "dB", kBorder, s_.BackColor);
+
+  // Level lines.
+  const long double span = static_cast<long double>(s_.LevelTop) - s_.LevelBottom;
+  const long double e = std::log10(span / 100000) - 1;
+  int v;
+  bool everySecond = false;
+  if (e >= 1) {
+    v = 100;
+    everySecond = true;
+  } else {
+    v = TruncInt(static_cast<double>(std::pow(10.0L, Frac(e) + 1)));
+  }
+  const int m = (v >= 11 && v <= 20) ? 2 : (v >= 21 && v <= 50) ? 5 : (v >= 51 && v <= 100) ? 10 : 1;
+  const long double step = m * 100000.0L;
+  const long double t = s_.LevelTop / step;
+  const long double ft = Frac(t);
+  const int top = TruncInt(static_cast<double>(t));
+  const int count = TruncInt(static_cast<double>(span / step));
+  const long double pix = step * s_.PixPerLevel;
+  for (int k = 0; k <= count + 1; ++k) {
+    const int y = s_.PlotTop + SatRound((k + ft) * pix);
+    if (y > s_.PlotBottom - 1) break;
+    if (y <= s_.PlotTop) continue;
+    if (y >= s_.PlotTop + 2 * h && y <= s_.PlotBottom - h && (!everySecond || (k & 1))) {
+      const QString label = QString::number((top - k) * m);
+      c.TextOut(s_.PlotLeft - c.TextWidth(label) - 4, y - h, label, s_.FontColor, s_.BackColor);
+    }
+    c.HLine(s_.PlotLeft, s_.PlotRight + 2, y, kGridLine);
+  }
+
+  // Frequency labels; the lines went in with the background.
+  for (const TGridLabel& l : labels_) {
+    const QString text = FreqLabel(l.exponent, l.i);
+    c.TextOut(l.x - c.TextWidth(text) / 2, s_.PlotBottom + 3, text, s_.FontColor, s_.BackColor);
+  }
+}
+
+void TFRABitmap::FreqGrid() {
+  const long double fs = Frac(s_.ViewLogStart);
+  const long double gap = 1 - Frac(s_.ViewLogStart + s_.ViewDecades);
+  const int first = TruncInt(static_cast<double>(s_.ViewLogStart));
+  const int decades = TruncInt(static_cast<double>(s_.ViewDecades));
+  const long double fpix = s_.PlotWidth / s_.ViewDecades;
+  lineX_.clear();
+  labels_.clear();
+  for (int d = 0; d <= decades + 1; ++d) {
+    for (int i = 0; i <= 8; ++i) {
+      const int x = s_.PlotLeft + SatRound((std::log10(i + 1.0L) + d - fs) * fpix);
+      if (x > s_.PlotRight + 1) {
+        if (i == 0 && RoundInt(static_cast<double>(gap * 30)) == 0) labels_.push_back({s_.PlotRight + 1, first + decades + 1, 0});
+        break;
+      }
+      if (x < s_.PlotLeft) {
+        if (i == 0 && RoundInt(static_cast<double>(fs * 30)) == 0) labels_.push_back({s_.PlotLeft, first + d, 0});
+        continue;
+      }
+      if (x != s_.PlotLeft && x != s_.PlotRight + 1) lineX_.push_back(x);
+      const int n = i + 1;
+      if (i == 0 || decades == 0 || (decades < 4 && (n == 2 || n == 3 || n == 5 || n == 7)))
+        labels_.push_back({x, first + d, i});
+    }
+  }
+}
+
+void TFRABitmap::DrawTraces(TGraphCanvas& c) {
+  DrawTrace(c, 1);
+  DrawTrace(c, 0);
+}
+
+void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
+  const TChannel& chan = s_.Channels[ch];
+  if (!chan.Visible || !chan.Data) return;
+  const TChArray& data = *chan.Data;
+  const int last = static_cast<int>(data.Size()) - 1;
+  if (last < 1) return;
+  const double startF = chan.StartFreq, stopF = chan.StopFreq;
+  // A trace swept from above its stop has no column span to draw it on.
+  if (!(startF > 0) || !(stopF >= startF)) return;
+  const int x0 = ViewX(startF), x1 = ViewX(stopF);
+  const int w = x1 - x0 + 1;
+  long double dx = static_cast<long double>(w - 1) / last;
+  int cur = -1;
+  int32_t lo = 0x7FFFFFFF, hi = -0x7FFFFFFF;
+  const bool live = ch == 0 && s_.Sweeping;
+  const int32_t curPoint = s_.CurPoint;
+  auto row = [&](int32_t v) { return s_.LevelToY(v); };
+
+  if (last < w) {
+    vertex_.assign(last + 1, kEmptyRow);
+    for (int j = 0; j <= last; ++j) {
+      if (live && j == curPoint) cur = j;
+      const int32_t v = data.Get(j);
+      if (v == kEmptyPoint) break;
+      vertex_[j] = row(v);
+      if (ch == 0) lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+  } else {
+    vertex_.assign(2 * w, kEmptyRow);
+    int col = -1;
+    int32_t cmin = 0, cmax = 0, cfirst = 0, clast = 0;
+    auto flush = [&] {
+      if (col < 0) return;
+      const bool rising = clast >= cfirst;
+      vertex_[2 * col] = row(rising ? cmin : cmax);
+      vertex_[2 * col + 1] = row(rising ? cmax : cmin);
+    };
+    for (int j = 0; j <= last; ++j) {
+      const int cj = RoundInt(static_cast<double>(j * dx));
+      if (live && j == curPoint) cur = 2 * cj - 1;
+      const int32_t v = data.Get(j);
+      if (v == kEmptyPoint) break;
+      if (cj != col) {
+        flush();
+        col = cj;
+        cmin = cmax = cfirst = v;
+      }
+      cmin = std::min(cmin, v);
+      cmax = std::max(cmax, v);
+      clast = v;
+      if (ch == 0) lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+    flush();
+    dx = static_cast<long double>(w - 1) / (2 * w - 1);
+  }
+  s_.TraceMin = lo;
+  s_.TraceMax = hi;
+
+  const int n = static_cast<int>(vertex_.size()) - 1;
+  int start;
+  if (dx == 0) {
+    start = n + 1;
+  } else {
+    start = SatRound((s_.PlotLeft - x0) / dx) - 1;
+    start = std::clamp(start, 1, n + 1);
+  }
+  if (vertex_[start - 1] == kEmptyRow) return;
+  points_.clear();
+  points_.emplace_back(x0 + SatRound((start - 1) * dx), vertex_[start - 1]);
+  int r = 0;
+  for (int j = start; j <= n; ++j) {
+    const int x = x0 + SatRound(j * dx);
+    if (j == cur) r = x;
+    if (vertex_[j] == kEmptyRow) break;
+    points_.emplace_back(x, vertex_[j]);
+    if (x > x1) break;
+  }
+  const QRect clip(s_.PlotLeft, s_.PlotTop, s_.PlotRight + 2 - s_.PlotLeft, s_.PlotBottom + 1 - s_.PlotTop);
+  c.Polyline(points_.data(), static_cast<int>(points_.size()), chan.Color, clip);
+  if (r > 0) c.VLine(r, s_.PlotTop, s_.PlotBottom + 1, kOrange);
+}
+
+void TFRABitmap::DrawMarkers(TGraphCanvas& c) {
+  for (int i = 2; i >= 0; --i) DrawMarkerGlyph(c, s_.Markers[i].Color, s_.PosToX(s_.Markers[i].Pos), s_.Height() - 22);
+}
+
+void TFRABitmap::DrawMarkerGlyph(TGraphCanvas& c, TColor color, int x, int y) {
+  QPoint pts[8];
+  for (int i = 0; i < 8; ++i) pts[i] = QPoint(x + kGlyph[i][0], y + kGlyph[i][1]);
+  c.Polygon(pts, 8, color);
+}
+
+void TFRABitmap::DrawCursors(TGraphCanvas& c) {
+  const int freqW = c.TextWidth("8.88888 Hz"), levelW = c.TextWidth("-8.888 dB");
+  double f[2] = {0, 0}, l[2] = {0, 0};
+  bool vertical = false, horizontal = false;
+  for (int n = 3; n >= 0; --n) {
+    const TGraphCursor& cur = s_.Cursors[n];
+    if (!cur.Visible) continue;
+    if (cur.Kind == 1) {
+      DrawCursorLine(c, cur.Color, false, s_.PosToX(cur.Pos));
+      f[n] = s_.CursorFreq(cur.Pos);
+      c.TextOut(s_.PlotLeft + 28 + (freqW + 7) * (n + 3), 6, Q(FreqToText(1, f[n])), cur.Color, clNavy);
+      vertical = true;
+    } else {
+      DrawCursorLine(c, cur.Color, true, s_.LevelFracToY(cur.Pos));
+      l[n - 2] = s_.CursorLevel(cur.Pos);
+      c.TextOut(s_.PlotLeft + 7 + (levelW + 7) * (n - 2), 6, Q(DbToText(l[n - 2])), cur.Color, clNavy);
+      horizontal = true;
+    }
+  }
+  if (vertical)
+    c.TextOut(s_.PlotLeft + 63 + 5 * freqW, 6, "d = " + Q(FreqToText(1, std::fabs(f[1] - f[0]))), clAqua, clNavy);
+  if (horizontal)
+    c.TextOut(s_.PlotLeft + 21 + 2 * levelW, 6, "d =" + Q(DbToText(std::fabs(l[1] - l[0]))), clAqua, clNavy);
+}
+
+void TFRABitmap::DrawCursorLine(TGraphCanvas& c, TColor color, bool horizontal, int coordinate) {
+  if (horizontal) {
+    c.HLine(s_.PlotLeft, s_.PlotRight + 2, coordinate, color, TGraphCanvas::Mode::Or, true);
+  } else {
+    c.VLine(coordinate, s_.PlotTop, s_.PlotBottom + 1, color, TGraphCanvas::Mode::Or, true);
+  }
+}
+
+}  // namespace selvane

@@ -1,0 +1,42 @@
+#include "qtgui/graph_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace selvane {
+
+TGraphView::TGraphView(TFRABitmap& bitmap, QWidget* parent) : QWidget(parent), bitmap_(bitmap) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+}
+
+void TGraphView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QImage& img = bitmap_.Bitmap();
+  p.drawImage(0, 0, img);  // straight from the picture, no copy
+  const QColor navy(0, 0, 128);
+  if (width() > img.width()) p.fillRect(img.width(), 0, width() - img.width(), height(), navy);
+  if (height() > img.height()) p.fillRect(0, img.height(), img.width(), height() - img.height(), navy);
+}
+
+void TGraphView::resizeEvent(QResizeEvent* event) {
+  bitmap_.ResizeScreen(event->size().width(), event->size().height());
+  QWidget::resizeEvent(event);
+}
+
+void TGraphView::mousePressEvent(QMouseEvent* event) {
+  const QPoint pt = event->position().toPoint();
+  if (onPress) onPress(event->button() == Qt::LeftButton, pt.x(), pt.y());
+}
+
+void TGraphView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pt = event->position().toPoint();
+  if (onMove) setCursor(onMove(pt.x(), pt.y()));
+}
+
+void TGraphView::mouseReleaseEvent(QMouseEvent*) {
+  if (onRelease) onRelease();
+}
+
+}  // namespace selvane

@@ -1,0 +1,372 @@
+#include "qtgui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+
+#include "qtgui/about_box.h"
+#include "qtgui/app_icon.h"
+#include "qtgui/float_minimizer.h"
+#include "qtgui/picture_export.h"
+
+namespace selvane {
+
+namespace {
+
+constexpr int kBottomHeight = 57;
+constexpr int kRightWidth = 80;
+
+QString Qs(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+QFont SerifFont(bool bold) {
+  QFont f("Liberation Serif");
+  f.setPixelSize(12);
+  f.setBold(bold);
+  return f;
+}
+
+void SetTextColor(QWidget* w, QPalette::ColorRole role, TColor c) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Active, role, QColor(ToRgb(c)));
+  pal.setColor(QPalette::Inactive, role, QColor(ToRgb(c)));
+  w->setPalette(pal);
+}
+
+// A symbol for the restart and pause buttons that the system's fonts can draw.
+QString Symbol(const QFont& font, std::initializer_list<const char*> choices) {
+  QFontMetrics m(font);
+  for (const char* c : choices) {
+    const QString s = QString::fromUtf8(c);
+    bool all = true;
+    for (QChar ch : s) all &= m.inFont(ch);
+    if (all) return s;
+  }
+  return QString::fromUtf8(*(choices.end() - 1));
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(IDialogs& dialogs, ITimer* timer, QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      ownTimer_(timer ? nullptr : std::make_unique<TPeriodicTimer>()),
+      post_(this, [this] { form_->RefreshScreen(); }) {
+  setObjectName("MainForm");
+  setWindowTitle(kMainCaption);
+  setWindowIcon(AppIcon());
+  minimizer_ = new TFloatMinimizer(this, false);
+  TFloatMinimizer::SetMainForm(this);
+
+  form_ = std::make_unique<TMainForm>(dialogs, post_, timer ? *timer : *ownTimer_);
+  bitmap_ = std::make_unique<TFRABitmap>(*form_->FRAScreen);
+  bitmap_->SetFont(GraphLabelFont());
+
+  auto* body = new QWidget(this);
+  setCentralWidget(body);
+  bottom_ = new QFrame(body);
+  bottom_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  right_ = new QFrame(body);
+  right_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  graph_ = new TGraphView(*bitmap_, body);
+  graph_->setGeometry(0, 0, 709, 369);
+  BuildBottomPanel();
+  BuildRightPanel();
+  BuildMenus();
+
+  TMainForm& f = *form_;
+  graph_->onPress = [this](bool left, int x, int y) {
+    form_->GraphMouseDown(left, x, y);
+    SyncFromModel();
+  };
+  graph_->onMove = [this](int x, int y) {
+    form_->GraphMouseMove(x, y);
+    switch (form_->PointerShape) {
+      case TPointerShape::crSizeWE: return Qt::SizeHorCursor;
+      case TPointerShape::crSizeNS: return Qt::SizeVerCursor;
+      case TPointerShape::crHandPoint: return Qt::PointingHandCursor;
+      default: return Qt::ArrowCursor;
+    }
+  };
+  graph_->onRelease = [this] {
+    form_->GraphMouseUp();
+    SyncFromModel();
+  };
+  f.OnRender = [this] { Refresh(); };
+
+  f.FormCreate(709, 369);
+  setMinimumSize(kMinWidth, kMinHeight);
+  resize(f.Width, f.Height);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(f.Width / 2, f.Height / 2));
+  SyncFromModel();
+}
+
+TMainWindow::~TMainWindow() {
+  if (!closed_) form_->FormClose([] {});
+  form_->FormDestroy();
+  TFloatMinimizer::SetMainForm(nullptr);
+}
+
+QPushButton* TMainWindow::AddButton(QWidget* parent, TSpeedButton& m, bool bold, const QString& symbol) {
+  auto* b = new QPushButton(symbol.isEmpty() ? Qs(m.Caption) : symbol, parent);
+  b->setGeometry(m.Left, m.Top, m.Width, m.Height);
+  b->setFont(SerifFont(bold));
+  b->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
+  b->setCheckable(m.GroupIndex != 0);
+  connect(b, &QPushButton::clicked, this, [this, &m] {
+    form_->Click(m);
+    SyncFromModel();
+  });
+  buttons_.push_back({&m, b, !symbol.isEmpty(), 0xFFFFFFFF, {}, -1, -1});
+  return b;
+}
+
+QLabel* TMainWindow::AddLabel(QWidget* parent, TControl& m, bool centred) {
+  auto* l = new QLabel(Qs(m.Caption), parent);
+  l->setGeometry(m.Left, m.Top, m.Width, m.Height);
+  l->setFont(SerifFont(true));
+  l->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  SetTextColor(l, QPalette::WindowText, m.FontColor);
+  labels_.push_back({&m, l, m.Caption});
+  return l;
+}
+
+QSlider* TMainWindow::AddSlider(QWidget* parent, TGaugeBar& m) {
+  auto* s = new QSlider(Qt::Horizontal, parent);
+  s->setGeometry(m.Left, m.Top, m.Width, m.Height);
+  s->setRange(m.Min, m.Max);
+  s->setValue(m.Position);
+  s->setFocusPolicy(Qt::NoFocus);
+  connect(s, &QSlider::valueChanged, this, [this, &m](int v) {
+    m.SetPosition(v);  // no change, no handler
+    SyncFromModel();
+  });
+  s->installEventFilter(this);
+  sliders_.push_back({&m, s});
+  return s;
+}
+
+void TMainWindow::BuildBottomPanel() {
+  TMainForm& f = *form_;
+  AddLabel(bottom_, f.Label2, true);
+  AddButton(bottom_, f.FStartBtn);
+  AddButton(bottom_, f.FstopBtn);
+  AddButton(bottom_, f.RLockBtn);
+  AddLabel(bottom_, f.Label3, true);
+  AddButton(bottom_, f.AutoSweepBtn);
+  AddButton(bottom_, f.SingleSweepBtn);
+  AddLabel(bottom_, f.Label4, true);
+  const QFont symbolFont("DejaVu Sans");
+  AddButton(bottom_, f.SwRstBtn, false, Symbol(symbolFont, {"\u21BB", "\u27F2", "R"}));
+  AddButton(bottom_, f.PauseBtn, false, Symbol(symbolFont, {"\u23F8", "\u275A\u275A", "||"}));
+  AddLabel(bottom_, f.SwTimeLabel, false);
+  AddSlider(bottom_, f.SwGaugeBar);
+  AddLabel(bottom_, f.OutLevelLabel, false);
+  AddSlider(bottom_, f.SineGaugeBar);
+  AddButton(bottom_, f.RunBtn, true);
+  exit_ = new QPushButton("Exit", bottom_);
+  exit_->setGeometry(f.ExitBtn.Left, f.ExitBtn.Top, f.ExitBtn.Width, f.ExitBtn.Height);
+  connect(exit_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TMainWindow::BuildRightPanel() {
+  TMainForm& f = *form_;
+  AddLabel(right_, f.Label5, true);
+  readout_ = new QLabel(right_);
+  readout_->setGeometry(f.LGVPanel.Left, f.LGVPanel.Top, f.LGVPanel.Width, f.LGVPanel.Height);
+  readout_->setAlignment(Qt::AlignCenter);
+  readout_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  readout_->setAutoFillBackground(true);
+  QFont rf("Liberation Sans");
+  rf.setPixelSize(11);
+  readout_->setFont(rf);
+  QPalette pal = readout_->palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  readout_->setPalette(pal);
+  AddButton(right_, f.InVrmsBtn);
+  AddButton(right_, f.IndBVBtn);
+  AddButton(right_, f.ProbeBtn);
+  AddLabel(right_, f.Label7, true);
+  AddButton(right_, f.CompSetBtn);
+  AddButton(right_, f.CompOnBtn);
+  AddLabel(right_, f.Label1, true);
+  AddButton(right_, f.OvrSetBtn);
+  AddButton(right_, f.OvrOnBtn);
+  AddLabel(right_, f.Label8, true);
+  AddButton(right_, f.LvlCurBtn);
+  AddButton(right_, f.FreqCurBtn);
+  AddButton(right_, f.ZoomAreaBtn);
+  AddButton(right_, f.ZoomFitBtn);
+  AddButton(right_, f.ZoomAllBtn);
+}
+
+void TMainWindow::BuildMenus() {
+  TMainForm& f = *form_;
+  auto bind = [this](QAction* a, TMenuItem& m) {
+    menus_.push_back({&m, a});
+    return a;
+  };
+  QMenu* file = menuBar()->addMenu(Qs(f.File1.Caption));
+  connect(bind(file->addAction(Qs(f.SaveScr.Caption)), f.SaveScr), &QAction::triggered, this,
+          [this] { SaveScrClick(dialogs_, bitmap_->Bitmap()); });
+  connect(bind(file->addAction(Qs(f.Exit1.Caption)), f.Exit1), &QAction::triggered, this, &QWidget::close);
+  QMenu* utilities = menuBar()->addMenu(Qs(f.System1.Caption));
+  bind(utilities->menuAction(), f.System1);
+  bind(utilities->addAction(Qs(f.Calibration1.Caption)), f.Calibration1);
+  bind(utilities->addAction(Qs(f.Savecalibrationdata1.Caption)), f.Savecalibrationdata1);
+  QAction* basicOff = bind(utilities->addAction(Qs(f.Compensationoff1.Caption)), f.Compensationoff1);
+  basicOff->setCheckable(true);
+  connect(bind(menuBar()->addAction(Qs(f.About1.Caption)), f.About1), &QAction::triggered, this, [this] {
+    if (!about_) return;
+    about_->SetMakerText(form_->AboutMakerLabel.Caption);
+    about_->exec();
+  });
+}
+
+void TMainWindow::SyncFromModel() {
+  for (TButtonBinding& b : buttons_) {
+    if (!b.symbol && b.caption != b.model->Caption) {
+      b.caption = b.model->Caption;
+      b.widget->setText(Qs(b.caption));
+    }
+    const int enabled = b.model->Enabled, down = b.model->IsDown();
+    if (enabled != b.enabled) {
+      b.enabled = enabled;
+      b.widget->setEnabled(enabled);
+    }
+    if (down != b.down && b.widget->isCheckable()) {
+      b.down = down;
+      b.widget->setChecked(down);
+    }
+    const TColor c = b.model->FontColor;
+    if (c != b.color) {
+      SetTextColor(b.widget, QPalette::ButtonText, c);
+      b.color = c;
+    }
+  }
+  for (TLabelBinding& l : labels_) {
+    if (l.caption != l.model->Caption) {
+      l.caption = l.model->Caption;
+      l.widget->setText(Qs(l.caption));
+    }
+  }
+  for (TSliderBinding& s : sliders_) {
+    if (s.widget->value() != s.model->Position) {
+      const QSignalBlocker block(s.widget);
+      s.widget->setValue(s.model->Position);
+    }
+  }
+  for (TMenuBinding& m : menus_) {
+    const int enabled = m.model->Enabled, checked = m.model->Checked;
+    if (enabled != m.enabled) {
+      m.enabled = enabled;
+      m.action->setEnabled(enabled);
+    }
+    if (checked != m.checked && m.action->isCheckable()) {
+      m.checked = checked;
+      m.action->setChecked(checked);
+    }
+  }
+  if (readoutText_ != form_->LGVPanel.Caption) {
+    readoutText_ = form_->LGVPanel.Caption;
+    readout_->setText(Qs(readoutText_));
+  }
+  const TColor rc = form_->LGVPanel.FontColor;
+  if (rc != readoutColor_) {
+    SetTextColor(readout_, QPalette::WindowText, rc);
+    readoutColor_ = rc;
+  }
+}
+
+void TMainWindow::Refresh() {
+  bitmap_->RenderScreen();
+  graph_->update();
+  SyncFromModel();
+}
+
+void TMainWindow::LayOut() {
+  TMainForm& f = *form_;
+  int w = width(), h = height();
+  f.FormCanResize(w, h);
+  QWidget* body = centralWidget();
+  const int bw = body->width(), bh = body->height();
+  bottom_->setGeometry(0, bh - kBottomHeight, bw, kBottomHeight);
+  right_->setGeometry(bw - kRightWidth, 0, kRightWidth, bh - kBottomHeight);
+  graph_->setGeometry(0, 0, bw - kRightWidth, bh - kBottomHeight);
+  auto place = [](QWidget* widget, const TControl& m) { widget->setGeometry(m.Left, m.Top, m.Width, m.Height); };
+  place(exit_, f.ExitBtn);
+  place(Widget(f.RunBtn), f.RunBtn);
+  place(Widget(f.SwGaugeBar), f.SwGaugeBar);
+  place(Widget(f.SineGaugeBar), f.SineGaugeBar);
+  for (TLabelBinding& l : labels_) place(l.widget, *l.model);
+}
+
+QPushButton* TMainWindow::Widget(TSpeedButton& b) const {
+  for (const TButtonBinding& x : buttons_)
+    if (x.model == &b) return x.widget;
+  return nullptr;
+}
+
+QSlider* TMainWindow::Widget(TGaugeBar& s) const {
+  for (const TSliderBinding& x : sliders_)
+    if (x.model == &s) return x.widget;
+  return nullptr;
+}
+
+QAction* TMainWindow::Action(TMenuItem& m) const {
+  for (const TMenuBinding& x : menus_)
+    if (x.model == &m) return x.action;
+  return nullptr;
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A press or release anywhere on the sweep time slider, as its own events.
+  if (watched == Widget(form_->SwGaugeBar)) {
+    if (event->type() == QEvent::MouseButtonPress)
+      form_->SwGaugeBarMouseDown(static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton);
+    if (event->type() == QEvent::MouseButtonRelease) {
+      // Let the slider take the release first, so the position is final.
+      QMainWindow::eventFilter(watched, event);
+      const bool left = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+      QMetaObject::invokeMethod(this, [this, left] {
+        form_->SwGaugeBarMouseUp(left);
+        SyncFromModel();
+      }, Qt::QueuedConnection);
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Without a window manager nothing holds the smallest size; ask again.
+  if (width() < kMinWidth || height() < kMinHeight) {
+    resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+    return;
+  }
+  LayOut();
+}
+
+void TMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  exit_->setFocus();
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    form_->FormClose([] { QCoreApplication::processEvents(); });
+  }
+  event->accept();
+}
+
+}  // namespace selvane

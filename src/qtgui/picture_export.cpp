@@ -1,0 +1,34 @@
+#include "qtgui/picture_export.h"
+
+#include <QBuffer>
+
+#include "graph/picture_files.h"
+
+namespace selvane {
+
+std::vector<uint8_t> EncodePng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG");
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+void SaveScrClick(IDialogs& dialogs, const QImage& bitmap) {
+  TSaveChoice choice;
+  if (!dialogs.SavePicture(choice)) return;
+  std::vector<uint8_t> bytes;
+  if (choice.filterIndex == 1) {
+    bytes = EncodePng(bitmap);
+  } else if (choice.filterIndex == 2) {
+    const QImage rgb = bitmap.convertToFormat(QImage::Format_RGB32);
+    bytes = EncodeBmp(rgb.constBits(), rgb.width(), rgb.height(), static_cast<size_t>(rgb.bytesPerLine()));
+  } else {
+    return;
+  }
+  std::string reason;
+  if (!WriteFileAtomically(choice.path, bytes, reason))
+    ShowError(dialogs, "Cannot save the picture to " + choice.path + ":\r\n" + reason);
+}
+
+}  // namespace selvane

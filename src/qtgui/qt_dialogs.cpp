@@ -1,0 +1,73 @@
+#include "qtgui/qt_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QString>
+
+namespace selvane {
+
+namespace {
+
+// Texts use CR LF between lines; Qt wants LF. File names in them are UTF-8.
+QString ToQt(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).replace("\r\n", "\n");
+}
+
+}  // namespace
+
+void TQtDialogs::Message(TMsgKind kind, const std::string& text) {
+  QMessageBox::Icon icon = kind == TMsgKind::Error      ? QMessageBox::Critical
+                           : kind == TMsgKind::Question ? QMessageBox::Question
+                                                        : QMessageBox::Information;
+  QMessageBox box(icon, MsgCaption(kind), ToQt(text), QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+bool TQtDialogs::Ask(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, MsgCaption(TMsgKind::Question), ToQt(text),
+                  QMessageBox::Yes | QMessageBox::No, parent_);
+  return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace selvane
+
+namespace selvane {
+
+bool TQtDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  bool ok = false;
+  QString text = QInputDialog::getText(parent_, ToQt(caption), ToQt(prompt), QLineEdit::Normal, ToQt(value), &ok);
+  if (ok) value = text.toStdString();
+  return ok;
+}
+
+}  // namespace selvane
+
+namespace selvane {
+
+void TQtDialogs::Beep() { QApplication::beep(); }
+
+}  // namespace selvane
+
+namespace selvane {
+
+bool TQtDialogs::SavePicture(TSaveChoice& choice) {
+  const QStringList filters{"PNG Image (*.png)", "BMP Image (*.bmp)"};
+  QFileDialog dialog(parent_, "Save As", QDir::currentPath());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters[lastFilter_ == 2 ? 1 : 0]);
+  dialog.setDefaultSuffix("png");
+  dialog.selectFile(lastPicture_.empty() ? QString("Picture") : QString::fromStdString(lastPicture_));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  choice.path = dialog.selectedFiles().first().toStdString();
+  choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  lastPicture_ = choice.path;
+  lastFilter_ = choice.filterIndex;
+  return true;
+}
+
+}  // namespace selvane

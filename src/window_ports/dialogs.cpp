@@ -1,0 +1,14 @@
+#include "window_ports/dialogs.h"
+
+namespace selvane {
+
+const char* MsgCaption(TMsgKind kind) {
+  switch (kind) {
+    case TMsgKind::Error: return "Error";
+    case TMsgKind::Question: return "Question";
+    case TMsgKind::Information: return "Information";
+  }
+  return "";
+}
+
+}  // namespace selvane

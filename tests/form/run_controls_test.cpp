@@ -1,0 +1,299 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "values/value_texts.h"
+#include "link/generator_words.h"
+#include "support/form_fixture.h"
+#include "support/recording_generator.h"
+
+namespace selvane {
+namespace {
+
+using test::TFormFixture;
+
+TEST(RunControls, RunCaptionFollowsTheInstruments) {
+  struct Case { bool gen, met; const char* caption; };
+  for (Case c : {Case{false, false, "Demo"}, {true, false, "Demo"}, {false, true, "Demo"}, {true, true, "Run"}}) {
+    TFormFixture f;
+    f.engine.SelgenPresent = c.gen;
+    f.engine.SelmetPresent = c.met;
+    f.Press(f.form.RunBtn);
+    EXPECT_EQ(f.form.RunBtn.Caption, c.caption);
+    EXPECT_FALSE(f.form.SaveScr.Enabled);
+    EXPECT_FALSE(f.form.System1.Enabled);
+    EXPECT_EQ(f.form.RunBtn.FontColor, clFuchsia);
+    f.Press(f.form.RunBtn);
+    EXPECT_EQ(f.form.RunBtn.Caption, "Run");
+    EXPECT_TRUE(f.form.SaveScr.Enabled);
+    EXPECT_EQ(f.form.System1.Enabled, c.gen && c.met);
+  }
+}
+
+TEST(RunControls, FrequencyEntry) {
+  struct Case { const char* text; bool valid; double freq; };
+  const Case cases[] = {{"1e3", true, 1000}, {" 1000 ", true, 1000}, {"10", true, 10},
+                        {"1,5", false, 0},   {"abc", false, 0},     {"", false, 0},
+                        {"9.99", false, 0},  {"15000000.037", false, 0}, {"15000000", true, 15000000}};
+  for (const Case& c : cases) {
+    TFormFixture f;
+    const double stopBefore = f.screen.Markers[2].Freq;
+    f.dialogs.inputs.push_back(c.text);
+    f.form.FSetBtnClick(2);
+    ASSERT_EQ(f.dialogs.prefilled.size(), 1u);
+    EXPECT_EQ(f.dialogs.prefilled[0], "15000000.037");
+    EXPECT_EQ(f.dialogs.shown[0].caption, "Enter stop frequency value");
+    EXPECT_EQ(f.dialogs.shown[0].text, "Stop frequency value in Hz:");
+    if (c.valid) {
+      EXPECT_NEAR(f.screen.Markers[2].Freq, c.freq, 0.1) << c.text;
+      EXPECT_TRUE(f.engine.TraceInvalid);
+      EXPECT_EQ(f.dialogs.shown.size(), 1u) << c.text;
+    } else {
+      EXPECT_EQ(f.screen.Markers[2].Freq, stopBefore) << c.text;
+      ASSERT_EQ(f.dialogs.shown.size(), 2u) << c.text;
+      EXPECT_EQ(f.dialogs.shown[1].caption, "Error");
+      EXPECT_EQ(f.dialogs.shown[1].text, "Invalid frequency value");
+    }
+  }
+}
+
+TEST(RunControls, RangeEntryDuringARunHoldsTheSweepThenRestartsIt) {
+  TFormFixture f;
+  f.Press(f.form.RunBtn);
+  f.Tick(250);  // one sweep complete: tools enabled
+  ASSERT_TRUE(f.form.CompSetBtn.Enabled);
+  const int32_t index = f.engine.PointIndex;
+  bool heldWhileOpen = false;
+  f.dialogs.onInput = [&] {
+    f.Tick(5);  // ticks go on while the box is open, the sweep stands still
+    heldWhileOpen = f.engine.EngineHold && f.engine.PointIndex == index;
+  };
+  f.dialogs.inputs.push_back("100");
+  f.form.FSetBtnClick(1);
+  EXPECT_TRUE(heldWhileOpen);
+  EXPECT_FALSE(f.engine.EngineHold);
+  EXPECT_TRUE(f.engine.SweepRestart);
+  EXPECT_FALSE(f.form.CompSetBtn.Enabled);
+  EXPECT_FALSE(f.form.OvrSetBtn.Enabled);
+  EXPECT_FALSE(f.form.ZoomFitBtn.Enabled);
+  f.dialogs.onInput = nullptr;
+  f.Tick();
+  EXPECT_EQ(f.engine.PointIndex, -4);
+  EXPECT_NEAR(f.screen.Markers[0].Freq, 100, 0.2);
+  for (size_t k = 0; k < LengthOf(f.engine.TraceBuf); ++k) EXPECT_EQ(f.engine.TraceBuf->Get(k), kEmptyPoint);
+}
+
+TEST(RunControls, CancelledEntryReleasesTheHold) {
+  TFormFixture f;
+  f.Press(f.form.RunBtn);
+  f.dialogs.inputs.push_back(std::nullopt);
+  f.form.FSetBtnClick(1);
+  EXPECT_FALSE(f.engine.EngineHold);
+  EXPECT_FALSE(f.engine.SweepRestart);
+}
+
+TEST(RunControls, RangeLock) {
+  TFormFixture f;
+  f.Press(f.form.FreqCurBtn);
+  f.Press(f.form.LvlCurBtn);
+  f.Press(f.form.RLockBtn);
+  EXPECT_FALSE(f.screen.RangeUnlocked);
+  EXPECT_FALSE(f.form.FStartBtn.Enabled);
+  EXPECT_FALSE(f.form.FstopBtn.Enabled);
+  EXPECT_TRUE(f.form.ZoomAreaBtn.Enabled);  // the level cursors still zoom
+  EXPECT_EQ(f.form.ZoomAreaBtn.FontColor, clRed);
+  EXPECT_EQ(f.form.ZoomAllBtn.FontColor, clRed);
+  EXPECT_EQ(f.form.RLockBtn.FontColor, clFuchsia);
+  f.Press(f.form.RLockBtn);
+  EXPECT_TRUE(f.screen.RangeUnlocked);
+  EXPECT_TRUE(f.form.FStartBtn.Enabled);
+  EXPECT_EQ(f.form.ZoomAllBtn.FontColor, clPurple);
+}
+
+TEST(RunControls, SweepTimeSlider) {
+  TFormFixture f;
+  EXPECT_EQ(f.form.SwTimeLabel.Caption, "Sweep time:  10 s");
+  f.form.SwGaugeBar.SetPosition(100);
+  EXPECT_EQ(f.form.SwTimeLabel.Caption, "Sweep time: 100 s");
+  f.form.SwGaugeBarMouseUp(true);  // Run up: only the label and the flag
+  EXPECT_EQ(LengthOf(f.engine.TraceBuf), 201u);
+  EXPECT_TRUE(f.engine.TraceInvalid);
+
+  f.Press(f.form.RunBtn);  // the trace is reallocated at the run start
+  EXPECT_EQ(LengthOf(f.engine.TraceBuf), 2001u);
+  f.Tick(30);
+  f.form.SwGaugeBarMouseDown(true);
+  EXPECT_TRUE(f.engine.EngineHold);
+  const int32_t index = f.engine.PointIndex;
+  f.form.SwGaugeBar.SetPosition(1);
+  f.Tick(5);
+  EXPECT_EQ(f.engine.PointIndex, index);
+  f.form.SwGaugeBarMouseUp(true);
+  EXPECT_EQ(LengthOf(f.engine.TraceBuf), 21u);
+  EXPECT_EQ(f.screen.Channels[0].Data, f.engine.TraceBuf);
+  EXPECT_FALSE(f.engine.EngineHold);
+  EXPECT_TRUE(f.engine.SweepRestart);
+}
+
+TEST(RunControls, PauseThenBothModesReleased) {
+  TFormFixture f;
+  f.Press(f.form.RunBtn);
+  f.Tick(20);
+  f.Press(f.form.PauseBtn);
+  f.Press(f.form.AutoSweepBtn);
+  EXPECT_TRUE(f.form.PauseBtn.IsDown());
+  EXPECT_FALSE(f.form.PauseBtn.Enabled);
+  const double counts = f.engine.MeterCounts;
+  f.Tick(10);
+  EXPECT_EQ(f.engine.MeterCounts, counts);  // the signal chain stays frozen
+  f.Press(f.form.RunBtn);                   // Run up releases Pause
+  EXPECT_FALSE(f.form.PauseBtn.IsDown());
+  EXPECT_EQ(f.form.PauseBtn.FontColor, clPurple);
+}
+
+TEST(RunControls, OutputSlider) {
+  TFormFixture f;
+  EXPECT_EQ(f.form.SineGaugeBar.Position, 140);
+  EXPECT_EQ(f.form.OutLevelLabel.Caption, "Output: 1.00 Vrms");
+  f.engine.OutLevelChanged = false;
+  f.form.SineGaugeBar.SetPosition(140);  // the same position: no change
+  EXPECT_FALSE(f.engine.OutLevelChanged);
+  f.form.SineGaugeBar.SetPosition(255);
+  EXPECT_EQ(f.form.OutLevelLabel.Caption, "Output: 1.80 Vrms");
+  EXPECT_TRUE(f.engine.OutLevelChanged);
+}
+
+TEST(RunControls, HiddenCreditNeedsTheOriginClick) {
+  TFormFixture f;
+  const std::string maker = f.form.AboutMakerLabel.Caption;
+  f.dialogs.inputs.push_back("abc");
+  f.form.FSetBtnClick(1);
+  EXPECT_EQ(f.form.AboutMakerLabel.Caption, maker);
+  f.form.OriginClicked = true;
+  f.dialogs.inputs.push_back("abc");
+  f.form.FSetBtnClick(1);
+  EXPECT_EQ(f.form.AboutMakerLabel.Caption, "Selvane was built at the bench by its founding engineers, 2026");
+}
+
+TEST(Readout, EverySeventhRefreshInTheChosenUnit) {
+  TFormFixture f;
+  f.form.RefreshScreen();
+  EXPECT_EQ(f.form.LGVPanel.Caption, "");  // no meter, Run up
+  f.engine.SelmetPresent = true;
+  std::vector<std::string> captions;
+  for (int i = 0; i < 15; ++i) {
+    f.engine.MeterCounts = 1000 + i;
+    f.form.RefreshScreen();
+    captions.push_back(f.form.LGVPanel.Caption);
+  }
+  // Updated on the 1st, 8th and 15th refresh.
+  const double g = 0.042268283665180206, o = -107.63379669189453;
+  auto volts = [&](double counts) { return VoltToText(std::pow(10.0, (g * counts + o) / 20)); };
+  EXPECT_EQ(captions[0], volts(1000));
+  EXPECT_EQ(captions[6], volts(1000));
+  EXPECT_EQ(captions[7], volts(1007));
+  EXPECT_EQ(captions[14], volts(1014));
+
+  f.Press(f.form.IndBVBtn);
+  EXPECT_EQ(f.form.IndBVBtn.FontColor, clFuchsia);
+  EXPECT_EQ(f.form.InVrmsBtn.FontColor, clPurple);
+  EXPECT_FALSE(f.form.InVrmsBtn.IsDown());
+  f.Press(f.form.IndBVBtn);  // one of the pair always stays down
+  EXPECT_TRUE(f.form.IndBVBtn.IsDown());
+  f.form.ReadoutDivider = 0;
+  f.engine.MeterCounts = 2000;
+  f.form.RefreshScreen();
+  EXPECT_EQ(f.form.LGVPanel.Caption, DbToText(g * 2000 + o) + "V");
+  EXPECT_EQ(f.form.LGVPanel.FontColor, clAqua);
+}
+
+TEST(Readout, RedAboveTheDirectInputLimitAlsoWithTheProbe) {
+  struct Case { double counts; bool probe; TColor color; };
+  for (Case c : {Case{2571, false, clAqua}, {2572, false, clRed}, {2571, true, clAqua}, {2572, true, clRed}}) {
+    TFormFixture f;
+    f.engine.SelmetPresent = true;
+    f.form.ProbeBtn.Down = c.probe;
+    f.engine.MeterCounts = c.counts;
+    f.Press(f.form.IndBVBtn);
+    f.form.RefreshScreen();
+    EXPECT_EQ(f.form.LGVPanel.FontColor, c.color) << c.counts << " " << c.probe;
+    const double offset = c.probe ? -87.63379669189453 : -107.63379669189453;
+    EXPECT_EQ(f.form.LGVPanel.Caption, DbToText(0.042268283665180206 * c.counts + offset) + "V");
+  }
+}
+
+TEST(TickGuard, ParkedGuardRunsNoTick) {
+  TFormFixture f;
+  test::TRecordingGenerator gen;
+  f.engine.SelgenDev = &gen;
+  f.Press(f.form.RunBtn);
+  f.engine.TickGuard = kTickGuardParked;
+  const int refreshes = f.window.refreshes;
+  f.Tick(10);
+  EXPECT_EQ(f.window.refreshes, refreshes);
+  EXPECT_TRUE(gen.words.empty());
+  EXPECT_EQ(f.engine.TickGuard, kTickGuardParked - 10);
+  f.engine.TickGuard = 0;
+  f.Tick();
+  EXPECT_EQ(f.window.refreshes, refreshes + 1);
+  EXPECT_FALSE(gen.words.empty());
+  EXPECT_EQ(f.engine.TickGuard, 0);
+}
+
+TEST(TickGuard, BusyGuardCountsDown) {
+  TFormFixture f;
+  f.engine.TickGuard = 3;
+  f.Tick(3);
+  EXPECT_EQ(f.window.refreshes, 0);
+  f.Tick();
+  EXPECT_EQ(f.window.refreshes, 1);
+}
+
+TEST(GeneratorWords, FirstRunningTickWithoutASweepMode) {
+  TFormFixture f;
+  test::TRecordingGenerator gen;
+  f.engine.SelgenDev = &gen;
+  f.engine.SelgenInitPending = true;
+  f.Press(f.form.AutoSweepBtn);  // no sweep mode
+  f.Press(f.form.RunBtn);
+  f.Tick();
+  EXPECT_EQ(gen.Take(), (std::vector<uint32_t>{CmdRun(true), CmdLevel(140), kCmdSetup, 0x400014, 0xC000F9}));
+  EXPECT_EQ(f.engine.LastTuningWord, 0x14F9);
+  f.engine.SetGenFreq(1001);
+  f.engine.FreqResync = false;  // a small step goes as one fine word
+  f.screen.SetMarkerFreq(0, 1001);
+  f.engine.SendFreq();
+  EXPECT_EQ(gen.Take(), (std::vector<uint32_t>{0xC00005}));
+  f.screen.SetMarkerFreq(0, 1000);
+  f.engine.SendFreq();
+  EXPECT_EQ(gen.Take(), (std::vector<uint32_t>{0xBFFFFB}));
+  f.Press(f.form.RunBtn);
+  f.Tick();
+  EXPECT_EQ(gen.Take(), (std::vector<uint32_t>{CmdStop1(false), kCmdStop2, kCmdStop3, CmdRun(false)}));
+}
+
+TEST(FormClose, StopsTheTimerThenSendsTheClosingSequenceOnce) {
+  TFormFixture f;
+  test::TRecordingGenerator gen;
+  f.engine.SelgenDev = &gen;
+  f.engine.SelgenPresent = true;
+  f.Press(f.form.RunBtn);
+  f.Tick(30);
+  gen.Take();
+  bool drained = false;
+  f.form.FormClose([&] {
+    drained = true;
+    f.window.Drain();
+  });
+  EXPECT_TRUE(drained);
+  EXPECT_FALSE(f.timer.running);
+  EXPECT_FALSE(f.engine.SelgenPresent);
+  EXPECT_EQ(gen.Take(), (std::vector<uint32_t>{0x102100, 0x40000, 0x20000, 0x10000, 0}));
+  f.Tick(5);  // the timer is stopped: nothing more
+  EXPECT_TRUE(gen.words.empty());
+  f.form.FormDestroy();
+  EXPECT_EQ(f.engine.TraceBuf, nullptr);
+}
+
+}  // namespace
+}  // namespace selvane
