@@ -32,10 +32,14 @@ class FixedMeter : public IMeterPort {
   FixedMeter() {
     for (int g = 0; g < 27; ++g) PackSamples(report_ + 2 + 3 * g, static_cast<uint16_t>(1000 + g), 2000);
   }
+  size_t InputReportLength() override { return kMeterReportSize; }
+  size_t FeatureReportLength() override { return 10; }
   bool ReadInputReport(uint8_t* buf, size_t len) override {
     std::memcpy(buf, report_, len < sizeof report_ ? len : sizeof report_);
     return true;
   }
+  bool SendFeature(const uint8_t*, size_t) override { return true; }
+  bool ReadFeature(uint8_t*, size_t) override { return false; }
 
  private:
   uint8_t report_[kMeterReportSize] = {};

@@ -1,5 +1,7 @@
-// What the engine needs of a claimed instrument. Implemented over hidapi for
-// real instruments and by the virtual instruments of sim/.
+// What the engine and the calibration records need of a claimed instrument.
+// Implemented by the HID layer's device objects, over hidapi for real
+// instruments and over the virtual instruments of sim/. Transfers may come
+// from the timer thread and the window thread; implementations serialise them.
 #pragma once
 
 #include <cstddef>
@@ -10,15 +12,23 @@ namespace selvane {
 class IGeneratorPort {
  public:
   virtual ~IGeneratorPort() = default;
-  // Sends one command word as a feature report; false when the transfer failed.
+  // Sends one command word as a feature report of the generator's feature
+  // report length; false when the transfer failed.
   virtual bool SendWord(uint32_t word) = 0;
 };
 
 class IMeterPort {
  public:
   virtual ~IMeterPort() = default;
-  // Reads one input report into buf (at most len bytes); false on failure.
+  // Report lengths in bytes as the device declares them, report ID included.
+  virtual size_t InputReportLength() = 0;
+  virtual size_t FeatureReportLength() = 0;
+  // Requests one input report into buf (at most len bytes; byte 0 is the
+  // report ID); false on failure, leaving buf as it was.
   virtual bool ReadInputReport(uint8_t* buf, size_t len) = 0;
+  // Feature reports (the calibration records); byte 0 is the report ID.
+  virtual bool SendFeature(const uint8_t* buf, size_t len) = 0;
+  virtual bool ReadFeature(uint8_t* buf, size_t len) = 0;
 };
 
 }  // namespace selvane

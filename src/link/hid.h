@@ -1,0 +1,84 @@
+// The HID layer: device objects, the controller that lists, claims and
+// watches them, and the bus beneath it (hidapi for real instruments, the
+// virtual instruments of sim/ for tests and the bench). Qt-free.
+//
+// Threads: the controller's events and EnumerateDevices/ClaimDevice run on
+// the window thread. The three transfers of a device object may be called
+// from the timer thread and the window thread alike; each device serialises
+// its own transfers, and a removal closes it under the same lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/instrument_ports.h"
+
+namespace selvane {
+
+inline constexpr uint16_t kInstrumentVendorId = 0x16C0;
+inline constexpr uint16_t kInstrumentProductId = 0x05DF;
+
+// One HID device as the controller hands it out. Owned by the controller and
+// valid for as long as it lives, also after the device has gone; a transfer on
+// a gone device fails and leaves the buffer as it was. The engine's ports are
+// the same object seen as a generator or as a meter.
+class IHidDevice : public IGeneratorPort, public IMeterPort {
+ public:
+  virtual ~IHidDevice() = default;
+  // The USB product string in UTF-8 (at most 254 UTF-16 units, up to the
+  // first NUL); empty if unreadable.
+  virtual std::string ProductString() = 0;
+  virtual uint16_t VendorID() = 0;
+  virtual uint16_t ProductID() = 0;
+  // Report lengths, the three transfers: those of IMeterPort. A transfer on a
+  // gone device fails and leaves the buffer as it was.
+};
+
+// What the controller's owner hears. Called on the window thread, never
+// nested: a change signalled while a handler runs is reported with the next.
+class IHidEvents {
+ public:
+  virtual ~IHidEvents() = default;
+  virtual void OnArrival(IHidDevice& dev) = 0;
+  // Raised by EnumerateDevices for each listed device in list order; false stops.
+  virtual bool OnEnumerate(IHidDevice& dev, int idx) = 0;
+  // The device has gone; it is already closed.
+  virtual void OnRemoval(IHidDevice& dev) = 0;
+};
+
+// ---- The bus beneath the controller --------------------------------------
+
+// One device as the bus lists it, before it is opened.
+struct THidDeviceInfo {
+  std::string key;  // stable for as long as the device stays plugged in (a path)
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  std::string product;  // UTF-8, empty if unreadable
+  size_t inputReportLength = 0;
+  size_t featureReportLength = 0;
+};
+
+// An open device on the bus. Not thread-safe: the controller's device object
+// serialises calls and closes it (by destroying it) under its lock.
+class IHidTransport {
+ public:
+  virtual ~IHidTransport() = default;
+  virtual bool SendFeature(const uint8_t* buf, size_t len) = 0;
+  virtual bool ReadFeature(uint8_t* buf, size_t len) = 0;
+  virtual bool ReadInputReport(uint8_t* buf, size_t len) = 0;
+};
+
+class IHidBus {
+ public:
+  virtual ~IHidBus() = default;
+  // The devices present now. Window thread.
+  virtual std::vector<THidDeviceInfo> List() = 0;
+  // Opens a listed device; nullptr with a reason in `error` (e.g. "permission
+  // denied") when it cannot be opened.
+  virtual std::unique_ptr<IHidTransport> Open(const THidDeviceInfo& info, std::string& error) = 0;
+};
+
+}  // namespace selvane
