@@ -77,6 +77,10 @@ class TMainForm : public TMainControls {
   // The engine's end of a sweep, on the window thread.
   void SweepComplete(bool single);
 
+  // Reads the meter's calibration records into the tables; run at the
+  // meter's claim. Window thread; may show message boxes.
+  void LoadCalibration();
+
   // The About box's hidden credit.
   static std::string HiddenCredit();
 
