@@ -1,0 +1,117 @@
+#include "sim/virtual_bus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace selvane::sim {
+
+struct TVirtualBus::TSlot {
+  THidDeviceInfo info;
+  std::shared_ptr<IVirtualDevice> device;
+  std::atomic<bool> plugged{true};
+};
+
+namespace {
+
+// An open virtual device. Checks the slot's flag before every transfer, so a
+// transfer after the unplug never reaches the device.
+class TVirtualTransport : public IHidTransport {
+ public:
+  explicit TVirtualTransport(std::shared_ptr<TVirtualBus::TSlot> slot) : slot_(std::move(slot)) {}
+  bool SendFeature(const uint8_t* buf, size_t len) override {
+    return Live() && slot_->device->SendFeature(buf, len);
+  }
+  bool ReadFeature(uint8_t* buf, size_t len) override {
+    return Live() && slot_->device->ReadFeature(buf, len);
+  }
+  bool ReadInputReport(uint8_t* buf, size_t len) override {
+    return Live() && slot_->device->ReadInputReport(buf, len);
+  }
+
+ private:
+  bool Live() const { return slot_->plugged.load(std::memory_order_acquire); }
+  std::shared_ptr<TVirtualBus::TSlot> slot_;
+};
+
+}  // namespace
+
+TVirtualBus::TVirtualBus() = default;
+TVirtualBus::~TVirtualBus() = default;
+
+std::string TVirtualBus::Plug(THidDeviceInfo info, std::shared_ptr<IVirtualDevice> device) {
+  std::string key;
+  {
+    std::lock_guard lock(mutex_);
+    key = "virtual:" + std::to_string(nextKey_++);
+    info.key = key;
+    auto slot = std::make_shared<TSlot>();
+    slot->info = std::move(info);
+    slot->device = std::move(device);
+    slots_[key] = std::move(slot);
+  }
+  NotifyChange();
+  return key;
+}
+
+void TVirtualBus::Unplug(const std::string& key) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = slots_.find(key);
+    if (it == slots_.end()) return;
+    it->second->plugged.store(false, std::memory_order_release);
+    slots_.erase(it);
+    openErrors_.erase(key);
+  }
+  NotifyChange();
+}
+
+void TVirtualBus::SetOpenError(const std::string& key, std::string reason) {
+  std::lock_guard lock(mutex_);
+  if (reason.empty())
+    openErrors_.erase(key);
+  else
+    openErrors_[key] = std::move(reason);
+}
+
+void TVirtualBus::SetChangeCallback(std::function<void()> cb) {
+  std::lock_guard lock(mutex_);
+  changeCallback_ = std::move(cb);
+}
+
+std::vector<THidDeviceInfo> TVirtualBus::List() {
+  std::lock_guard lock(mutex_);
+  std::vector<THidDeviceInfo> list;
+  list.reserve(slots_.size());
+  // Keys sort as text; order by plug sequence so the list reads in plug order.
+  for (const auto& [key, slot] : slots_) list.push_back(slot->info);
+  std::sort(list.begin(), list.end(), [](const THidDeviceInfo& a, const THidDeviceInfo& b) {
+    return a.key.size() != b.key.size() ? a.key.size() < b.key.size() : a.key < b.key;
+  });
+  return list;
+}
+
+std::unique_ptr<IHidTransport> TVirtualBus::Open(const THidDeviceInfo& info, std::string& error) {
+  std::lock_guard lock(mutex_);
+  auto it = slots_.find(info.key);
+  if (it == slots_.end()) {
+    error = "no such device";
+    return nullptr;
+  }
+  if (auto e = openErrors_.find(info.key); e != openErrors_.end()) {
+    error = e->second;
+    return nullptr;
+  }
+  return std::make_unique<TVirtualTransport>(it->second);
+}
+
+void TVirtualBus::NotifyChange() {
+  std::function<void()> cb;
+  {
+    std::lock_guard lock(mutex_);
+    cb = changeCallback_;
+  }
+  if (cb) cb();
+}
+
+}  // namespace selvane::sim
