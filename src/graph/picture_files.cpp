@@ -1,11 +1,14 @@
 #include "graph/picture_files.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace selvane {
 
@@ -40,40 +43,141 @@ std::vector<uint8_t> EncodeBmp(const uint8_t* rows, int width, int height, size_
   return b;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
+namespace {
+
+// Closes the descriptor on every path out.
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd) : fd_(fd) {}
+  ~TFileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  // mkstemp makes the file private; a picture gets the usual mode.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now; the result is close()'s, with errno set on failure.
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd);
+  }
+
+ private:
+  int fd_;
+};
+
+bool Fail(std::string& error, int err) {
+  error = std::strerror(err);
+  return false;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links to the file they name, which need not exist yet.
+// The bound is the kernel's own (40 links).
+bool FollowLinks(std::string& path, std::string& error) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;  // the create reports other faults
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target);
+    if (n < 0) return Fail(error, errno);
+    if (n == static_cast<ssize_t>(sizeof target)) return Fail(error, ENAMETOOLONG);
+    const std::string to(target, static_cast<size_t>(n));
+    path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
+  }
+  return Fail(error, ELOOP);
+}
+
+// A new file beside the target under a short name of its own, so that a
+// target name close to the system's limit still leaves room. Created with
+// 0666 so the umask and the folder's default ACL apply as for a plain create.
+int CreateTemporary(const std::string& folder, std::string& temp) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint8_t random[8];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<uint8_t>(getpid() + attempt * 31 + i * 7);
+    }
+    temp = folder + "/.sv-";
+    for (uint8_t r : random) temp.push_back(kLetters[r % (sizeof kLetters - 1)]);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool WriteAll(int fd, const void* data, size_t size, int& err) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      close(fd);
-      unlink(temp.c_str());
+      err = errno;
       return false;
     }
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    error = std::strerror(errno);
-    unlink(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
-    unlink(temp.c_str());
-    return false;
+    p += n;
+    size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomicallyFrom(const std::string& path, const std::function<bool(const TByteSink& write)>& produce,
+                             std::string& error) {
+  std::string target = path;
+  if (!FollowLinks(target, error)) return false;
+  struct stat old;
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+    error = "Not a regular file";  // a device or pipe must never be replaced by a file
+    return false;
+  }
+  if (exists && S_ISREG(old.st_mode) && access(target.c_str(), W_OK) != 0) return Fail(error, errno);
+
+  std::string temp;
+  TFileDescriptor fd(CreateTemporary(FolderOf(target), temp));
+  if (fd.Get() < 0) return Fail(error, errno);
+  auto abandon = [&](int err) {
+    unlink(temp.c_str());
+    return err != 0 ? Fail(error, err) : false;
+  };
+  if (exists && S_ISREG(old.st_mode)) {
+    // Best effort: only the superuser may give a file away.
+    if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) (void)fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
+    if (fchmod(fd.Get(), old.st_mode & 07777) != 0) return abandon(errno);
+  }
+  int writeError = 0;
+  const TByteSink sink = [&](const void* data, size_t size) {
+    return writeError == 0 && WriteAll(fd.Get(), data, size, writeError);
+  };
+  if (!produce(sink) || writeError != 0) return abandon(writeError);
+  if (fsync(fd.Get()) != 0) return abandon(errno);
+  if (fd.Close() != 0) return abandon(errno);
+  if (std::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
+  // The rename itself reaches the disk with the folder.
+  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+  return WriteFileAtomicallyFrom(path, [bytes](const TByteSink& write) { return write(bytes.data(), bytes.size()); },
+                                 error);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  return WriteFileAtomicallyFrom(path, [&bytes](const TByteSink& write) { return write(bytes.data(), bytes.size()); },
+                                 error);
 }
 
 }  // namespace selvane

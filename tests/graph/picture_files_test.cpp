@@ -1,11 +1,14 @@
 #include "graph/picture_files.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -63,6 +66,27 @@ class AtomicWriteTest : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  static mode_t ModeOf(const std::filesystem::path& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  static int OpenDescriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+  }
+  size_t Entries() const { return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir_), {})); }
+  // Runs `body` in a child process, as an ordinary user when this one is the
+  // superuser (who writes anywhere); its exit code, or -1 if it did not exit.
+  static int InChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+      _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   std::filesystem::path dir_;
 };
 
@@ -101,6 +125,176 @@ TEST_F(AtomicWriteTest, ReadOnlyDirectoryLeavesTheOldFileIntact) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded, 2: no reason given, 3: could not drop root";
   EXPECT_EQ(Read(path), "old picture");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+TEST_F(AtomicWriteTest, ReplacementKeepsTheOldFilesMode) {
+  struct Case { mode_t mode; };
+  for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0755}}) {
+    const std::filesystem::path path = dir_ / "Picture.png";
+    std::filesystem::remove(path);
+    std::ofstream(path) << "old";
+    chmod(path.c_str(), mode);
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path.string(), std::string_view("new"), error)) << std::oct << mode << " " << error;
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
+  }
+}
+
+TEST_F(AtomicWriteTest, NewFileGetsTheUmasksDefault) {
+  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    const std::filesystem::path path = dir_ / ("new-" + std::to_string(mask) + ".bmp");
+    const mode_t saved = umask(mask);
+    std::string error;
+    const bool ok = WriteFileAtomically(path.string(), std::string_view("x"), error);
+    EXPECT_EQ(umask(saved), mask);  // left as it was
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ModeOf(path), 0666 & ~mask) << std::oct << mask;
+  }
+}
+
+TEST_F(AtomicWriteTest, SuperuserReplacementKeepsTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another owner";
+  const std::filesystem::path path = dir_ / "theirs.png";
+  std::ofstream(path) << "old";
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path.string(), std::string_view("new"), error)) << error;
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST_F(AtomicWriteTest, SymbolicLinksAreWrittenThrough) {
+  std::filesystem::create_directories(dir_ / "real");
+  struct Case { const char* name; std::filesystem::path link, linkTo, target; bool targetExists; };
+  const Case cases[] = {
+      {"absolute link", dir_ / "abs.png", dir_ / "real" / "a.png", dir_ / "real" / "a.png", true},
+      {"relative link", dir_ / "rel.png", "real/b.png", dir_ / "real" / "b.png", true},
+      {"dangling link", dir_ / "dangling.png", "real/c.png", dir_ / "real" / "c.png", false},
+      {"link to a link", dir_ / "chain.png", "abs.png", dir_ / "real" / "a.png", true},
+  };
+  for (const Case& c : cases) {
+    if (c.targetExists) std::ofstream(c.target) << "old";
+    std::filesystem::create_symlink(c.linkTo, c.link);
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(c.link.string(), std::string_view(c.name), error)) << c.name << ": " << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.name;
+    EXPECT_EQ(std::filesystem::read_symlink(c.link), c.linkTo) << c.name;
+    EXPECT_EQ(Read(c.target), c.name) << c.name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "real"), {}), 3);  // no temporaries
+}
+
+TEST_F(AtomicWriteTest, NamesUpToTheSystemLimit) {
+  for (size_t length : {size_t{254}, size_t{255}}) {
+    const std::filesystem::path path = dir_ / (std::string(length - 4, 'n') + ".bmp");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path.string(), std::string_view("long"), error)) << length << ": " << error;
+    EXPECT_EQ(Read(path), "long");
+  }
+  EXPECT_EQ(Entries(), 2u);
+}
+
+// Each failure: the reason, the old content where there was one, no temporary
+// and no descriptor left open.
+TEST_F(AtomicWriteTest, FailuresLeaveNothingBehind) {
+  const std::filesystem::path file = dir_ / "Picture.bmp";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::filesystem::path target;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the rename fails: a folder of that name", [&] { std::filesystem::create_directories(dir_ / "folder" / "inside"); },
+       dir_ / "folder", "Is a directory"},
+      {"a pipe is never replaced", [&] { ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0644), 0); }, dir_ / "pipe",
+       "Not a regular file"},
+      {"missing folder", [] {}, dir_ / "no" / "such.bmp", "No such file or directory"},
+      {"a link in a loop", [&] { std::filesystem::create_symlink("loop.png", dir_ / "loop.png"); }, dir_ / "loop.png",
+       "Too many levels of symbolic links"},
+  };
+  std::ofstream(file) << "old picture";
+  for (const Case& c : cases) {
+    c.make();
+    const size_t entries = Entries();
+    const int descriptors = OpenDescriptors();
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(c.target.string(), std::vector<uint8_t>(5000, 9), error)) << c.name;
+    EXPECT_EQ(error, c.reason) << c.name;
+    EXPECT_EQ(Entries(), entries) << c.name;
+    EXPECT_EQ(OpenDescriptors(), descriptors) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder" / "inside"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "pipe"));
+  EXPECT_EQ(Read(file), "old picture");
+}
+
+TEST_F(AtomicWriteTest, AbandonedProducerKeepsItsReason) {
+  const std::filesystem::path path = dir_ / "trace.csv";
+  std::ofstream(path) << "old table";
+  std::string error;
+  const bool ok = WriteFileAtomicallyFrom(
+      path.string(),
+      [&](const TByteSink& write) {
+        if (!write("half a ", 7)) return false;
+        error = "no trace";
+        return false;
+      },
+      error);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "no trace");
+  EXPECT_EQ(Read(path), "old table");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(AtomicWriteTest, PiecesArriveInOrder) {
+  const std::filesystem::path path = dir_ / "trace.csv";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomicallyFrom(
+      path.string(), [](const TByteSink& write) { return write("f,", 2) && write("", 0) && write("dB\n", 3); }, error))
+      << error;
+  EXPECT_EQ(Read(path), "f,dB\n");
+}
+
+// A write that fails half-way (the file size limit stands in for a full disk).
+TEST_F(AtomicWriteTest, FailedWriteLeavesTheOldFileIntact) {
+  const std::filesystem::path path = dir_ / "Picture.png";
+  std::ofstream(path) << "old picture";
+  chmod(dir_.c_str(), 0777);
+  chmod(path.c_str(), 0666);
+  const int code = InChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    const int descriptors = OpenDescriptors();
+    std::string error;
+    if (WriteFileAtomically(path.string(), std::vector<uint8_t>(100000, 7), error)) return 1;
+    if (error != "File too large") return 2;
+    return OpenDescriptors() == descriptors ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0) << "1: the write succeeded, 2: another reason, 3: a descriptor left open";
+  EXPECT_EQ(Read(path), "old picture");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+// Where a plain overwrite would be refused, so is the replacement, although
+// the folder would allow the rename.
+TEST_F(AtomicWriteTest, FileTheUserMayNotWriteIsRefused) {
+  const std::filesystem::path path = dir_ / "Picture.png";
+  std::ofstream(path) << "old picture";
+  chmod(path.c_str(), 0444);
+  chmod(dir_.c_str(), 0777);
+  const int code = InChild([&] {
+    std::string error;
+    if (WriteFileAtomically(path.string(), std::string_view("new"), error)) return 1;
+    return error == "Permission denied" ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0) << "1: the file was replaced, 2: another reason";
+  EXPECT_EQ(Read(path), "old picture");
+  EXPECT_EQ(Entries(), 1u);
 }
 
 }  // namespace
