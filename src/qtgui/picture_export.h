@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,13 @@
 
 namespace selvane {
 
-// PNG bytes of an RGB32 picture: opaque truecolour, 8 bits a channel.
-std::vector<uint8_t> EncodePng(const QImage& image);
+// PNG bytes of the picture: opaque truecolour, 8 bits a channel; nothing when
+// the encoder fails (a null image, for one).
+std::optional<std::vector<uint8_t>> EncodePng(const QImage& image);
 
 // Shows the save dialog and writes the file; a failure is shown in an
-// "Error" box with the file name and the system's reason.
+// "Error" box with the file name and the reason, and leaves any file that
+// was there as it was.
 void SaveScrClick(IDialogs& dialogs, const QImage& bitmap);
 
 }  // namespace selvane

@@ -55,12 +55,19 @@ namespace selvane {
 
 bool TQtDialogs::SavePicture(TSaveChoice& choice) {
   const QStringList filters{"PNG Image (*.png)", "BMP Image (*.bmp)"};
+  const QStringList suffixes{"png", "bmp"};
   QFileDialog dialog(parent_, "Save As", QDir::currentPath());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(filters);
-  dialog.selectNameFilter(filters[lastFilter_ == 2 ? 1 : 0]);
-  dialog.setDefaultSuffix("png");
+  const int start = lastFilter_ == 2 ? 1 : 0;
+  dialog.selectNameFilter(filters[start]);
+  // A name typed without an extension gets the chosen format's, before the
+  // dialog's own overwrite question looks at it.
+  dialog.setDefaultSuffix(suffixes[start]);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters, &suffixes](const QString& f) {
+    dialog.setDefaultSuffix(suffixes[f == filters[1] ? 1 : 0]);
+  });
   dialog.selectFile(lastPicture_.empty() ? QString("Picture") : QString::fromStdString(lastPicture_));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   choice.path = dialog.selectedFiles().first().toStdString();

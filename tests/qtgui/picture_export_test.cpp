@@ -68,6 +68,18 @@ TEST_F(PictureExportTest, FailureIsShownWithTheFileName) {
   EXPECT_NE(dialogs.shown[1].text.find("No such file or directory"), std::string::npos);
 }
 
+TEST_F(PictureExportTest, FailedPngEncodingKeepsTheOldFile) {
+  const std::string path = (dir_ / "graph.png").string();
+  std::ofstream(path) << "old picture";
+  dialogs.saveAs = TSaveChoice{path, 1};
+  SaveScrClick(dialogs, QImage());  // the encoder refuses a null image
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].caption, "Error");
+  EXPECT_NE(dialogs.shown[1].text.find(path), std::string::npos);
+  EXPECT_EQ(Head(path, 100), "old picture");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
 TEST_F(PictureExportTest, CancelWritesNothing) {
   dialogs.saveAs.reset();
   SaveScrClick(dialogs, bitmap.Bitmap());

@@ -1,0 +1,82 @@
+#include "qtgui/qt_dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace selvane {
+namespace {
+
+// Works the save dialog as a user would: picks a filter in its combo box,
+// types a name and presses Save.
+class SaveDialogTest : public ::testing::Test {
+ protected:
+  SaveDialogTest() {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("dialog-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  ~SaveDialogTest() override { std::filesystem::remove_all(dir_); }
+
+  // filter: 0 keeps the one the dialog opened with, else 1 PNG, 2 BMP.
+  bool Save(int filter, const std::string& name, TSaveChoice& choice) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo");
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!combo || !edit) return dialog->reject();
+      opened = combo->currentText().toStdString();
+      if (filter != 0) {
+        combo->setCurrentIndex(filter - 1);
+        emit combo->activated(filter - 1);
+        emit combo->textActivated(combo->currentText());
+      }
+      edit->setText(QString::fromStdString((dir_ / name).string()));
+      QMetaObject::invokeMethod(dialog, "accept");  // the Save button
+    });
+    return dialogs.SavePicture(choice);
+  }
+
+  TQtDialogs dialogs;
+  std::filesystem::path dir_;
+  std::string opened;
+};
+
+TEST_F(SaveDialogTest, TypedNameWithoutExtensionGetsTheChosenFormats) {
+  struct Case { const char* name; int filter; const char* typed; int wantFilter; const char* wantFile; };
+  // One dialog after the other: each opens with the filter chosen last.
+  const Case cases[] = {
+      {"PNG at start", 0, "first", 1, "first.png"},
+      {"BMP chosen", 2, "second", 2, "second.bmp"},
+      {"BMP kept from last time", 0, "third", 2, "third.bmp"},
+      {"back to PNG", 1, "fourth", 1, "fourth.png"},
+      {"a typed extension stays", 2, "fifth.png", 2, "fifth.png"},
+  };
+  for (const Case& c : cases) {
+    TSaveChoice choice;
+    ASSERT_TRUE(Save(c.filter, c.typed, choice)) << c.name;
+    EXPECT_EQ(choice.filterIndex, c.wantFilter) << c.name;
+    EXPECT_EQ(choice.path, (dir_ / c.wantFile).string()) << c.name;
+  }
+}
+
+TEST_F(SaveDialogTest, OpensWithTheLastFilter) {
+  TSaveChoice choice;
+  ASSERT_TRUE(Save(0, "a", choice));
+  EXPECT_EQ(opened, "PNG Image (*.png)");
+  ASSERT_TRUE(Save(2, "b", choice));
+  ASSERT_TRUE(Save(0, "c", choice));
+  EXPECT_EQ(opened, "BMP Image (*.bmp)");
+}
+
+}  // namespace
+}  // namespace selvane
