@@ -1,0 +1,98 @@
+// The virtual "Selmet": a logarithmic detector whose 12-bit samples are a
+// straight line in dB of the level at its input, packed 54 slots to an
+// input report, plus the 28 calibration records. Its ideal line is the
+// inverse of the engine's built-in basic conversion, so an ideal meter reads
+// the true level through that conversion. Reports are read on the timer
+// thread, records on the window thread, switches from any thread; a mutex
+// serialises them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <random>
+
+#include "link/meter_report.h"
+#include "sim/meter_records.h"
+#include "sim/virtual_bus.h"
+
+namespace selvane::sim {
+
+// What arrives at the meter's input terminal now.
+struct TMeterInput {
+  double vrms = 0;
+  double freqHz = 0;
+};
+
+// Where the meter's input comes from (the bench). Called from the thread
+// that reads a report, with the meter's lock held; must not call the meter.
+class IMeterSignal {
+ public:
+  virtual ~IMeterSignal() = default;
+  virtual TMeterInput AtMeterInput() = 0;
+};
+
+// Departures from the ideal line. Gain and offset errors vary linearly with
+// the frequency's place on the analyzer's log axis (0 at 10 Hz, 1 at
+// 15 MHz), held at the ends beyond it.
+struct TMeterErrors {
+  double gainErrorLow = 0, gainErrorHigh = 0;      // relative slope error at 10 Hz / 15 MHz
+  double offsetErrorLowDb = 0, offsetErrorHighDb = 0;  // dB added at 10 Hz / 15 MHz
+  double noiseCounts = 0;                          // rms noise of each sample, counts
+  uint32_t noiseSeed = 1;
+};
+
+class TVirtualMeter : public IVirtualDevice {
+ public:
+  static constexpr size_t kInputReportLength = kMeterReportSize;
+  static constexpr size_t kFeatureReportLength = TMeterRecords::kReportLength;
+  // The meter's detector and sample buffer lag its input by this part of a
+  // report period by default; the engine's five-tick store lines up with it.
+  static constexpr double kDefaultLagReports = 2.0 / 3.0;
+
+  explicit TVirtualMeter(IMeterSignal& signal);
+
+  bool SendFeature(const uint8_t* buf, size_t len) override;
+  bool ReadFeature(uint8_t* buf, size_t len) override;
+  // One report computed from the input now (and, for the lagging part of its
+  // samples, the input at the previous read). Writes at most 83 bytes.
+  bool ReadInputReport(uint8_t* buf, size_t len) override;
+
+  // Counts of the ideal line for a level in dBV at the input (unclamped).
+  static double IdealCounts(double levelDbV);
+  // The basic conversion the ideal line inverts: dB per count and dB at 0.
+  static double BasicGain();
+  static double BasicOffset();
+
+  void SetErrors(const TMeterErrors& e);  // also restarts the noise sequence
+  TMeterErrors Errors() const;
+  // Fresh samples per report, even, 0..54; the report's first slot is 54 - n.
+  void SetFreshSamples(int n);
+  // Lag of the detector in report periods, 0..1.
+  void SetLagReports(double lag);
+  // The records' reads start over, as after a power cycle.
+  void PowerOn();
+
+  TMeterRecords& Records() { return records_; }
+  // Writes the ideal line into all 28 records (as a calibrated meter holds it).
+  void StoreIdealRecords();
+  uint64_t ReportsRead() const;
+
+ private:
+  double CountsFor(const TMeterInput& in) const;  // noiseless, unclamped
+  uint16_t Sample(double counts);
+
+  IMeterSignal& signal_;
+  TMeterRecords records_;
+  mutable std::mutex mutex_;
+  TMeterErrors errors_;
+  std::mt19937 rng_{1};
+  int fresh_ = 54;
+  double lag_ = kDefaultLagReports;
+  bool havePrevious_ = false;
+  double previousCounts_ = 0;
+  uint8_t report_[kMeterReportSize] = {};
+  uint64_t reports_ = 0;
+};
+
+}  // namespace selvane::sim
