@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,71 @@ TEST_F(CalLookupTest, InterpolatesAlongTheAxis) {
   const CalEntry e = cal.CalLookup(false, false, x);
   EXPECT_GT(e.Gain, table[3].Gain);
   EXPECT_LT(e.Gain, table[4].Gain);
+}
+
+// Entries on a parabola over the axis: three-point interpolation follows the
+// parabola exactly, where a straight line between two neighbours would miss it
+// by up to 0.03; between the last two entries the rule is a straight line.
+TEST_F(CalLookupTest, ThreePointsFollowATableThatIsNotLinear) {
+  const double* p = cal.CalPos;
+  auto gain = [](double x) { return 10 - 40 * x + 50 * x * x; };
+  auto offset = [](double x) { return -100 + 30 * x - 60 * x * x; };
+  CalTable curved;
+  for (int k = 0; k < kCalPoints; ++k) curved[k] = {float(gain(p[k])), float(offset(p[k]))};
+  cal.StoreCalTable(curved, false);
+  std::vector<double> positions = {p[0] / 2};  // below the first entry: extrapolated from entries 0, 1, 2
+  for (int k = 0; k < 12; ++k)
+    for (double t : {0.1, 0.5, 0.9}) positions.push_back(p[k] + t * (p[k + 1] - p[k]));
+  for (double x : positions) {
+    const CalEntry e = cal.CalLookup(false, false, x);
+    EXPECT_NEAR(e.Gain, gain(x), 2e-5) << x;
+    EXPECT_NEAR(e.Offset, offset(x), 1e-4) << x;
+  }
+  for (double t : {0.1, 0.5, 0.9}) {
+    const double x = p[12] + t * (p[13] - p[12]);
+    const CalEntry e = cal.CalLookup(false, false, x);
+    EXPECT_NEAR(e.Gain, (1 - t) * curved[12].Gain + t * curved[13].Gain, 2e-5) << t;
+    EXPECT_NEAR(e.Offset, (1 - t) * curved[12].Offset + t * curved[13].Offset, 1e-4) << t;
+  }
+}
+
+// Which entries a position uses: a table with one entry set and all others
+// zero gives a non-zero result only between the calibration positions whose
+// interpolation takes that entry, c .. c + 2 with P[c] < position < P[c + 1]
+// (entries 12 and 13 alone in the last interval).
+TEST_F(CalLookupTest, EachIntervalUsesTheEntriesFromItsLowerEnd) {
+  const double* p = cal.CalPos;
+  for (int set = 0; set < kCalPoints; ++set) {
+    CalTable spike{};
+    spike[set] = {1.0f, 1.0f};
+    cal.StoreCalTable(spike, false);
+    for (int c = 0; c < 13; ++c) {
+      const int last = c == 12 ? 13 : c + 2;
+      const CalEntry e = cal.CalLookup(false, false, (p[c] + p[c + 1]) / 2);
+      const bool used = set >= c && set <= last;
+      EXPECT_EQ(e.Gain != 0, used) << "entry " << set << " between positions " << c << " and " << c + 1;
+      EXPECT_EQ(e.Offset != 0, used) << "entry " << set << " between positions " << c << " and " << c + 1;
+    }
+  }
+}
+
+// The probe selects CalX10, also for the basic conversion alone.
+TEST_F(CalLookupTest, TheProbeReadsItsOwnTable) {
+  const double* p = cal.CalPos;
+  CalTable probe;
+  for (int k = 0; k < kCalPoints; ++k) probe[k] = {float(0.5 * k + 3), float(7 * k - 50)};
+  cal.StoreCalTable(probe, true);
+  for (bool down : {false, true}) {
+    const CalTable& want = down ? probe : table;
+    for (double pos : {0.0, 0.4, 2.0}) EXPECT_EQ(cal.CalLookup(down, true, pos), want[kBasicEntry]) << down << pos;
+    EXPECT_EQ(cal.CalLookup(down, false, 0.0), want[0]) << down;
+    EXPECT_EQ(cal.CalLookup(down, false, 1.5), want[13]) << down;
+    for (int k = 1; k < 13; ++k) {
+      const CalEntry e = cal.CalLookup(down, false, p[k]);
+      EXPECT_NEAR(e.Gain, want[k].Gain, 1e-4) << down << " entry " << k;
+      EXPECT_NEAR(e.Offset, want[k].Offset, 1e-3) << down << " entry " << k;
+    }
+  }
 }
 
 TEST_F(CalLookupTest, BuiltInBasicConversion) {

@@ -23,6 +23,10 @@ TEST(BaselineOf, Cases) {
       {"just under 119.9 dB: two lone bins", Values({0, -11989999}), -5995000},
       {"empty", TChArray(0, 0), 0},
       {"one dominant level", Values({-300000, -300000, -300000, -300010, 500000}), -300002},
+      // The bin index is rounded: 0.6 of a bin goes up, 0.4 stays, 2.5 goes to the even bin.
+      {"a bin fraction above one half goes up", Values({0, 6000, 6000, 20000}), 6000},
+      {"a bin fraction below one half stays", Values({0, 0, 4000, 4000, 4000, 20000}), 2400},
+      {"a tie at 2.5 goes to the even bin", Values({0, 25000, 25000, 30000, 30000, 30000}), 30000},
   };
   for (const Case& c : cases) EXPECT_EQ(BaselineOf(c.values), c.want) << c.name;
 }

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <locale>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,33 @@ TEST(VoltToText, RowsAndSign) {
                         {-0.00004, "0 mV"},  {0.00005, "0.05 mV"}, {0.9995, "1.00 V"},
                         {99.95, "OVF"},      {-1.0005, "-1.00 V"}};
   for (const Case& c : cases) EXPECT_EQ(VoltToText(c.v), c.want) << c.v;
+}
+
+// Each row's bound with values a hair below and above it, both signs, and the
+// bound as a double, which may lie on either side of the exact decimal.
+TEST(VoltToText, BothSidesOfEveryRowBoundary) {
+  struct Case { double bound; const char* below; const char* above; const char* atDouble; };
+  const Case cases[] = {
+      {0.00005, "0 mV", "0.05 mV", "0.05 mV"},
+      {0.009995, "9.99 mV", "10.0 mV", "10.0 mV"},
+      {0.09995, "99.9 mV", "100 mV", "99.9 mV"},  // the double lies below 0.09995
+      {0.9995, "999 mV", "1.00 V", "1.00 V"},
+      {9.995, "9.99 V", "10.0 V", "9.99 V"},      // the double lies below 9.995
+      {99.95, "99.9 V", "OVF", "OVF"},
+  };
+  auto negative = [](const char* text) {
+    const std::string t = text;
+    return t == "0 mV" || t == "OVF" ? t : "-" + t;
+  };
+  for (const Case& c : cases) {
+    const double below = c.bound * (1 - 1e-9), above = c.bound * (1 + 1e-9);
+    EXPECT_EQ(VoltToText(below), c.below) << c.bound;
+    EXPECT_EQ(VoltToText(above), c.above) << c.bound;
+    EXPECT_EQ(VoltToText(c.bound), c.atDouble) << c.bound;
+    EXPECT_EQ(VoltToText(-below), negative(c.below)) << -c.bound;
+    EXPECT_EQ(VoltToText(-above), negative(c.above)) << -c.bound;
+    EXPECT_EQ(VoltToText(-c.bound), negative(c.atDouble)) << -c.bound;
+  }
 }
 
 TEST(DbToText, PadAndRows) {
