@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "window_ports/dialogs.h"
@@ -110,13 +112,31 @@ void ReadConfig(const std::string& path, IDialogs& dialogs) {
 
 TConfigRecord GetConfig() { return g_config; }
 
+std::string ChooseConfigPath(const std::string& exeDir, const char* xdgConfigHome,
+                             const char* home) {
+  const std::string besideExe = exeDir + "/" + kConfigFileName;
+  // A copy run from its build or unpacked folder keeps its file beside it; an
+  // installed one lives where users cannot write, hence the per-user place.
+  struct stat st;
+  if (stat(besideExe.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return besideExe;
+  std::string base;
+  if (xdgConfigHome && xdgConfigHome[0] == '/') {
+    base = xdgConfigHome;
+  } else if (home && home[0] == '/') {
+    base = std::string(home) + "/.config";
+  } else {
+    return besideExe;
+  }
+  return base + "/selvane/" + kConfigFileName;
+}
+
 std::string DefaultConfigPath() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
   size_t slash = exe.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-  return dir + "/" + kConfigFileName;
+  return ChooseConfigPath(dir, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
 }  // namespace selvane

@@ -1,5 +1,6 @@
-// The three hardware settings read from "Selvane.cfg" beside the executable:
-// the generator clock and the output amplitudes at level codes 0 and 255.
+// The three hardware settings read from "Selvane.cfg" (beside the executable,
+// else in the user's configuration directory): the generator clock and the
+// output amplitudes at level codes 0 and 255.
 // Read once at start on the window thread, before any other thread exists.
 #pragma once
 
@@ -44,7 +45,14 @@ void ReadConfig(const std::string& path, IDialogs& dialogs);
 
 TConfigRecord GetConfig();
 
-// The path of "Selvane.cfg" in the directory of the running executable.
+// Where "Selvane.cfg" is read from: in exeDir when a file of that name is
+// there, else $XDG_CONFIG_HOME/selvane/ (absolute values only) or
+// $HOME/.config/selvane/. Either variable may be null. Without a usable home
+// the path in exeDir is returned, so the defaults apply silently.
+std::string ChooseConfigPath(const std::string& exeDir, const char* xdgConfigHome,
+                             const char* home);
+
+// ChooseConfigPath for the running executable and this process's environment.
 std::string DefaultConfigPath();
 
 }  // namespace selvane

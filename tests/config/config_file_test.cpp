@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -52,6 +53,10 @@ TEST_F(ConfigFileTest, FileTexts) {
       {"upper case key", "CLOCK=48E6", {.clock = 48000000}},
       {"fraction truncated", "clock=48000000.9", {.clock = 48000000}},
       {"top of range after truncation", "clock=75000000.7", {.clock = 75000000}},
+      {"bottom of range", "clock=20000000", {.clock = 20000000}},
+      {"bottom of intercept", "intercept=0", {.intercept = 0.0f}},
+      {"top of intercept", "intercept=1", {.intercept = 1.0f}},
+      {"bottom of maxsine", "maxsine=0", {.maxSine = 0.0f}},
       {"below range after truncation", "clock=19999999.99", {.messages = {clockMsg}}},
       {"above range", "clock=80000000", {.messages = {clockMsg}}},
       {"blank before =", "clock =48000000", {}},
@@ -142,6 +147,82 @@ TEST_F(ConfigFileTest, Files) {
     ExpectSettings(c.want, dialogs, c.name);
   }
   std::filesystem::remove_all(dir_);
+}
+
+// Each place holds a file with a clock of its own, so the settings read show
+// which file was taken.
+TEST_F(ConfigFileTest, ConfigLocation) {
+  namespace fs = std::filesystem;
+  const fs::path exeDir = dir_ / "bin", xdg = dir_ / "xdg", home = dir_ / "home";
+  const std::string besideExe = (exeDir / kConfigFileName).string();
+  const std::string inXdg = (xdg / "selvane" / kConfigFileName).string();
+  const std::string inHome = (home / ".config" / "selvane" / kConfigFileName).string();
+  auto put = [](const std::string& path, int clock) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << "clock=" << clock << "\n";
+  };
+  struct Case {
+    const char* name;
+    bool fileBesideExe, dirBesideExe, fileInXdg, fileInHome;
+    const char* xdgValue;  // "@" stands for the absolute xdg folder
+    bool homeSet;
+    std::string wantPath;
+    int32_t wantClock;
+  };
+  const Case cases[] = {
+      {"file beside the executable wins", true, false, true, true, "@", true, besideExe, 21000000},
+      {"none beside: XDG_CONFIG_HOME", false, false, true, true, "@", true, inXdg, 22000000},
+      {"XDG_CONFIG_HOME unset: HOME/.config", false, false, true, true, nullptr, true, inHome, 23000000},
+      {"relative XDG_CONFIG_HOME ignored", false, false, true, true, "xdg", true, inHome, 23000000},
+      {"empty XDG_CONFIG_HOME ignored", false, false, true, true, "", true, inHome, 23000000},
+      {"a folder named like the file beside", false, true, true, false, "@", true, inXdg, 22000000},
+      {"no file anywhere: defaults", false, false, false, false, "@", true, inXdg, kDefaultClock},
+      {"no usable home: beside, defaults", false, false, false, false, nullptr, false, besideExe,
+       kDefaultClock},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(exeDir);
+    if (c.fileBesideExe) put(besideExe, 21000000);
+    if (c.dirBesideExe) fs::create_directories(besideExe);
+    if (c.fileInXdg) put(inXdg, 22000000);
+    if (c.fileInHome) put(inHome, 23000000);
+    const std::string xdgAbs = xdg.string(), homeAbs = home.string();
+    const char* xdgValue = c.xdgValue && std::string(c.xdgValue) == "@" ? xdgAbs.c_str() : c.xdgValue;
+    const std::string path = ChooseConfigPath(exeDir.string(), xdgValue, c.homeSet ? homeAbs.c_str() : nullptr);
+    EXPECT_EQ(path, c.wantPath) << c.name;
+    TRecordingDialogs dialogs;
+    ReadConfig(path, dialogs);
+    ExpectSettings({.clock = c.wantClock}, dialogs, c.name);
+  }
+  fs::remove_all(dir_);
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+  }
+  ~TScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DefaultConfigPath, ReadsTheEnvironment) {
+  // The test binary's folder holds no Selvane.cfg, so the per-user place is taken.
+  TScopedEnv home("HOME", "/nonexistent/home");
+  {
+    TScopedEnv xdg("XDG_CONFIG_HOME", "/nonexistent/cfg");
+    EXPECT_EQ(DefaultConfigPath(), "/nonexistent/cfg/selvane/Selvane.cfg");
+  }
+  TScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(DefaultConfigPath(), "/nonexistent/home/.config/selvane/Selvane.cfg");
 }
 
 TEST(ParseKey, FindsTheNumberAfterTheKey) {
