@@ -6,13 +6,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "window_ports/dialogs.h"
+#include "calibration/meter_calibration.h"
 #include "controls/main_controls.h"
 #include "engine/engine.h"
 #include "engine/periodic_timer.h"
+#include "form/calibr_dialog.h"
 #include "window_ports/window_post.h"
 #include "graph/fra_screen.h"
+#include "link/hid_controller.h"
 
 namespace selvane {
 
@@ -25,7 +29,7 @@ inline constexpr const char* kInvalidFrequencyText = "Invalid frequency value";
 // Pointer shapes over the graph, by the values of the standard cursors.
 enum class TPointerShape { crDefault = 0, crSizeNS = -7, crSizeWE = -9, crHandPoint = -21 };
 
-class TMainForm : public TMainControls {
+class TMainForm : public TMainControls, public IHidEvents {
  public:
   TMainForm(IDialogs& dialogs, IWindowPost& post, ITimer& timer);
   ~TMainForm();
@@ -56,6 +60,10 @@ class TMainForm : public TMainControls {
   void SwGaugeBarChange();
   void SwGaugeBarMouseDown(bool leftButton);
   void SwGaugeBarMouseUp(bool leftButton);
+  // Every change of the sweep time slider's position: the label, then, unless
+  // a left-button press is under way (its release serves it), the hold,
+  // reallocation and restart of a press and release.
+  void SwGaugeBarMoved();
   void SwRstBtnClick();
   void PauseBtnClick();
   void SineGaugeBarChange();
@@ -64,6 +72,15 @@ class TMainForm : public TMainControls {
   void OvrSetBtnClick();
   void OvrOnBtnClick();
   void InvalidateTraceTools();
+  // Cursors on the peak of the live trace and its -3 dB points, with the
+  // centre frequency, bandwidth and Q in the readout row.
+  void PeakBtnClick();
+  // "&Export trace..." and "&Load overlay...": trace tables in CSV files.
+  void Exporttrace1Click();
+  void Loadoverlay1Click();
+  // "&Export trace..." is enabled while Run is up and a complete trace or an
+  // overlay exists.
+  void UpdateTraceFileMenu();
   void InBtnClick(int tag);
   void ProbeBtnClick();
   // The graph under the pointer: picture pixels, left button only for presses.
@@ -80,6 +97,27 @@ class TMainForm : public TMainControls {
   // Reads the meter's calibration records into the tables; run at the
   // meter's claim. Window thread; may show message boxes.
   void LoadCalibration();
+
+  // Instrument discovery (instrument_handlers.cpp), the events of the HID
+  // controller `SelvaneCtl`. Window thread.
+  void SelvaneCtlArrival(IHidDevice& hidDev);
+  bool SelvaneCtlEnumerate(IHidDevice& hidDev, int idx);
+  void SelvaneCtlRemoval(IHidDevice& hidDev);
+  void OnArrival(IHidDevice& dev) override { SelvaneCtlArrival(dev); }
+  bool OnEnumerate(IHidDevice& dev, int idx) override { return SelvaneCtlEnumerate(dev, idx); }
+  void OnRemoval(IHidDevice& dev) override { SelvaneCtlRemoval(dev); }
+  // Makes `ctl` the controller whose events these handlers are; null detaches.
+  void AttachSelvaneCtl(THidController* ctl);
+  THidController* SelvaneCtl = nullptr;
+  // Writes the pending tables into the meter after asking, and verifies.
+  void SaveCalibration();
+  // "&Calibration": the calibration dialog, then the save of its table.
+  void Calibration1Click();
+  void Savecalibrationdata1Click();
+  void Compensationoff1Click();
+  // The records in the meter and the pending flags.
+  TMeterCalibration& MeterCal() { return meterCal_; }
+  IDialogs& Dialogs() { return dialogs_; }
 
   // The About box's hidden credit.
   static std::string HiddenCredit();
@@ -100,6 +138,18 @@ class TMainForm : public TMainControls {
   IDialogs& dialogs_;
   ITimer& timer_;
   bool timerRunning_ = false;
+  // The left button is down on the sweep time slider; the hold it raised.
+  bool swGaugeBarPressed_ = false;
+  bool swGaugeBarHeld_ = false;
+  // A start or stop marker is being dragged during a run, under a hold.
+  bool markerHeld_ = false;
+  // Recognised instruments that could not be opened and were reported once.
+  std::vector<const IHidDevice*> unopenable_;
+  TMeterCalibration meterCal_{Engine, *this, dialogs_};
+
+ public:
+  // The calibration dialog's model, bound to its view by the window.
+  TCalibrDialog CalibrDialog{*this};
 };
 
 }  // namespace selvane

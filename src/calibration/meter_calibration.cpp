@@ -1,0 +1,233 @@
+#include "calibration/meter_calibration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calibration/cal_records.h"
+#include "window_ports/wait_ms.h"
+
+namespace selvane {
+
+namespace {
+
+using TImage = uint8_t[kCalRecords][kRecordSize];
+
+// A feature report longer than any HID report can be is not taken at its word.
+constexpr size_t kMaxFeatureLength = 65536;
+
+// One record at a time through the meter's feature reports, whatever their
+// length: a shorter report carries the front of the slot, a longer one the
+// slot followed by zeros; nothing is read or written past the 10 bytes.
+class TRecordLink {
+ public:
+  explicit TRecordLink(IMeterPort& m) : m_(m), len_(std::min(m.FeatureReportLength(), kMaxFeatureLength)) {
+    if (len_ > kRecordSize) scratch_.resize(len_);
+  }
+  void Send(const uint8_t* slot) {
+    if (len_ == 0) return;
+    if (len_ <= kRecordSize) {
+      m_.SendFeature(slot, len_);
+      return;
+    }
+    std::fill(scratch_.begin(), scratch_.end(), uint8_t{0});
+    std::copy(slot, slot + kRecordSize, scratch_.begin());
+    m_.SendFeature(scratch_.data(), len_);
+  }
+  // True only when the transfer worked and brought the whole record, status
+  // byte included; a failed transfer leaves the slot as it was.
+  bool Read(uint8_t* slot) {
+    if (len_ == 0) return false;
+    if (len_ <= kRecordSize) return m_.ReadFeature(slot, len_) && len_ == kRecordSize;
+    std::fill(scratch_.begin(), scratch_.end(), uint8_t{0});
+    if (!m_.ReadFeature(scratch_.data(), len_)) return false;
+    std::copy(scratch_.begin(), scratch_.begin() + kRecordSize, slot);
+    return true;
+  }
+
+ private:
+  IMeterPort& m_;
+  size_t len_;
+  std::vector<uint8_t> scratch_;
+};
+
+// No tick runs while this lives: the guard is parked and a tick that had
+// already passed it is waited for.
+class TTickPark {
+ public:
+  explicit TTickPark(TEngine& e) : e_(e) {
+    e_.TickGuard = kTickGuardParked;
+    e_.WaitForTickToEnd();
+  }
+  ~TTickPark() { e_.TickGuard = 0; }
+  TTickPark(const TTickPark&) = delete;
+  TTickPark& operator=(const TTickPark&) = delete;
+
+ private:
+  TEngine& e_;
+};
+
+// Read request, then the 28 records in order, messages processed after each.
+void ReadAll(TEngine& engine, TRecordLink& link, TImage& image, bool (&ok)[kCalRecords]) {
+  link.Send(image[0]);  // the request: ten zero bytes
+  TTickPark park(engine);
+  for (int k = 0; k < kCalRecords; ++k) {
+    ok[k] = link.Read(image[k]);
+    WaitMs(0);
+  }
+}
+
+// A record counts only when it arrived whole, says it is valid, and holds
+// numbers a level can be computed from.
+bool Usable(const TImage& image, const bool (&ok)[kCalRecords], int k, CalEntry& e) {
+  if (!ok[k]) return false;
+  const TReadRecord r = DecodeReadRecord(image[k]);
+  if (r.status != 0 || !std::isfinite(r.entry.Gain) || !std::isfinite(r.entry.Offset)) return false;
+  e = r.entry;
+  return true;
+}
+
+}  // namespace
+
+std::string TableSuffix(bool x1, bool x10) { return std::string(x1 ? " x1" : "") + (x10 ? " x10" : ""); }
+
+TMeterCalibration::TMeterCalibration(TEngine& engine, TMainControls& controls, IDialogs& dialogs)
+    : engine_(engine), c_(controls), dialogs_(dialogs) {}
+
+IMeterPort* TMeterCalibration::Meter() const { return engine_.SelmetPresent ? engine_.SelmetDev.load() : nullptr; }
+
+std::string TMeterCalibration::PendingSuffix() const { return TableSuffix(CalX1Pending, CalX10Pending); }
+
+void TMeterCalibration::LoadCalibration() {
+  if (transferring_) return;
+  IMeterPort* meter = Meter();
+  if (!meter) {
+    ShowError(dialogs_, std::string(kNoMeterText) + "\r\n" + kNotReadText);
+    return;
+  }
+  c_.Compensationoff1.Checked = true;
+  c_.Compensationoff1.Enabled = false;
+  CalTable tables[2] = {engine_.Cal.Table(false), engine_.Cal.Table(true)};
+  engine_.Cal.SetBasicCalDefaults();
+  for (bool probe : {false, true}) {
+    if (Pending(probe)) {
+      engine_.Cal.StoreCalTable(tables[probe], probe);
+    } else {
+      tables[probe][kBasicEntry] = engine_.Cal.Entry(probe, kBasicEntry);
+    }
+  }
+
+  TImage image = {};
+  bool ok[kCalRecords];
+  transferring_ = true;
+  {
+    TRecordLink link(*meter);
+    ReadAll(engine_, link, image, ok);
+  }
+  transferring_ = false;
+
+  // The basic conversion first: without it the rest is not applied.
+  bool err[2] = {false, false};
+  for (int k = 0; k < 2; ++k) {
+    const TRecordPlace p = RecordPlace(k);
+    if (Pending(p.probe)) continue;
+    CalEntry e;
+    if (Usable(image, ok, k, e)) {
+      tables[p.probe][p.entry] = e;
+      engine_.Cal.StoreCalTable(tables[p.probe], p.probe);
+    } else {
+      err[p.probe] = true;
+    }
+  }
+  if (err[0] || err[1]) {
+    ShowError(dialogs_, kLoadErrorCalText + TableSuffix(err[0], err[1]) + "\r\n" + kDefaultsUsedText + "\r\n" +
+                            kCompOffText);
+    return;
+  }
+
+  for (int k = 2; k < kCalRecords; ++k) {
+    const TRecordPlace p = RecordPlace(k);
+    if (Pending(p.probe)) continue;
+    CalEntry e;
+    if (Usable(image, ok, k, e)) {
+      tables[p.probe][p.entry] = e;
+    } else {
+      err[p.probe] = true;
+    }
+  }
+  for (bool probe : {false, true})
+    if (!Pending(probe)) engine_.Cal.StoreCalTable(tables[probe], probe);
+  if (err[0] || err[1]) {
+    ShowError(dialogs_, kLoadErrorCompText + TableSuffix(err[0], err[1]) + "\r\n" + kCompOffText);
+    return;
+  }
+  c_.Compensationoff1.Enabled = true;
+  c_.Compensationoff1.Checked = false;
+}
+
+void TMeterCalibration::SaveCalibration() {
+  if (transferring_) return;
+  const std::string suffix = PendingSuffix();
+  auto noMeter = [&] {
+    ShowError(dialogs_, std::string(kNoMeterText) + "\r\n" + kNotSavedText + suffix);
+    if (CalX1Pending || CalX10Pending) c_.Savecalibrationdata1.Enabled = true;
+  };
+  if (!Meter()) return noMeter();
+  if (!dialogs_.Ask(kOverwriteText + suffix + "\r\n" + kOverwriteQuestionText)) {
+    c_.Savecalibrationdata1.Enabled = true;
+    return;
+  }
+  IMeterPort* meter = Meter();  // the question box let the meter go
+  if (!meter) return noMeter();
+
+  const CalTable tables[2] = {engine_.Cal.Table(false), engine_.Cal.Table(true)};
+  TImage image = {};
+  for (int k = 0; k < kCalRecords; ++k) image[k][1] = static_cast<uint8_t>(kRecordCodeBase + k);
+  TImage back = {};
+  bool ok[kCalRecords];
+  transferring_ = true;
+  {
+    TRecordLink link(*meter);
+    for (bool probe : {false, true}) {
+      if (Pending(probe)) {
+        TTickPark park(engine_);
+        // The basic conversion first, then the others in entry order.
+        int k = RecordOf(probe, kBasicEntry);
+        EncodeWriteRecord(image[k], k, tables[probe][kBasicEntry]);
+        link.Send(image[k]);
+        for (int i = 0; i < kCalPoints; ++i) {
+          if (i == kBasicEntry) continue;
+          k = RecordOf(probe, i);
+          EncodeWriteRecord(image[k], k, tables[probe][i]);
+          link.Send(image[k]);
+          WaitMs(0);
+        }
+      }
+      WaitMs(0);
+    }
+    ReadAll(engine_, link, back, ok);
+  }
+  transferring_ = false;
+
+  bool err[2] = {false, false};
+  for (int k = 0; k < kCalRecords; ++k) {
+    const TRecordPlace p = RecordPlace(k);
+    if (!Pending(p.probe)) continue;
+    const CalEntry want = tables[p.probe][p.entry];
+    const TReadRecord got = DecodeReadRecord(back[k]);
+    // A failed read proves nothing was stored.
+    if (!ok[k] || got.status != 0 || !(got.entry.Gain == want.Gain) || !(got.entry.Offset == want.Offset))
+      err[p.probe] = true;
+  }
+  if (err[0] || err[1]) {
+    ShowError(dialogs_, kWriteErrorText + TableSuffix(err[0], err[1]));
+    return;
+  }
+  CalX1Pending = false;
+  CalX10Pending = false;
+  c_.Savecalibrationdata1.Enabled = false;
+  dialogs_.Message(TMsgKind::Information, kSaveDoneText);
+  LoadCalibration();
+}
+
+}  // namespace selvane

@@ -1,0 +1,57 @@
+#include "form/calibr_dialog.h"
+
+#include "form/main_form.h"
+
+namespace selvane {
+
+void TMemo::Add(const std::string& text) {
+  size_t from = 0;
+  for (;;) {
+    const size_t at = text.find("\r\n", from);
+    if (at == std::string::npos) {
+      Lines.push_back(text.substr(from));
+      return;
+    }
+    Lines.push_back(text.substr(from, at - from));
+    from = at + 2;
+  }
+}
+
+std::string TMemo::Text() const {
+  std::string t;
+  for (const std::string& l : Lines) t += l + "\r\n";
+  return t;
+}
+
+TCalibrDialog::TCalibrDialog(TMainForm& form) : f_(form) {}
+
+TModalResult TCalibrDialog::ShowModal() {
+  ModalResult = TModalResult::None;
+  showing_ = true;
+  FormShow();
+  Changed();
+  if (RunModal) RunModal();
+  FormClose();
+  showing_ = false;
+  Changed();
+  return ModalResult;
+}
+
+void TCalibrDialog::FormShow() {
+  CalMemo.Add(kCalibrIntroText);
+  OKBtn.Enabled = true;
+  Progress = 0;
+  basicOffAtShow_ = f_.Compensationoff1.Checked;
+}
+
+void TCalibrDialog::FormClose() {
+  CalMemo.Clear();
+  Press(f_.RunBtn, false);
+  f_.Compensationoff1.Checked = basicOffAtShow_;
+}
+
+void TCalibrDialog::Changed() {
+  if (OnChange) OnChange();
+}
+
+}  // namespace selvane

@@ -1,0 +1,93 @@
+// The calibration dialog as plain state: its caption, buttons, memo and
+// progress, and the procedure that measures the meter against the generator
+// by pressing the main window's controls as a user would. The Qt dialog is a
+// view of it. Window thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calibration/least_squares.h"
+#include "controls/controls.h"
+#include "engine/cal_lookup.h"
+
+namespace selvane {
+
+class TMainForm;
+struct TSpeedButton;
+
+enum class TModalResult { None, OK, Cancel };
+
+inline constexpr const char* kCalibrCaption = "  Calibration";
+inline constexpr const char* kCalibrIntroText =
+    "Connect probe to generator output\r\nand press <OK> to start calibration.\r\nPress <Cancel> to quit.";
+inline constexpr const char* kCalibrStartText = "Performing calibration x1";
+inline constexpr const char* kInitialScanText = "Initial scan.";
+inline constexpr const char* kMeasuringText = "Calibration and basic compensation.\r\nPlease wait.";
+inline constexpr const char* kResultScanText = "Done.\r\nResulting scan.";
+inline constexpr const char* kInstrumentLostText =
+    "An instrument was disconnected\r\nCalibration stopped, nothing changed";
+
+// A memo's text as lines; texts carry CR LF between lines.
+struct TMemo {
+  // Adds the text's lines after the last line.
+  void Add(const std::string& text);
+  void Clear() { Lines.clear(); }
+  // Every line followed by CR LF.
+  std::string Text() const;
+  std::vector<std::string> Lines;
+};
+
+class TCalibrDialog {
+ public:
+  explicit TCalibrDialog(TMainForm& form);
+
+  // Shows the dialog: FormShow, the view's modal loop until a result is
+  // set, FormClose; returns the result.
+  TModalResult ShowModal();
+  void FormShow();
+  void FormClose();
+  // The whole calibration, some 95 s of waiting with messages processed.
+  void OKBtnClick();
+  // Cancel, Escape or the close box: the procedure ends at its next wait.
+  void CancelBtnClick() { ModalResult = TModalResult::Cancel; }
+  bool Running() const { return running_; }
+  bool Showing() const { return showing_; }
+
+  const std::string Caption = kCalibrCaption;
+  TPushButton OKBtn{39, 180, 75, 25, "OK"};
+  TPushButton CancelBtn{127, 180, 75, 25, "Cancel"};
+  TMemo CalMemo;
+  // The procedure's progress: one unit per reading, ten per scan.
+  static constexpr int kProgressMax = 90;
+  int Progress = 0;
+  TModalResult ModalResult = TModalResult::None;
+
+  // The view's modal loop; it returns once ModalResult is set and the
+  // procedure has ended. Tests run the dialog through it as well.
+  std::function<void()> RunModal;
+  // Runs after every change the procedure makes to the dialog's state.
+  std::function<void()> OnChange;
+
+ private:
+  // The table measured by one run of the procedure's steps 7..9; false when
+  // it stopped early (cancelled, instruments gone, no level range).
+  bool Measure(CalTable& table);
+  bool Cancelled();
+  // Waits ms; false when the procedure must end.
+  bool Wait(int ms);
+  bool WaitWhileRunning(int progressFrom);
+  void Press(TSpeedButton& b, bool down);
+  void SetLevel(int code);
+  void Changed();
+
+  TMainForm& f_;
+  bool running_ = false;
+  bool showing_ = false;
+  bool basicOffAtShow_ = true;
+  bool instrumentsAtStart_ = false;
+  bool tableStored_ = false;
+};
+
+}  // namespace selvane

@@ -1,0 +1,144 @@
+// The calibration procedure: an initial scan shown as overlay, five output
+// levels at each of the 14 calibration frequencies with a straight line fitted
+// to each set of readings, and a resulting scan through the new table. It
+// drives the main window only through its controls' handlers, and every wait
+// keeps the window, the engine's posts and the Cancel button alive.
+// Window thread.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/output_level.h"
+#include "form/calibr_dialog.h"
+#include "form/main_form.h"
+#include "window_ports/wait_ms.h"
+
+namespace selvane {
+
+namespace {
+
+constexpr int kScanUnits = 10;
+constexpr int kReadingsFrom = kScanUnits;
+constexpr int kFinalScanFrom = kReadingsFrom + kCalPoints * kCalLevels;
+static_assert(kFinalScanFrom + kScanUnits == TCalibrDialog::kProgressMax);
+
+}  // namespace
+
+void TCalibrDialog::Press(TSpeedButton& b, bool down) {
+  // As a user's press would: the button's group follows, then its handler
+  // runs, whether or not the button is enabled.
+  b.Down = down;
+  if (down && &b == &f_.SingleSweepBtn) f_.AutoSweepBtn.Down = false;
+  if (&b == &f_.RunBtn) f_.RunBtnClick();
+  else if (&b == &f_.SingleSweepBtn) f_.SweepBtnClick();
+  else if (&b == &f_.OvrOnBtn) f_.OvrOnBtnClick();
+}
+
+void TCalibrDialog::SetLevel(int code) { f_.SineGaugeBar.SetPosition(code); }
+
+bool TCalibrDialog::Cancelled() { return ModalResult == TModalResult::Cancel; }
+
+bool TCalibrDialog::Wait(int ms) {
+  WaitMs(ms);
+  if (Cancelled()) return false;
+  // Readings taken without the instruments would come from the simulated
+  // signal and make a table that looks right and is not.
+  if (instrumentsAtStart_ && !tableStored_ && !(f_.Engine.SelgenPresent && f_.Engine.SelmetPresent)) {
+    ShowError(f_.Dialogs(), kInstrumentLostText);
+    ModalResult = TModalResult::Cancel;
+    return false;
+  }
+  return true;
+}
+
+bool TCalibrDialog::WaitWhileRunning(int progressFrom) {
+  // The sequencer releases Run at the end of a single sweep.
+  while (f_.RunBtn.IsDown()) {
+    if (!Wait(100)) return false;
+    const int n = std::max(f_.Engine.TraceLength(), 1);
+    const int done = std::clamp(f_.Engine.PointIndex.load(), 0, n);
+    Progress = progressFrom + kScanUnits * done / n;
+    Changed();
+  }
+  return true;
+}
+
+void TCalibrDialog::OKBtnClick() {
+  if (running_) return;
+  running_ = true;
+  tableStored_ = false;
+  instrumentsAtStart_ = f_.Engine.SelgenPresent && f_.Engine.SelmetPresent;
+  Progress = 0;
+  const bool probe = f_.ProbeBtn.IsDown();
+  const float intercept = f_.Engine.Intercept, maxSine = f_.Engine.MaxSine;
+
+  OKBtn.Enabled = false;
+  Press(f_.RunBtn, false);
+  Press(f_.SingleSweepBtn, true);
+  f_.Compensationoff1.Checked = true;  // the initial scan uses the basic conversion only
+  SetLevel(LevelToCode(1.0, intercept, maxSine));
+  f_.ZoomAllBtnClick();
+  f_.Engine.SetFullRange();
+  f_.SwGaugeBar.SetPosition(10);
+  Press(f_.OvrOnBtn, false);
+  Press(f_.RunBtn, true);
+  CalMemo.Add(std::string(kCalibrStartText) + (probe ? "0" : "") + ".\r\n" + kInitialScanText);
+  Changed();
+
+  CalTable table{};
+  if (WaitWhileRunning(0) && Wait(100)) {
+    f_.OvrSetBtnClick();
+    CalMemo.Add(kMeasuringText);
+    Changed();
+    Press(f_.SingleSweepBtn, false);
+    Press(f_.RunBtn, true);
+    if (Measure(table)) {
+      f_.Engine.Cal.StoreCalTable(table, f_.ProbeBtn.IsDown());
+      tableStored_ = true;
+      f_.Compensationoff1.Checked = false;  // the resulting scan interpolates the new table
+      CalMemo.Add(kResultScanText);
+      Progress = kFinalScanFrom;
+      Changed();
+      SetLevel(LevelToCode(1.0, intercept, maxSine));
+      if (Wait(500)) {
+        Press(f_.SingleSweepBtn, true);
+        if (WaitWhileRunning(kFinalScanFrom) && Wait(100)) {
+          Progress = kProgressMax;
+          ModalResult = TModalResult::OK;
+        }
+      }
+    }
+  }
+  running_ = false;
+  Changed();
+}
+
+bool TCalibrDialog::Measure(CalTable& table) {
+  const float intercept = f_.Engine.Intercept, maxSine = f_.Engine.MaxSine;
+  auto vrms = [&](int code) { return static_cast<double>(CodeToAmplitude(code, intercept, maxSine) / kSqrt2); };
+  double maxLevel = static_cast<double>(maxSine / kSqrt2);
+  if (!f_.ProbeBtn.IsDown()) maxLevel = std::min(maxLevel, 1.0);
+  const double minLevel = vrms(1);
+  if (!(maxLevel > minLevel)) return false;  // the dialog stays open until Cancel
+
+  f_.Engine.SetGenFreq(CalFreqs[0]);
+  SetLevel(1);
+  if (!Wait(500)) return false;
+  for (int k = 0; k < kCalPoints; ++k) {
+    f_.Engine.SetGenFreq(CalFreqs[k]);
+    TAmpPointsArray pts;
+    for (int i = 0; i < kCalLevels; ++i) {
+      // Five levels equally spaced in dB from code 1 to the largest allowed.
+      SetLevel(LevelToCode(minLevel * std::pow(maxLevel / minLevel, i / 4.0), intercept, maxSine));
+      if (!Wait(1000)) return false;
+      pts[i] = {f_.Engine.MeterCounts.load(), 20 * std::log10(vrms(f_.SineGaugeBar.Position))};
+      Progress = kReadingsFrom + k * kCalLevels + i + 1;
+      Changed();
+    }
+    const std::optional<TLineFit> line = LeastSquares(pts);
+    if (!line) f_.Dialogs().Message(TMsgKind::Plain, kLeastSquaresErrorText);
+    table[k] = line ? CalEntry{static_cast<float>(line->slope), static_cast<float>(line->intercept)} : CalEntry{0, 0};
+  }
+  return true;
+}
+
+}  // namespace selvane

@@ -1,0 +1,322 @@
+// The calibration records in the meter: loads, saves, their messages and the
+// menu states, against a meter that keeps only the records.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "calibration/cal_records.h"
+#include "calibration/meter_calibration.h"
+#include "support/fake_record_meter.h"
+#include "support/form_fixture.h"
+#include "support/virtual_wait.h"
+
+namespace selvane {
+namespace test {
+void PrintTo(const TShownBox& b, std::ostream* os) { *os << b.caption << ": \"" << b.text << "\""; }
+}  // namespace test
+namespace {
+
+using test::TFakeRecordMeter;
+
+// The record k the fake meter holds before a test changes it.
+CalEntry MeterEntry(int k) { return {0.04f + 0.001f * k, -100.0f - k}; }
+
+// What the built-in defaults put into entry 7.
+CalEntry BuiltIn(bool probe) {
+  TCalibration c;
+  c.SetBasicCalDefaults();
+  return c.Entry(probe, kBasicEntry);
+}
+
+const std::string kCalErrText = "Error reading calibration data";
+const std::string kTail = "\r\nDefault values are used\r\nBasic compensation is turned off";
+const std::string kCompErrText = "Error reading basic compensation data";
+const std::string kCompTail = "\r\nBasic compensation is turned off";
+
+class MeterCalibrationTest : public ::testing::Test {
+ protected:
+  MeterCalibrationTest() {
+    for (int k = 0; k < kCalRecords; ++k) meter.records[k] = {MeterEntry(k).Gain, MeterEntry(k).Offset, 0};
+    // Recognisable contents in memory before the load.
+    for (bool probe : {false, true}) {
+      CalTable t;
+      for (int e = 0; e < kCalPoints; ++e) t[e] = {float(e + 1), probe ? 50.0f : 5.0f};
+      engine.Cal.StoreCalTable(t, probe);
+    }
+    before[0] = engine.Cal.Table(false);
+    before[1] = engine.Cal.Table(true);
+    engine.SelmetDev = &meter;
+    engine.SelmetPresent = true;
+    // The tick guard must be parked (skipped ticks count it down from
+    // there) whenever a record moves, except for the read request, which
+    // goes out just before.
+    meter.onTransfer = [this] {
+      ++transfers;
+      if (engine.TickGuard.load() <= kTickGuardParked - 1000) ++unparked;
+    };
+  }
+  // Entry e of a table as the load should leave it when its record was good.
+  CalEntry FromMeter(bool probe, int e) { return MeterEntry(RecordOf(probe, e)); }
+
+  test::TFormFixture f;
+  TEngine& engine = f.engine;
+  TMainForm& form = f.form;
+  test::TVirtualWait time{f};
+  TFakeRecordMeter meter;
+  CalTable before[2];
+  int transfers = 0, unparked = 0;
+};
+
+TEST_F(MeterCalibrationTest, AllRecordsValid) {
+  const int inputReads = meter.inputReads;
+  form.LoadCalibration();
+  EXPECT_TRUE(f.dialogs.shown.empty());
+  for (bool probe : {false, true})
+    for (int e = 0; e < kCalPoints; ++e) EXPECT_EQ(engine.Cal.Entry(probe, e), FromMeter(probe, e)) << probe << e;
+  EXPECT_TRUE(form.Compensationoff1.Enabled);
+  EXPECT_FALSE(form.Compensationoff1.Checked);
+  // One read request and 28 reads; only the request with the guard free.
+  ASSERT_EQ(meter.sent.size(), 1u);
+  EXPECT_EQ(meter.sent[0], std::vector<uint8_t>(10, 0));
+  EXPECT_EQ(meter.recordReads, 28);
+  EXPECT_EQ(unparked, 1);
+  EXPECT_EQ(engine.TickGuard.load(), 0);
+  // Messages were processed between the records, and no tick read the meter.
+  EXPECT_GE(time.now, 28u * 50);
+  EXPECT_EQ(meter.inputReads, inputReads);
+}
+
+TEST_F(MeterCalibrationTest, RecordsThatAreNotValid) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(TFakeRecordMeter&)> spoil;
+    std::string message;
+    std::set<int> bad;  // records not applied
+    bool basicStop;     // the load stops after records 0 and 1
+  };
+  std::set<int> all;
+  for (int k = 0; k < kCalRecords; ++k) all.insert(k);
+  const Case cases[] = {
+      {"every record marked not valid", [](TFakeRecordMeter& m) { for (auto& r : m.records) r.status = 1; },
+       kCalErrText + " x1 x10" + kTail, all, true},
+      {"one probe compensation record", [](TFakeRecordMeter& m) { m.records[20].status = 0x80; },
+       kCompErrText + " x10" + kCompTail, {20}, false},
+      {"a failed read of record 0", [](TFakeRecordMeter& m) { m.failReads = {0}; }, kCalErrText + " x1" + kTail,
+       {0}, true},
+      {"a failed read of a direct compensation record", [](TFakeRecordMeter& m) { m.failReads = {5}; },
+       kCompErrText + " x1" + kCompTail, {5}, false},
+      {"a gain that is not a number", [nan](TFakeRecordMeter& m) { m.records[3].gain = nan; },
+       kCompErrText + " x1" + kCompTail, {3}, false},
+      {"an infinite probe offset", [inf](TFakeRecordMeter& m) { m.records[1].offset = -inf; },
+       kCalErrText + " x10" + kTail, {1}, true},
+      {"bad records of both tables", [](TFakeRecordMeter& m) { m.records[14].status = 1; m.failReads = {27}; },
+       kCompErrText + " x1 x10" + kCompTail, {14, 27}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFakeRecordMeter m;
+    for (int k = 0; k < kCalRecords; ++k) m.records[k] = {MeterEntry(k).Gain, MeterEntry(k).Offset, 0};
+    c.spoil(m);
+    engine.Cal.StoreCalTable(before[0], false);
+    engine.Cal.StoreCalTable(before[1], true);
+    engine.SelmetDev = &m;
+    f.dialogs.shown.clear();
+    form.LoadCalibration();
+
+    ASSERT_EQ(f.dialogs.shown.size(), 1u);
+    EXPECT_EQ(f.dialogs.shown[0], (test::TShownBox{"Error", c.message}));
+    EXPECT_TRUE(form.Compensationoff1.Checked);
+    EXPECT_FALSE(form.Compensationoff1.Enabled);
+    for (bool probe : {false, true}) {
+      for (int e = 0; e < kCalPoints; ++e) {
+        const int k = RecordOf(probe, e);
+        CalEntry want = before[probe][e];
+        if (e == kBasicEntry) want = c.bad.count(k) ? BuiltIn(probe) : MeterEntry(k);
+        else if (!c.basicStop && !c.bad.count(k)) want = MeterEntry(k);
+        EXPECT_EQ(engine.Cal.Entry(probe, e), want) << "record " << k;
+        EXPECT_TRUE(std::isfinite(engine.Cal.Entry(probe, e).Gain));
+      }
+    }
+    engine.SelmetDev = &meter;
+  }
+}
+
+TEST_F(MeterCalibrationTest, FeatureReportsOfOtherLengths) {
+  // Shorter: the status byte never arrives, so no record counts. Longer: the
+  // record sits at the front, and the program's reports are zero-padded.
+  struct Case { size_t len; bool valid; };
+  for (Case c : {Case{8, false}, Case{1, false}, Case{0, false}, Case{64, true}}) {
+    SCOPED_TRACE(c.len);
+    meter.featureLength = c.len;
+    meter.sent.clear();
+    f.dialogs.shown.clear();
+    form.LoadCalibration();
+    if (c.valid) {
+      EXPECT_TRUE(f.dialogs.shown.empty());
+      EXPECT_EQ(engine.Cal.Entry(true, 13), FromMeter(true, 13));
+      ASSERT_EQ(meter.sent.size(), 1u);
+      EXPECT_EQ(meter.sent[0], std::vector<uint8_t>(c.len, 0));
+    } else {
+      ASSERT_EQ(f.dialogs.Texts(), std::vector<std::string>{kCalErrText + " x1 x10" + kTail});
+      EXPECT_EQ(engine.Cal.Entry(false, kBasicEntry), BuiltIn(false));
+    }
+  }
+  // A save through the long reports writes and verifies.
+  meter.featureLength = 64;
+  meter.sent.clear();
+  form.MeterCal().CalX1Pending = true;
+  f.dialogs.shown.clear();
+  f.dialogs.answers = {true};
+  form.SaveCalibration();
+  EXPECT_EQ(f.dialogs.Texts()[1], "Done.");
+  for (size_t i = 1; i < 15; ++i) EXPECT_EQ(meter.sent[i].size(), 64u);
+}
+
+TEST_F(MeterCalibrationTest, AnsweringNoKeepsTheTablePending) {
+  form.LoadCalibration();
+  CalTable fresh;
+  for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.05f, -90.0f - e};
+  engine.Cal.StoreCalTable(fresh, true);
+  form.MeterCal().CalX10Pending = true;
+  const std::string question = "Calibration and basic compensation data x10\r\nwill be overwritten, continue?";
+
+  f.dialogs.answers = {false};
+  form.SaveCalibration();
+  EXPECT_EQ(f.dialogs.shown.back(), (test::TShownBox{"Question", question}));
+  EXPECT_TRUE(form.Savecalibrationdata1.Enabled);
+  EXPECT_TRUE(form.MeterCal().CalX10Pending);
+  EXPECT_TRUE(meter.written.empty());
+  EXPECT_EQ(engine.Cal.Table(true), fresh);
+
+  f.dialogs.shown.clear();
+  f.dialogs.answers = {true};
+  form.Savecalibrationdata1Click();
+  ASSERT_EQ(f.dialogs.shown.size(), 2u);
+  EXPECT_EQ(f.dialogs.shown[0], (test::TShownBox{"Question", question}));
+  EXPECT_EQ(f.dialogs.shown[1], (test::TShownBox{"Information", "Done."}));
+  EXPECT_FALSE(form.Savecalibrationdata1.Enabled);
+  EXPECT_FALSE(form.MeterCal().CalX10Pending);
+  for (int e = 0; e < kCalPoints; ++e) EXPECT_EQ(meter.records[RecordOf(true, e)].gain, fresh[e].Gain);
+  // The reload found all 28 records valid.
+  EXPECT_TRUE(form.Compensationoff1.Enabled);
+  EXPECT_EQ(engine.Cal.Table(true), fresh);
+}
+
+TEST_F(MeterCalibrationTest, SaveOfTheDirectTableOnly) {
+  form.LoadCalibration();
+  CalTable fresh;
+  for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.03f, -80.0f - e};
+  engine.Cal.StoreCalTable(fresh, false);
+  form.MeterCal().CalX1Pending = true;
+  // Probe records the meter cannot store or read do not decide this save.
+  meter.dropWrites = {1, 15, 27};
+  meter.records[22].status = 1;
+  meter.sent.clear();
+  f.dialogs.shown.clear();
+  f.dialogs.answers = {true};
+  unparked = 0;
+  form.SaveCalibration();
+
+  std::vector<int> want = {0};
+  for (int k = 2; k <= 14; ++k) want.push_back(k);
+  EXPECT_EQ(meter.written, want);
+  // Writes and reads parked; only the read requests of the read-back and of
+  // the reload went out before.
+  EXPECT_EQ(unparked, 2);
+  EXPECT_EQ(f.dialogs.shown[0].text, "Calibration and basic compensation data x1\r\nwill be overwritten, continue?");
+  EXPECT_EQ(f.dialogs.shown[1], (test::TShownBox{"Information", "Done."}));
+  // The reload after the save reports the probe record.
+  EXPECT_EQ(f.dialogs.shown.at(2), (test::TShownBox{"Error", kCompErrText + " x10" + kCompTail}));
+  EXPECT_EQ(engine.Cal.Table(false), fresh);
+  EXPECT_FALSE(form.MeterCal().CalX1Pending);
+}
+
+TEST_F(MeterCalibrationTest, ReadBackThatDiffers) {
+  struct Case { bool x1, x10; std::set<int> corrupt, drop; std::string message; };
+  const Case cases[] = {
+      {false, true, {20}, {}, "Error writing calibration data x10"},
+      {true, true, {3}, {}, "Error writing calibration data x1"},
+      {true, true, {0, 26}, {}, "Error writing calibration data x1 x10"},
+      {true, false, {}, {9}, "Error writing calibration data x1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    meter.corruptWrites = c.corrupt;
+    meter.dropWrites = c.drop;
+    CalTable fresh;
+    for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.02f * (e + 1), -70.0f - static_cast<float>(c.message.size())};
+    engine.Cal.StoreCalTable(fresh, false);
+    engine.Cal.StoreCalTable(fresh, true);
+    form.MeterCal().CalX1Pending = c.x1;
+    form.MeterCal().CalX10Pending = c.x10;
+    form.Savecalibrationdata1.Enabled = false;
+    f.dialogs.shown.clear();
+    f.dialogs.answers = {true};
+    form.SaveCalibration();
+    ASSERT_EQ(f.dialogs.shown.size(), 2u);
+    EXPECT_EQ(f.dialogs.shown[1], (test::TShownBox{"Error", c.message}));
+    EXPECT_EQ(form.MeterCal().CalX1Pending, c.x1);
+    EXPECT_EQ(form.MeterCal().CalX10Pending, c.x10);
+    EXPECT_FALSE(form.Savecalibrationdata1.Enabled);
+    EXPECT_EQ(engine.Cal.Table(true), fresh);
+  }
+}
+
+TEST_F(MeterCalibrationTest, NothingPendingWritesNothing) {
+  f.dialogs.answers = {true};
+  form.SaveCalibration();
+  EXPECT_EQ(f.dialogs.shown[0].text, "Calibration and basic compensation data\r\nwill be overwritten, continue?");
+  EXPECT_EQ(f.dialogs.shown[1].text, "Done.");
+  EXPECT_TRUE(meter.written.empty());
+  EXPECT_TRUE(form.Compensationoff1.Enabled);  // reloaded
+}
+
+TEST_F(MeterCalibrationTest, MeterGone) {
+  CalTable fresh;
+  for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.06f, -60.0f};
+  engine.Cal.StoreCalTable(fresh, false);
+  form.MeterCal().CalX1Pending = true;
+  engine.SelmetPresent = false;
+  engine.SelmetDev = nullptr;
+  form.SaveCalibration();
+  form.LoadCalibration();
+  EXPECT_EQ(f.dialogs.shown,
+            (std::vector<test::TShownBox>{{"Error", "Meter not connected\r\nCalibration data not saved x1"},
+                                          {"Error", "Meter not connected\r\nCalibration data not read"}}));
+  EXPECT_EQ(transfers, 0);
+  EXPECT_TRUE(form.MeterCal().CalX1Pending);
+  EXPECT_TRUE(form.Savecalibrationdata1.Enabled);  // to save once it is back
+  EXPECT_EQ(engine.Cal.Table(false), fresh);
+
+  // Plugged back: the load at its claim keeps the unsaved table, and the
+  // save then writes it.
+  engine.SelmetDev = &meter;
+  engine.SelmetPresent = true;
+  f.dialogs.shown.clear();
+  form.LoadCalibration();
+  EXPECT_TRUE(f.dialogs.shown.empty());
+  EXPECT_EQ(engine.Cal.Table(false), fresh);
+  EXPECT_EQ(engine.Cal.Entry(true, 3), FromMeter(true, 3));
+  f.dialogs.answers = {true};
+  form.Savecalibrationdata1Click();
+  EXPECT_EQ(f.dialogs.shown.back().text, "Done.");
+  EXPECT_EQ(meter.records[0].gain, fresh[kBasicEntry].Gain);
+  EXPECT_EQ(engine.Cal.Table(false), fresh);
+}
+
+TEST_F(MeterCalibrationTest, MeterUnpluggedDuringTheTransfer) {
+  // Gone after the tenth record: the rest fail, and that is reported.
+  time.onPass = [this](uint32_t) {
+    if (meter.recordReads == 10) meter.gone = true;
+  };
+  form.LoadCalibration();
+  EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{kCompErrText + " x1 x10" + kCompTail});
+  EXPECT_EQ(engine.Cal.Entry(false, 3), FromMeter(false, 3));
+  EXPECT_EQ(engine.Cal.Entry(true, 3), before[1][3]);
+  EXPECT_EQ(engine.TickGuard.load(), 0);
+}
+
+}  // namespace
+}  // namespace selvane

@@ -1,0 +1,98 @@
+// A meter port that keeps the 28 calibration records and nothing else: a
+// read request starts the record sequence, write reports store records. Its
+// faults are set per record; it notes what the program sent and whether the
+// engine's tick guard was parked at each record transfer.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "link/instrument_ports.h"
+
+namespace selvane::test {
+
+class TFakeRecordMeter : public IMeterPort {
+ public:
+  struct TRecord {
+    float gain = 0;
+    float offset = 0;
+    uint8_t status = 0;
+  };
+
+  size_t InputReportLength() override { return 83; }
+  size_t FeatureReportLength() override { return featureLength; }
+  bool ReadInputReport(uint8_t*, size_t) override {
+    ++inputReads;
+    return !gone;
+  }
+  bool SendFeature(const uint8_t* buf, size_t len) override {
+    Note();
+    if (gone) return false;
+    std::vector<uint8_t> r(buf, buf + len);
+    sent.push_back(r);
+    if (std::all_of(r.begin(), r.end(), [](uint8_t b) { return b == 0; })) {
+      next = 0;  // the read request
+      return true;
+    }
+    if (len < 10 || buf[1] < 0xA0 || buf[1] >= 0xA0 + 28) return true;
+    const int k = buf[1] - 0xA0;
+    written.push_back(k);
+    if (dropWrites.count(k)) return true;
+    records[k].gain = GetFloat(buf + 2) + (corruptWrites.count(k) ? 1.0f : 0.0f);
+    records[k].offset = GetFloat(buf + 6);
+    records[k].status = 0;
+    return true;
+  }
+  bool ReadFeature(uint8_t* buf, size_t len) override {
+    Note();
+    if (gone) return false;
+    const int k = next++;
+    if (k >= 28 || failReads.count(k)) return false;
+    uint8_t r[64] = {};
+    PutFloat(r + 1, records[k].gain);
+    PutFloat(r + 5, records[k].offset);
+    r[9] = records[k].status;
+    std::memcpy(buf, r, std::min(len, sizeof r));
+    ++recordReads;
+    return true;
+  }
+
+  // Reads of these records fail (the buffer stays as it was).
+  std::set<int> failReads;
+  // Writes of these records are ignored, or stored with a different gain.
+  std::set<int> dropWrites, corruptWrites;
+  std::array<TRecord, 28> records{};
+  size_t featureLength = 10;
+  bool gone = false;
+  std::vector<std::vector<uint8_t>> sent;
+  std::vector<int> written;
+  int recordReads = 0;
+  std::atomic<int> inputReads{0};
+  // Runs at every feature transfer (the test checks the tick guard there).
+  std::function<void()> onTransfer;
+
+  static void PutFloat(uint8_t* p, float v) {
+    const uint32_t u = std::bit_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+  }
+  static float GetFloat(const uint8_t* p) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return std::bit_cast<float>(u);
+  }
+
+ private:
+  void Note() {
+    if (onTransfer) onTransfer();
+  }
+  int next = 28;
+};
+
+}  // namespace selvane::test
