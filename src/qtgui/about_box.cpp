@@ -23,18 +23,22 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Tool) {
   icon->setPixmap(AppIconPixmap(49));
   QFont labelFont("Liberation Sans");
   labelFont.setPixelSize(11);  // the long product name fits its 153 pixels
-  auto add = [&](int x, int y, int w, int h, const char* text, bool wrap) {
+  auto add = [&](int x, int y, int w, int h, const QString& text, bool wrap) {
     auto* l = new QLabel(text, panel);
     l->setGeometry(x, y, w, h);
     l->setFont(labelFont);
     l->setWordWrap(wrap);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
   };
   add(72, 18, 153, 16, kMainCaption, false);
   add(72, 38, 153, 16, "Version 1.0", false);
-  maker_ = add(72, 58, 153, 16, "By the Selvane developers", false);
-  add(12, 80, 205, 30, "Graphics drawn with Qt 6 into a plain 32-bit image", true);
-  add(12, 112, 205, 30, "USB HID access through hidapi", true);
+  // Below the icon and across the panel: the hidden credit that may replace
+  // the maker line takes two lines there.
+  maker_ = add(12, 76, 205, 26, "By the Selvane developers", true);
+  // A non-breaking hyphen keeps "32-bit" on one line.
+  add(12, 104, 205, 26, QString::fromUtf8("Graphics drawn with Qt 6 into a plain 32\u2011bit image"), true);
+  add(12, 132, 205, 14, "USB HID access through hidapi", false);
   auto* ok = new QPushButton("OK", this);
   ok->setGeometry(85, 172, 75, 25);
   ok->setDefault(true);
