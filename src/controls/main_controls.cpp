@@ -13,7 +13,7 @@ TMainControls::TMainControls() {
   AutoSweepBtn.Down = true;
   InVrmsBtn.Down = true;
   for (TSpeedButton* b : {&SwRstBtn, &PauseBtn, &CompSetBtn, &CompOnBtn, &OvrSetBtn, &OvrOnBtn, &ZoomAreaBtn,
-                          &ZoomFitBtn})
+                          &ZoomFitBtn, &PeakBtn})
     b->Enabled = false;
   LGVPanel.FontColor = clAqua;
 }

@@ -45,10 +45,14 @@ struct TMainControls {
   TSpeedButton ZoomAreaBtn{5, 226, 66, 21, "Zoom area"};
   TSpeedButton ZoomFitBtn{5, 248, 66, 21, "Zoom fit"};
   TSpeedButton ZoomAllBtn{5, 270, 66, 21, "Zoom all"};
+  // Cursors on the peak of a complete trace and its -3 dB points.
+  TSpeedButton PeakBtn{5, 292, 66, 21, "Peak"};
 
   // Menus.
   TMenuItem File1{"&File"};
   TMenuItem SaveScr{"&Save screen"};
+  TMenuItem Exporttrace1{"&Export trace...", false};
+  TMenuItem Loadoverlay1{"&Load overlay..."};
   TMenuItem Exit1{"&Exit"};
   TMenuItem System1{"&Utilities", false};
   TMenuItem Calibration1{"&Calibration"};

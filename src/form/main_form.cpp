@@ -11,7 +11,7 @@ namespace selvane {
 
 TMainForm::TMainForm(IDialogs& dialogs, IWindowPost& post, ITimer& timer)
     : FRAScreen(std::make_unique<TFRAScreen>()), Engine(*this, *FRAScreen, post), dialogs_(dialogs), timer_(timer) {
-  SwGaugeBar.OnChange = [this] { SwGaugeBarChange(); };
+  SwGaugeBar.OnChange = [this] { SwGaugeBarMoved(); };
   SineGaugeBar.OnChange = [this] { SineGaugeBarChange(); };
   Engine.OnSweepComplete = [this](bool single) { SweepComplete(single); };
 }
@@ -31,7 +31,10 @@ void TMainForm::FormCreate(int imageWidth, int imageHeight) {
   timer_.Start([this] { Engine.TimerProc(); });
   timerRunning_ = true;
   Engine.AllocTrace();
-  Engine.ResetSweep();
+  {
+    TEngine::THold hold(Engine);  // the timer runs already
+    Engine.ResetSweep();
+  }
   Engine.OverlayBuf = NewChBuffer(LengthOf(Engine.TraceBuf), 0);
   FRAScreen->Channels[0].Visible = false;
 }
@@ -112,8 +115,8 @@ void TMainForm::Click(TSpeedButton& b) {
   if (b.GroupIndex != 0) {
     // Only the sweep modes and the input units share a group index.
     if (b.IsDown()) {
-      if (!b.AllowAllUp) return;  // one of an exclusive group stays down
-      b.Down = false;
+      // One of an exclusive group stays down; its handler still runs.
+      if (b.AllowAllUp) b.Down = false;
     } else {
       for (TSpeedButton* o : {&AutoSweepBtn, &SingleSweepBtn, &InVrmsBtn, &IndBVBtn})
         if (o != &b && o->GroupIndex == b.GroupIndex) o->Down = false;
@@ -136,6 +139,7 @@ void TMainForm::Click(TSpeedButton& b) {
   else if (&b == &ZoomAreaBtn) ZoomAreaBtnClick();
   else if (&b == &ZoomAllBtn) ZoomAllBtnClick();
   else if (&b == &ZoomFitBtn) ZoomFitBtnClick();
+  else if (&b == &PeakBtn) PeakBtnClick();
 }
 
 void TMainForm::InBtnClick(int tag) {
@@ -154,6 +158,8 @@ void TMainForm::SweepComplete(bool single) {
   CompSetBtn.Enabled = true;
   Engine.TraceInvalid = false;
   ZoomFitBtn.Enabled = true;
+  PeakBtn.Enabled = true;
+  UpdateTraceFileMenu();
 }
 
 }  // namespace selvane

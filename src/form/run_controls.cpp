@@ -2,6 +2,7 @@
 // Window thread. They never talk to the instruments: they prepare the trace
 // and set the flags that the next tick serves.
 #include <cstdio>
+#include <optional>
 
 #include "form/main_form.h"
 #include "engine/output_level.h"
@@ -24,7 +25,6 @@ void TMainForm::RunBtnClick() {
       Engine.ResetSweep();
     }
     RunBtn.Caption = Engine.SelgenPresent && Engine.SelmetPresent ? "Run" : "Demo";
-    Engine.EngineHold = false;
   } else {
     SaveScr.Enabled = true;
     System1.Enabled = Engine.SelgenPresent && Engine.SelmetPresent;
@@ -41,6 +41,7 @@ void TMainForm::RunBtnClick() {
   FRAScreen->GenMarkerMovable = !active;
   PauseBtn.Enabled = active;
   Engine.RunStateChanged = true;
+  UpdateTraceFileMenu();
 }
 
 void TMainForm::SweepBtnClick() {
@@ -57,27 +58,28 @@ void TMainForm::SweepBtnClick() {
 }
 
 void TMainForm::FSetBtnClick(int tag) {
-  if (RunBtn.IsDown()) Engine.EngineHold = true;
+  // The sweep stands still while the box is open. The hold goes with the box
+  // whatever happened meanwhile: the end of a Single sweep may release Run
+  // while it is open.
+  std::optional<TEngine::THold> hold;
+  if (RunBtn.IsDown()) hold.emplace(Engine);
   const std::string w = tag == 1 ? "art " : "op ";
   std::string text = Fixed(FRAScreen->Markers[tag].Freq.load(), 15, 3);
-  if (!dialogs_.InputQuery("Enter st" + w + "frequency value", "St" + w + "frequency value in Hz:", text)) {
-    Engine.EngineHold = false;
-    return;
-  }
+  if (!dialogs_.InputQuery("Enter st" + w + "frequency value", "St" + w + "frequency value in Hz:", text)) return;
   const double f = TextToFloat(text).value_or(0.0);
   if (!(f >= 10 && f <= 15000000)) {
     ShowError(dialogs_, kInvalidFrequencyText);
     if (OriginClicked) AboutMakerLabel.Caption = HiddenCredit();
-    if (RunBtn.IsDown()) Engine.EngineHold = false;
     return;
   }
   FRAScreen->SetMarkerFreq(tag, f);
+  // Marked invalid before the restart is asked for, both before the hold
+  // ends, so the restart always empties the trace.
+  Engine.TraceInvalid = true;
   if (RunBtn.IsDown()) {
-    Engine.EngineHold = false;
     Engine.SweepRestart = true;
     InvalidateTraceTools();
   }
-  Engine.TraceInvalid = true;
 }
 
 void TMainForm::RLockBtnClick() {
@@ -97,18 +99,36 @@ void TMainForm::SwGaugeBarChange() {
   SwTimeLabel.Caption = buf;
 }
 
+void TMainForm::SwGaugeBarMoved() {
+  SwGaugeBarChange();
+  if (swGaugeBarPressed_) return;
+  SwGaugeBarMouseDown(true);
+  SwGaugeBarMouseUp(true);
+}
+
 void TMainForm::SwGaugeBarMouseDown(bool leftButton) {
-  if (leftButton && RunBtn.IsDown()) Engine.EngineHold = true;
+  if (!leftButton) return;
+  swGaugeBarPressed_ = true;
+  if (RunBtn.IsDown() && !swGaugeBarHeld_) {
+    Engine.RaiseHold();
+    swGaugeBarHeld_ = true;
+  }
 }
 
 void TMainForm::SwGaugeBarMouseUp(bool leftButton) {
   if (!leftButton) return;
+  swGaugeBarPressed_ = false;
   Engine.TraceInvalid = true;
   if (RunBtn.IsDown()) {
+    // Held to the end, so no tick steps the new trace before the restart.
+    TEngine::THold hold(Engine);
     InvalidateTraceTools();
     Engine.AllocTrace();
-    Engine.EngineHold = false;
     Engine.SweepRestart = true;
+  }
+  if (swGaugeBarHeld_) {
+    swGaugeBarHeld_ = false;
+    Engine.EngineHold.Lower();
   }
 }
 

@@ -46,6 +46,7 @@ void TMainForm::OvrSetBtnClick() {
   OvrOnBtn.Enabled = true;
   OvrOnBtn.Down = true;
   OvrOnBtnClick();
+  UpdateTraceFileMenu();
 }
 
 void TMainForm::OvrOnBtnClick() {
@@ -60,6 +61,7 @@ void TMainForm::InvalidateTraceTools() {
   CompOnBtn.Enabled = false;
   OvrSetBtn.Enabled = false;
   ZoomFitBtn.Enabled = false;
+  PeakBtn.Enabled = false;
 }
 
 }  // namespace selvane

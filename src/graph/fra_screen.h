@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "graph/ch_buffer.h"
 #include "values/colors.h"
@@ -40,6 +41,16 @@ struct TCursorHit {
   uint8_t Kind = 0;
   int32_t Index = -1;
   bool operator==(const TCursorHit&) const = default;
+};
+
+// What the "Peak" button found, with the cursor places, view and level range
+// it was found for: the readout row shows it while they stay so.
+struct TPeakMark {
+  bool Set = false;
+  double CursorPos[4] = {0, 0, 0, 0};
+  double ViewStart = 0, ViewStop = 0;  // marker positions
+  int32_t LevelTop = 0, LevelBottom = 0;
+  std::string Text;
 };
 
 class TFRAScreen {
@@ -104,6 +115,7 @@ class TFRAScreen {
   int32_t TraceMin = 0x7FFFFFFF, TraceMax = -0x7FFFFFFF;  // left by the trace drawing
   bool FreqFitZoom = false;   // the view was last set by ZoomFitFreq
   bool LevelFitZoom = false;  // the level range was last set by ZoomFitLevel
+  TPeakMark PeakMark;
 
  private:
   int width_ = 1, height_ = 1;

@@ -14,6 +14,8 @@ class TQtDialogs : public IDialogs {
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   void Beep() override;
   bool SavePicture(TSaveChoice& choice) override;
+  bool SaveTraceCsv(std::string& path) override;
+  bool OpenTraceCsv(std::string& path) override;
   // Boxes are centred on this window when set.
   void SetParent(QWidget* parent) { parent_ = parent; }
 
@@ -22,6 +24,7 @@ class TQtDialogs : public IDialogs {
   // What the save dialog keeps for the next time within the run.
   std::string lastPicture_;
   int lastFilter_ = 1;
+  std::string lastTraceCsv_;  // the trace table dialogs start from the last one chosen
 };
 
 }  // namespace selvane

@@ -6,7 +6,10 @@
 
 namespace selvane {
 
-enum class TMsgKind { Error, Question, Information };
+// Plain: no icon, the application's title as caption.
+enum class TMsgKind { Error, Question, Information, Plain };
+
+inline constexpr const char* kApplicationTitle = "Selvane";
 
 // The save dialog of the pictures: filter 1 "PNG Image" (*.png), 2 "BMP Image" (*.bmp).
 struct TSaveChoice {
@@ -14,7 +17,8 @@ struct TSaveChoice {
   int filterIndex = 1;
 };
 
-// The caption that goes with each kind of box: "Error", "Question", "Information".
+// The caption that goes with each kind of box: "Error", "Question",
+// "Information", or the application's title.
 const char* MsgCaption(TMsgKind kind);
 
 class IDialogs {
@@ -30,6 +34,11 @@ class IDialogs {
   // The picture save dialog (default name "Picture", extension "png",
   // overwrite confirmation); false when cancelled.
   virtual bool SavePicture(TSaveChoice& choice) = 0;
+  // The trace table dialogs, filter "CSV file (*.csv)", default suffix "csv":
+  // a save choice (asks before overwriting) and an open choice of an existing
+  // file; the chosen path in `path`, false when cancelled.
+  virtual bool SaveTraceCsv(std::string& path) = 0;
+  virtual bool OpenTraceCsv(std::string& path) = 0;
   // The system's default notification sound.
   virtual void Beep() = 0;
 };

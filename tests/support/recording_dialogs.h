@@ -48,6 +48,19 @@ class TRecordingDialogs : public IDialogs {
     choice = *saveAs;
     return true;
   }
+  // Answer the trace table dialogs with `csvSaveAs` / `csvOpen`, or cancel when empty.
+  bool SaveTraceCsv(std::string& path) override {
+    shown.push_back({"Save CSV", path});
+    if (!csvSaveAs) return false;
+    path = *csvSaveAs;
+    return true;
+  }
+  bool OpenTraceCsv(std::string& path) override {
+    shown.push_back({"Open CSV", path});
+    if (!csvOpen) return false;
+    path = *csvOpen;
+    return true;
+  }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
     for (const auto& b : shown) t.push_back(b.text);
@@ -61,6 +74,7 @@ class TRecordingDialogs : public IDialogs {
   std::function<void()> onInput;  // runs while the input box is open
   int beeps = 0;
   std::optional<TSaveChoice> saveAs;
+  std::optional<std::string> csvSaveAs, csvOpen;
 };
 
 }  // namespace selvane::test

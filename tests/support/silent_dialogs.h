@@ -13,6 +13,8 @@ class TSilentDialogs : public IDialogs {
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
   void Beep() override {}
   bool SavePicture(TSaveChoice&) override { return false; }
+  bool SaveTraceCsv(std::string&) override { return false; }
+  bool OpenTraceCsv(std::string&) override { return false; }
 };
 
 }  // namespace selvane::test

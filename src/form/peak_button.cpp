@@ -1,0 +1,48 @@
+// "Peak": the horizontal cursors on the live trace's maximum and 3 dB below
+// it, the vertical cursors on the -3 dB points either side (on the trace's
+// end where it has none), and the result in the readout row. Window thread.
+#include <algorithm>
+#include <cmath>
+
+#include "form/main_form.h"
+#include "graph/peak_finder.h"
+
+namespace selvane {
+
+void TMainForm::PeakBtnClick() {
+  TFRAScreen& s = *FRAScreen;
+  const TChannel& live = s.Channels[0];
+  if (!live.Data) return;
+  const double start = live.StartFreq, stop = live.StopFreq;
+  const TPeakResult r = FindPeak(*live.Data, start, stop);
+  if (!r.found) {
+    dialogs_.Message(TMsgKind::Information, "Peak needs a complete trace.");
+    return;
+  }
+  s.ComputeLayout();
+  // Lines stay inside the plot; a level beyond the range sits on its edge.
+  const double span = static_cast<double>(s.LevelTop) - s.LevelBottom;
+  auto levelPos = [&](double level) { return std::clamp((s.LevelTop - level) / span, 0.0, 1.0); };
+  auto freqPos = [&](double f) {
+    return std::clamp(static_cast<double>((std::log10(static_cast<long double>(f)) - s.ViewLogStart) / s.ViewDecades),
+                      0.0, 1.0);
+  };
+  s.Cursors[2].Pos = levelPos(r.maxLevel);
+  s.Cursors[3].Pos = levelPos(static_cast<double>(r.maxLevel) - kHalfPowerDrop);
+  s.Cursors[0].Pos = freqPos(r.lowFreq.value_or(start));
+  s.Cursors[1].Pos = freqPos(r.highFreq.value_or(stop));
+  FreqCurBtn.Down = true;
+  LvlCurBtn.Down = true;
+  UpdateButtonColor(LvlCurBtn);
+  CurBtnClick(FreqCurBtn);
+  TPeakMark& m = s.PeakMark;
+  m.Set = true;
+  for (int i = 0; i < 4; ++i) m.CursorPos[i] = s.Cursors[i].Pos;
+  m.ViewStart = s.Markers[1].Pos;
+  m.ViewStop = s.Markers[2].Pos;
+  m.LevelTop = s.LevelTop;
+  m.LevelBottom = s.LevelBottom;
+  m.Text = PeakText(r);
+}
+
+}  // namespace selvane

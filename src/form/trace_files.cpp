@@ -1,0 +1,51 @@
+// Trace tables: "&Export trace..." writes the live trace and the overlay to
+// a CSV file, "&Load overlay..." reads one into the overlay. Window thread.
+#include <cstdint>
+#include <vector>
+
+#include "form/main_form.h"
+#include "graph/picture_files.h"
+#include "graph/trace_csv.h"
+#include "graph/trace_table.h"
+
+namespace selvane {
+
+void TMainForm::UpdateTraceFileMenu() { Exporttrace1.Enabled = !RunBtn.IsDown() && HasTraceRows(*FRAScreen); }
+
+void TMainForm::Exporttrace1Click() {
+  if (!Exporttrace1.Enabled) return;
+  std::string path;
+  if (!dialogs_.SaveTraceCsv(path)) return;
+  const std::string text = TraceCsvText(TraceRows(*FRAScreen));
+  std::string why;
+  if (!WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()), why))
+    ShowError(dialogs_, "Cannot save the trace to " + path + ":\r\n" + why);
+}
+
+void TMainForm::Loadoverlay1Click() {
+  std::string path;
+  if (!dialogs_.OpenTraceCsv(path)) return;
+  const TTraceCsvRead table = ReadTraceCsvFile(path);
+  TOverlayFit fit;
+  if (table.error.empty())
+    fit = FitOntoSweep(table.points, FRAScreen->Markers[1].Freq, FRAScreen->Markers[2].Freq,
+                       static_cast<size_t>(Engine.TraceLength()));
+  const std::string& why = table.error.empty() ? fit.error : table.error;
+  if (!why.empty()) {
+    ShowError(dialogs_, "Cannot load the overlay from " + path + ":\r\n" + why);
+    return;
+  }
+  // Only this thread reads the overlay (the tick never does), so it is
+  // replaced without the engine hold and a running sweep loses no tick.
+  Engine.OverlayBuf = fit.data;
+  TChannel& overlay = FRAScreen->Channels[1];
+  overlay.Data = Engine.OverlayBuf;
+  overlay.StartFreq = fit.startFreq;
+  overlay.StopFreq = fit.stopFreq;
+  OvrOnBtn.Enabled = true;
+  OvrOnBtn.Down = true;
+  OvrOnBtnClick();
+  UpdateTraceFileMenu();
+}
+
+}  // namespace selvane

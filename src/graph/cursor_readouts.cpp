@@ -1,0 +1,36 @@
+#include "graph/cursor_readouts.h"
+
+#include <optional>
+
+#include "graph/trace_points.h"
+#include "values/value_texts.h"
+
+namespace selvane {
+
+bool PeakMarkApplies(const TFRAScreen& s) {
+  const TPeakMark& m = s.PeakMark;
+  if (!m.Set) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!s.Cursors[i].Visible || s.Cursors[i].Pos != m.CursorPos[i]) return false;
+  return s.Markers[1].Pos == m.ViewStart && s.Markers[2].Pos == m.ViewStop && s.LevelTop == m.LevelTop &&
+         s.LevelBottom == m.LevelBottom;
+}
+
+TCursorReadouts CursorReadouts(const TFRAScreen& s) {
+  TCursorReadouts r;
+  const TChannel& live = s.Channels[0];
+  std::optional<double> level[2];
+  if (live.Visible && live.Data) {
+    const double start = live.StartFreq, stop = live.StopFreq;
+    for (int n = 0; n < 2; ++n) {
+      if (!s.Cursors[n].Visible) continue;
+      level[n] = LevelAt(*live.Data, start, stop, s.CursorFreq(s.Cursors[n].Pos));
+      if (level[n]) r.level[n] = DbToText(*level[n] / 100000.0);
+    }
+  }
+  if (level[0] && level[1]) r.levelDiff = "d =" + DbToText((*level[1] - *level[0]) / 100000.0);
+  if (PeakMarkApplies(s)) r.peak = s.PeakMark.Text;
+  return r;
+}
+
+}  // namespace selvane

@@ -1,0 +1,28 @@
+// The readout texts that go with the cursors beyond their own positions: the
+// live trace's level at each vertical cursor, the difference, and the Peak
+// line. The drawing places them in the readout row. Window thread, after
+// ComputeLayout (the cursors' frequencies follow the view).
+#pragma once
+
+#include <string>
+
+#include "graph/fra_screen.h"
+
+namespace selvane {
+
+struct TCursorReadouts {
+  // Level of the live trace at vertical cursor 0 and 1 (interpolated between
+  // points); empty where the cursor is hidden or the trace has no level there.
+  std::string level[2];
+  // "d =" and level at cursor 1 less level at cursor 0, when both are there.
+  std::string levelDiff;
+  // The Peak result while the cursors, view and level range stay where Peak left them.
+  std::string peak;
+};
+
+TCursorReadouts CursorReadouts(const TFRAScreen& screen);
+
+// The Peak mark still describes the cursors, view and level range.
+bool PeakMarkApplies(const TFRAScreen& screen);
+
+}  // namespace selvane

@@ -1,0 +1,42 @@
+// The peak of a complete trace and its -3 dB points, for the "Peak" button.
+// Crossings are interpolated straight between the two points that straddle
+// maximum - 3 dB (linear in dB over log frequency). Pure; window thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "graph/ch_buffer.h"
+
+namespace selvane {
+
+// The half-power drop, 10 log10(2) = 3.0103 dB, in level units: the "-3 dB"
+// points of a band-pass are its half-power points, for which Q = f0 / bandwidth
+// holds exactly.
+inline constexpr int32_t kHalfPowerDrop = 301030;
+
+struct TPeakResult {
+  bool found = false;     // the trace was complete
+  size_t maxIndex = 0;    // first point holding the maximum
+  int32_t maxLevel = 0;   // level units
+  double maxFreq = 0;     // Hz
+  // Fractional point indices and frequencies (Hz) of the crossings below and
+  // above the maximum; absent where the trace stays above maximum - 3 dB up
+  // to its end on that side.
+  std::optional<double> lowIndex, highIndex;
+  std::optional<double> lowFreq, highFreq;
+  // Centre frequency (geometric mean of the crossings), bandwidth and
+  // Q = centre / bandwidth; only with both crossings.
+  std::optional<double> centreFreq, bandwidth, q;
+};
+
+// `data` runs from `start` to `stop` Hz; an incomplete trace gives found false.
+TPeakResult FindPeak(const TChArray& data, double start, double stop);
+
+// The readout line: "f0 = ...  BW = ...  Q = ..." with both crossings, else
+// which side has none.
+std::string PeakText(const TPeakResult& r);
+
+}  // namespace selvane

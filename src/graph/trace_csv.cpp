@@ -1,0 +1,194 @@
+#include "graph/trace_csv.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "values/number_parse.h"
+
+namespace selvane {
+
+namespace {
+
+// Shortest text that reads back as the same double; never an exponent.
+void AppendFreq(std::string& out, double f) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
+  out.append(buf, r.ec == std::errc() ? r.ptr : buf);
+}
+
+// Five decimals: a level in the trace's units (dB x 100000) comes back exactly.
+void AppendDb(std::string& out, const std::optional<double>& db) {
+  if (!db) return;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, *db, std::chars_format::fixed, 5);
+  out.append(buf, r.ec == std::errc() ? r.ptr : buf);
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+std::vector<std::string_view> Fields(std::string_view line, char sep) {
+  std::vector<std::string_view> f;
+  for (;;) {
+    const size_t at = line.find(sep);
+    f.push_back(Trim(line.substr(0, at)));
+    if (at == std::string_view::npos) return f;
+    line.remove_prefix(at + 1);
+  }
+}
+
+std::optional<double> Number(std::string_view field, bool decimalComma) {
+  if (!decimalComma) return TextToFloat(field);
+  std::string s(field);
+  for (char& c : s)
+    if (c == ',') c = '.';
+  return TextToFloat(s);
+}
+
+// A field as it may appear in a message: short, printable.
+std::string Quoted(std::string_view field) {
+  std::string s = "\"";
+  for (char c : field.substr(0, 24)) s += (c >= 0x20 && c < 0x7F) ? c : '?';
+  if (field.size() > 24) s += "...";
+  return s + "\"";
+}
+
+std::string AtLine(size_t line, const std::string& what) { return "Line " + std::to_string(line) + ": " + what; }
+
+}  // namespace
+
+std::string TraceCsvText(const std::vector<TTraceRow>& rows) {
+  std::string out = kTraceCsvHeader;
+  out += "\r\n";
+  out.reserve(out.size() + rows.size() * 40);
+  for (const TTraceRow& r : rows) {
+    AppendFreq(out, r.freq);
+    out += ',';
+    AppendDb(out, r.live);
+    out += ',';
+    AppendDb(out, r.overlay);
+    out += "\r\n";
+  }
+  return out;
+}
+
+TTraceCsvRead ParseTraceCsv(std::string_view text) {
+  TTraceCsvRead r;
+  auto fail = [&r](size_t line, const std::string& what) {
+    r.points.clear();
+    r.error = AtLine(line, what);
+    return r;
+  };
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a spreadsheet's byte order mark
+  char sep = 0;
+  bool decimalComma = false, headerPassed = false, columnChosen = false;
+  size_t levelColumn = 1, line = 0, lastPointLine = 0, distinct = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view raw = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++line;
+    if (Trim(raw).empty()) continue;
+    if (sep == 0) {
+      sep = raw.find(';') != std::string_view::npos    ? ';'
+            : raw.find(',') != std::string_view::npos ? ','
+            : raw.find('\t') != std::string_view::npos ? '\t'
+                                                      : ',';
+      decimalComma = sep != ',';
+    }
+    const std::vector<std::string_view> f = Fields(raw, sep);
+    const std::optional<double> freq = Number(f[0], decimalComma);
+    if (!headerPassed) {
+      headerPassed = true;
+      if (!freq) continue;  // the first line names the columns
+    }
+    if (!columnChosen) {
+      columnChosen = true;
+      if (f.size() > 2 && f[1].empty() && !f[2].empty()) levelColumn = 2;
+    }
+    if (f[0].empty()) return fail(line, "expected a frequency and a level.");
+    if (!freq) return fail(line, Quoted(f[0]) + " is not a number.");
+    if (f.size() <= levelColumn || f[levelColumn].empty()) return fail(line, "expected a frequency and a level.");
+    const std::optional<double> db = Number(f[levelColumn], decimalComma);
+    if (!db) return fail(line, Quoted(f[levelColumn]) + " is not a number.");
+    if (!(*freq > 0) || !std::isfinite(*freq)) return fail(line, "the frequency must be above 0 Hz.");
+    if (!(std::fabs(*db) <= kMaxTraceCsvDb)) return fail(line, "the level must lie between -1000 dB and +1000 dB.");
+    if (!r.points.empty() && *freq < r.points.back().freq)
+      return fail(line, "the frequency is lower than the one on line " + std::to_string(lastPointLine) + ".");
+    if (r.points.size() >= kMaxTraceCsvPoints)
+      return fail(line, "more than " + std::to_string(kMaxTraceCsvPoints) + " points.");
+    if (r.points.empty() || *freq > r.points.back().freq) ++distinct;
+    r.points.push_back({*freq, *db});
+    lastPointLine = line;
+  }
+  if (distinct < 2)
+    return fail(std::max<size_t>(line, 1), "the file ends with " + std::to_string(distinct) +
+                                               (distinct == 1 ? " frequency" : " frequencies") +
+                                               "; a trace needs at least two.");
+  return r;
+}
+
+TTraceCsvRead ReadTraceCsvFile(const std::string& path) {
+  TTraceCsvRead r;
+  // Non-blocking, so a FIFO without a writer cannot hang the window.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    r.error = std::strerror(errno);
+    return r;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    r.error = std::strerror(errno);
+    close(fd);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.error = "Not a regular file.";
+    close(fd);
+    return r;
+  }
+  const std::string tooLarge =
+      "The file is larger than " + std::to_string(kMaxTraceCsvBytes >> 20) + " MB; a trace table is far smaller.";
+  if (static_cast<unsigned long long>(st.st_size) > kMaxTraceCsvBytes) {
+    r.error = tooLarge;
+    close(fd);
+    return r;
+  }
+  // Read at most one byte more than allowed: the file may grow meanwhile.
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == text.size()) {
+      if (text.size() > kMaxTraceCsvBytes) break;
+      text.resize(std::min(text.size() * 2, kMaxTraceCsvBytes + 1));
+    }
+    const ssize_t n = read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r.error = std::strerror(errno);
+      close(fd);
+      return r;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (done > kMaxTraceCsvBytes) {
+    r.error = tooLarge;
+    return r;
+  }
+  text.resize(done);
+  return ParseTraceCsv(text);
+}
+
+}  // namespace selvane

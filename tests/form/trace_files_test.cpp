@@ -1,0 +1,223 @@
+// "&Export trace...", "&Load overlay..." and "Peak" on the main form, over a
+// Demo sweep in virtual time.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "graph/cursor_readouts.h"
+#include "graph/trace_csv.h"
+#include "graph/trace_points.h"
+#include "support/form_fixture.h"
+#include "values/scales.h"
+
+namespace selvane {
+namespace {
+
+class TraceFilesTest : public ::testing::Test {
+ protected:
+  // One file per test and process: ctest runs the cases side by side.
+  void SetUp() override {
+    path = std::string(::testing::TempDir()) + "/selvane_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid()) + ".csv";
+  }
+  void TearDown() override { std::remove(path.c_str()); }
+
+  // One Single sweep to its end; Run is up again afterwards.
+  void SingleSweep() {
+    f.Press(f.form.SingleSweepBtn);
+    f.Press(f.form.RunBtn);
+    for (int i = 0; i < 400 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+    ASSERT_FALSE(f.form.RunBtn.IsDown());
+  }
+  void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+  std::string Read() const {
+    std::stringstream s;
+    s << std::ifstream(path, std::ios::binary).rdbuf();
+    return s.str();
+  }
+  void Export() {
+    f.dialogs.csvSaveAs = path;
+    f.form.Exporttrace1Click();
+  }
+  void Load() {
+    f.dialogs.csvOpen = path;
+    f.form.Loadoverlay1Click();
+  }
+  static std::vector<int32_t> Levels(const TChBuffer& b) {
+    std::vector<int32_t> v;
+    for (size_t i = 0; i < LengthOf(b); ++i) v.push_back(b->Get(i));
+    return v;
+  }
+  std::vector<std::string> Boxes() const { return f.dialogs.Texts(); }
+
+  test::TFormFixture f;
+  std::string path;
+};
+
+TEST_F(TraceFilesTest, ExportIsOfferedWhileRunIsUpAndThereIsSomethingToWrite) {
+  EXPECT_FALSE(f.form.Exporttrace1.Enabled);
+  EXPECT_TRUE(f.form.Loadoverlay1.Enabled);
+  Write("100,-1\n1000,-2\n");
+  Load();
+  EXPECT_TRUE(f.form.Exporttrace1.Enabled);  // an overlay alone will do
+  f.Press(f.form.RunBtn);
+  EXPECT_FALSE(f.form.Exporttrace1.Enabled);
+  f.Press(f.form.RunBtn);
+  EXPECT_TRUE(f.form.Exporttrace1.Enabled);
+}
+
+TEST_F(TraceFilesTest, ExportWritesEveryPointAndLoadsBackPointForPoint) {
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  ASSERT_TRUE(f.form.Exporttrace1.Enabled);
+  Export();
+  ASSERT_EQ(f.dialogs.shown.size(), 1u);  // the save dialog, no error
+  const std::string text = Read();
+  ASSERT_EQ(text.substr(0, text.find("\r\n")), kTraceCsvHeader);
+  const TTraceCsvRead table = ParseTraceCsv(text);
+  ASSERT_EQ(table.error, "");
+  const std::vector<int32_t> trace = Levels(f.engine.TraceBuf);
+  const TChannel& live = f.screen.Channels[0];
+  ASSERT_EQ(table.points.size(), trace.size());
+  for (size_t j = 0; j < trace.size(); ++j) {
+    EXPECT_EQ(table.points[j].freq, QuantizeFreq(PointFreq(live.StartFreq, live.StopFreq, j, trace.size()))) << j;
+    EXPECT_EQ(RoundInt(table.points[j].db * 100000), trace[j]) << j;
+  }
+  EXPECT_NE(text.find(",\r\n"), std::string::npos);  // no overlay: empty last fields
+
+  Load();
+  const TChannel& ovr = f.screen.Channels[1];
+  EXPECT_EQ(Levels(ovr.Data), trace);
+  EXPECT_EQ(ovr.StartFreq, live.StartFreq.load());
+  EXPECT_EQ(ovr.StopFreq, live.StopFreq.load());
+  EXPECT_TRUE(ovr.Visible);
+  EXPECT_TRUE(f.form.OvrOnBtn.IsDown() && f.form.OvrOnBtn.Enabled);
+  EXPECT_EQ(f.form.OvrOnBtn.FontColor, clFuchsia);
+  EXPECT_EQ(f.engine.OverlayBuf, ovr.Data);
+}
+
+TEST_F(TraceFilesTest, WithAnOverlayBothColumnsAndTheLiveOneLoads) {
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.Press(f.form.OvrSetBtn);
+  const std::vector<int32_t> raw = Levels(f.engine.TraceBuf);
+  f.Press(f.form.CompSetBtn);  // the live trace becomes its flat baseline
+  const std::vector<int32_t> flat = Levels(f.engine.TraceBuf);
+  ASSERT_NE(flat, raw);
+  Export();
+  const std::string text = Read();
+  const std::string firstRow = text.substr(text.find("\r\n") + 2, text.find("\r\n", text.find("\r\n") + 2));
+  char live[32], overlay[32];
+  ASSERT_EQ(std::sscanf(firstRow.c_str(), "%*[^,],%31[^,],%31[^\r]", live, overlay), 2) << firstRow;
+  EXPECT_EQ(RoundInt(std::stod(live) * 100000), flat[0]);
+  EXPECT_EQ(RoundInt(std::stod(overlay) * 100000), raw[0]);
+  Load();
+  EXPECT_EQ(Levels(f.screen.Channels[1].Data), flat);
+}
+
+TEST_F(TraceFilesTest, ASemicolonTableIsResampledOntoTheSweep) {
+  // The sweep runs 10 Hz .. 15 MHz in 201 points; the table covers 1 kHz ..
+  // 100 kHz with decimal commas and no header.
+  Write("1000;-10,5\r\n100000;-30,5\r\n");
+  Load();
+  ASSERT_EQ(f.dialogs.shown.size(), 1u);  // the open dialog, no error
+  const TChannel& ovr = f.screen.Channels[1];
+  const size_t n = LengthOf(ovr.Data);
+  ASSERT_GE(n, 2u);
+  EXPECT_GE(ovr.StartFreq, 1000);
+  EXPECT_LE(ovr.StopFreq, 100000);
+  EXPECT_LT(std::log10(ovr.StartFreq / 1000), 6.2 / 200);  // within one point spacing of the table's ends
+  EXPECT_LT(std::log10(100000 / ovr.StopFreq), 6.2 / 200);
+  for (size_t i = 0; i < n; ++i) {
+    const double fi = PointFreq(ovr.StartFreq, ovr.StopFreq, i, n);
+    EXPECT_NEAR(ovr.Data->Get(i) / 100000.0, -10.5 - 10 * std::log10(fi / 1000), 1e-4) << i;
+  }
+}
+
+TEST_F(TraceFilesTest, BadTablesAreReportedByLineAndTheOverlayStays) {
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.Press(f.form.OvrSetBtn);
+  f.Press(f.form.OvrOnBtn);  // hidden, to see that nothing switches it on
+  const TChBuffer before = f.screen.Channels[1].Data;
+  struct Case {
+    std::string text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Frequency,Level\n100,-1\n200,x\n", "Line 3: \"x\" is not a number."},
+      {"100,-1\n", "Line 1: the file ends with 1 frequency; a trace needs at least two."},
+      {"100,-1\n300,-2\n200,-3\n", "Line 3: the frequency is lower than the one on line 2."},
+      {"2e7,-1\n3e7,-2\n", "The table's frequencies, 20.00 MHz to 30.00 MHz, cover fewer than two points of the sweep, "
+                           "10.06 Hz to 15.00 MHz."},
+  };
+  for (const Case& c : cases) {
+    f.dialogs.shown.clear();
+    Write(c.text);
+    Load();
+    EXPECT_EQ(Boxes().back(), "Cannot load the overlay from " + path + ":\r\n" + c.reason);
+    EXPECT_EQ(f.dialogs.shown.back().caption, "Error");
+    EXPECT_EQ(f.screen.Channels[1].Data, before);
+    EXPECT_EQ(f.engine.OverlayBuf, before);
+    EXPECT_FALSE(f.screen.Channels[1].Visible);
+    EXPECT_FALSE(f.form.OvrOnBtn.IsDown());
+  }
+  f.dialogs.shown.clear();
+  std::remove(path.c_str());
+  Load();
+  EXPECT_EQ(Boxes().back(), "Cannot load the overlay from " + path + ":\r\nNo such file or directory");
+  f.dialogs.csvOpen.reset();
+  f.form.Loadoverlay1Click();  // cancelled: nothing more
+  EXPECT_EQ(f.dialogs.shown.back().caption, "Open CSV");
+}
+
+TEST_F(TraceFilesTest, AFailedExportIsReportedAndWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  const std::string bad = std::string(::testing::TempDir()) + "/no_such_folder/trace.csv";
+  f.dialogs.csvSaveAs = bad;
+  f.form.Exporttrace1Click();
+  EXPECT_EQ(Boxes().back(), "Cannot save the trace to " + bad + ":\r\nNo such file or directory");
+  EXPECT_EQ(f.dialogs.shown.back().caption, "Error");
+  f.dialogs.csvSaveAs.reset();
+  f.dialogs.shown.clear();
+  f.form.Exporttrace1Click();  // cancelled
+  EXPECT_EQ(f.dialogs.shown.size(), 1u);
+  EXPECT_FALSE(std::ifstream(path).good());
+}
+
+TEST_F(TraceFilesTest, PeakPlacesTheCursorsAroundTheDemoResonance) {
+  EXPECT_FALSE(f.form.PeakBtn.Enabled);
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  ASSERT_TRUE(f.form.PeakBtn.Enabled);
+  f.Press(f.form.PeakBtn);
+  EXPECT_TRUE(f.form.FreqCurBtn.IsDown() && f.form.LvlCurBtn.IsDown());
+  EXPECT_EQ(f.form.FreqCurBtn.FontColor, clFuchsia);
+  EXPECT_EQ(f.form.LvlCurBtn.FontColor, clFuchsia);
+  EXPECT_TRUE(f.form.ZoomAreaBtn.Enabled);
+  TFRAScreen& s = f.screen;
+  s.ComputeLayout();
+  for (const TGraphCursor& c : s.Cursors) EXPECT_TRUE(c.Visible);
+  // The resonance sits at 10 kHz: one -3 dB point either side of it, the
+  // horizontal cursors 3 dB apart with the upper one on the maximum.
+  EXPECT_LT(s.CursorFreq(s.Cursors[0].Pos), 10000);
+  EXPECT_GT(s.CursorFreq(s.Cursors[1].Pos), 10000);
+  int32_t top = -0x7FFFFFFF;
+  for (int32_t v : Levels(f.engine.TraceBuf)) top = std::max(top, v);
+  EXPECT_NEAR(s.CursorLevel(s.Cursors[2].Pos), top / 100000.0, 1e-9);
+  EXPECT_NEAR(s.CursorLevel(s.Cursors[2].Pos) - s.CursorLevel(s.Cursors[3].Pos), 3.0103, 1e-9);  // half power
+  const TCursorReadouts r = CursorReadouts(s);
+  EXPECT_EQ(r.peak.substr(0, 5), "f0 = ");
+  EXPECT_NE(r.level[0], "");
+  EXPECT_NE(r.levelDiff, "");
+  // Dragging a cursor away ends the Peak line; the levels stay.
+  f.form.GraphMouseDown(true, s.PosToX(s.Cursors[0].Pos), s.PlotTop + 50);
+  f.form.GraphMouseMove(s.PosToX(s.Cursors[0].Pos) - 20, s.PlotTop + 50);
+  f.form.GraphMouseUp();
+  EXPECT_EQ(CursorReadouts(s).peak, "");
+  EXPECT_NE(CursorReadouts(s).level[0], "");
+  f.form.InvalidateTraceTools();
+  EXPECT_FALSE(f.form.PeakBtn.Enabled);
+}
+
+}  // namespace
+}  // namespace selvane
