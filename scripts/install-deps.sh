@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkgconf qt6-base-dev libhidapi-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev zlib1g-dev fonts-dejavu-core fonts-liberation qt6-charts-dev)
+# The .deb (cpack, dpkg-shlibdeps) and the checks of the desktop files.
+packages+=(dpkg-dev file desktop-file-utils appstream)
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

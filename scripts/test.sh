@@ -2,6 +2,9 @@
 # Builds everything and runs all tests. With CI=true it also runs every test
 # under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
 # ThreadSanitizer, and the configuration fuzzer for a short bounded time.
+# The desktop entry (desktop-file-validate), the AppStream metainfo
+# (appstreamcli validate --no-net) and the .deb's contents are ctest tests of
+# data/, so they run and count with each build's tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ci=false

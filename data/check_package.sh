@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the .deb from a configured and built build folder and checks what a
+# user would get: the program, the desktop files where a desktop looks, icons
+# of the sizes their folders claim, any udev rule where udev reads it, valid
+# metadata, dependencies found, and nothing of the tests or benchmarks.
+# Usage: data/check_package.sh <build folder> <scratch folder> <app id>
+set -euo pipefail
+build=$1 out=$2 id=$3
+src=$(cd "$(dirname "$0")/.." && pwd)
+
+rm -rf "$out"
+mkdir -p "$out/root"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log"; exit 1; }
+debs=("$out"/selvane_*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || { echo "expected one selvane_*.deb in $out"; exit 1; }
+deb=${debs[0]}
+dpkg-deb -x "$deb" "$out/root"
+(cd "$out/root" && find . -mindepth 1 ! -type d | sed 's|^\.||' | sort) >"$out/files"
+
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+required=(
+  /usr/bin/selvane
+  "/usr/share/applications/$id.desktop"
+  "/usr/share/metainfo/$id.metainfo.xml"
+  "/usr/share/icons/hicolor/scalable/apps/$id.svg"
+)
+for size in 16 24 32 48 64 128 256; do
+  required+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+for f in "${required[@]}"; do
+  grep -qxF "$f" "$out/files" || bad "missing $f"
+done
+
+# Each PNG is as large as the folder it sits in says.
+while IFS= read -r f; do
+  size=$(sed -n 's|.*/hicolor/\([0-9]*\)x\1/apps/.*|\1|p' <<<"$f")
+  [[ -n $size ]] || continue
+  file -b "$out/root$f" | grep -q "PNG image data, $size x $size," || bad "$f is not a $size x $size PNG"
+done < <(grep '\.png$' "$out/files")
+
+# Only the program itself is an executable for users.
+while IFS= read -r f; do
+  [[ $f == /usr/bin/selvane ]] || bad "unexpected program $f"
+done < <(grep '^/usr/bin/' "$out/files")
+if grep -Ei 'test|bench|fuzz|/include/|\.a$|\.cmake$' "$out/files"; then
+  bad "files of the tests, benchmarks or the build are packaged (listed above)"
+fi
+
+# A udev rule of the source tree takes effect only where udev reads rules.
+rules=$(cd "$src" && { git ls-files '*.rules' ':!tests/' 2>/dev/null ||
+  find . -name '*.rules' -not -path './build*' -not -path './tests/*'; })
+for r in $rules; do
+  name=$(basename "$r")
+  grep -qE "^(/usr)?/lib/udev/rules\.d/$name\$" "$out/files" ||
+    bad "udev rule $name is not in /usr/lib/udev/rules.d or /lib/udev/rules.d"
+done
+if grep '\.rules$' "$out/files" | grep -vE '^(/usr)?/lib/udev/rules\.d/'; then
+  bad "a rules file lies where udev does not read it (listed above)"
+fi
+
+fields=$(dpkg-deb -f "$deb" Package Section Depends)
+grep -qx 'Package: selvane' <<<"$fields" || bad "package name: $fields"
+grep -qx 'Section: electronics' <<<"$fields" || bad "section: $fields"
+for lib in libqt6widgets6 libhidapi-hidraw0 libc6; do
+  grep -q "Depends:.*\b$lib\b" <<<"$fields" || bad "Depends lacks $lib (dpkg-shlibdeps): $fields"
+done
+for script in postinst postrm; do
+  dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "\./$script" || bad "no $script"
+done
+
+desktop-file-validate "$out/root/usr/share/applications/$id.desktop" || bad "desktop entry"
+appstreamcli validate --no-net "$out/root/usr/share/metainfo/$id.metainfo.xml" >"$out/appstream.log" ||
+  { cat "$out/appstream.log"; bad "metainfo"; }
+
+if ((fail)); then
+  echo "package contents:"; cat "$out/files"
+  exit 1
+fi
+echo "$(basename "$deb"): $(wc -l <"$out/files") files, the ${#required[@]} required ones among them"
