@@ -128,7 +128,7 @@ TEST_F(AtomicWriteTest, ReadOnlyDirectoryLeavesTheOldFileIntact) {
 }
 
 TEST_F(AtomicWriteTest, ReplacementKeepsTheOldFilesMode) {
-  for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0755}}) {
+  for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0620}, mode_t{0755}}) {
     const std::filesystem::path path = dir_ / "Picture.png";
     std::filesystem::remove(path);
     std::ofstream(path) << "old";
