@@ -10,6 +10,10 @@
 
 namespace selvane {
 
+// The name of the desktop entry, the metainfo and the icon files (CMake's
+// SELVANE_APP_ID; the package test fails when the two differ).
+inline constexpr const char kAppId[] = "io.github.selvane.Selvane";
+
 // The sizes the desktop gets as PNG files and the window icon holds.
 inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
