@@ -7,6 +7,7 @@ const char* MsgCaption(TMsgKind kind) {
     case TMsgKind::Error: return "Error";
     case TMsgKind::Question: return "Question";
     case TMsgKind::Information: return "Information";
+    case TMsgKind::Plain: return kApplicationTitle;
   }
   return "";
 }

@@ -13,7 +13,7 @@
 
 namespace selvane {
 namespace test {
-void PrintTo(const TShownBox& b, std::ostream* os) { *os << b.caption << ": \"" << b.text << "\""; }
+inline void PrintTo(const TShownBox& b, std::ostream* os) { *os << b.caption << ": \"" << b.text << "\""; }
 }  // namespace test
 namespace {
 

@@ -1,0 +1,271 @@
+// The calibration procedure in virtual time on the virtual bench: the form's
+// handlers, the HID controller, the virtual generator and meter.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calibration/cal_records.h"
+#include "engine/output_level.h"
+#include "form/calibr_dialog.h"
+#include "sim/bench_fixture.h"
+#include "support/virtual_wait.h"
+
+namespace selvane {
+namespace test {
+inline void PrintTo(const TShownBox& b, std::ostream* os) { *os << b.caption << ": \"" << b.text << "\""; }
+}  // namespace test
+namespace {
+
+// A device that passes everything except a band around 1 kHz, where the
+// meter sees nothing at all.
+class TDeadAt1k : public sim::IDeviceUnderTest {
+ public:
+  std::complex<double> Response(double f) const override { return f > 900 && f < 1100 ? 1e-9 : 1.0; }
+  std::string Name() const override { return "dead at 1 kHz"; }
+};
+
+// One main form on its own bench, with the hooks the tests use.
+struct TCalibrationRun {
+  TCalibrationRun() {
+    f.PlugBoth();
+    EXPECT_TRUE(f.dialogs.shown.empty());
+    EXPECT_TRUE(form.Compensationoff1.Enabled);
+    before[0] = f.engine.Cal.Table(false);
+    before[1] = f.engine.Cal.Table(true);
+    // The dialog's modal loop as a user would run it: OK, then Cancel if
+    // the procedure stopped without a result.
+    dlg.RunModal = [this] {
+      dlg.OKBtnClick();
+      endedAt = time.now;
+      if (dlg.ModalResult == TModalResult::None) {
+        stoppedMemo = dlg.CalMemo.Lines;
+        stoppedRunDown = form.RunBtn.IsDown();
+        stoppedOkEnabled = dlg.OKBtn.Enabled;
+        dlg.CancelBtnClick();
+      }
+    };
+    dlg.OnChange = [this] {
+      if (!dlg.CalMemo.Lines.empty()) memo = dlg.CalMemo.Lines;
+    };
+    // Every level code the slider is set to while the procedure runs.
+    auto change = form.SineGaugeBar.OnChange;
+    form.SineGaugeBar.OnChange = [this, change] {
+      codes.push_back(form.SineGaugeBar.Position);
+      change();
+    };
+    time.onPass = [this](uint32_t now) {
+      if (cancelWhen && dlg.ModalResult == TModalResult::None && cancelWhen()) {
+        cancelledAt = now;
+        dlg.CancelBtnClick();
+      }
+      if (onPass) onPass();
+    };
+  }
+  // The five codes set at calibration frequency k.
+  std::vector<int> CodesAt(int k) const {
+    // codes: 140 at the start, 1 before the first frequency, then five per
+    // frequency (the first of frequency 0 is 1 already, which is no change).
+    std::vector<int> c(codes.begin(), codes.end());
+    size_t i = 0;
+    while (i < c.size() && c[i] != 1) ++i;
+    std::vector<int> all(c.begin() + i, c.end());
+    return std::vector<int>(all.begin() + 5 * k, all.begin() + 5 * k + 5);
+  }
+  bool MemoHas(const std::string& line) const {
+    return std::find(dlg.CalMemo.Lines.begin(), dlg.CalMemo.Lines.end(), line) != dlg.CalMemo.Lines.end();
+  }
+
+  sim::TBenchFixture f;
+  TMainForm& form = f.form;
+  TCalibrDialog& dlg = form.CalibrDialog;
+  test::TVirtualWait time{f};
+  CalTable before[2];
+  std::vector<std::string> memo, stoppedMemo;
+  bool stoppedRunDown = false, stoppedOkEnabled = true;
+  std::vector<int> codes;
+  std::function<bool()> cancelWhen;
+  std::function<void()> onPass;
+  uint32_t cancelledAt = 0, endedAt = 0;
+};
+
+class CalibrationProcedure : public ::testing::Test, public TCalibrationRun {};
+
+TEST(CalibrationProcedureRuns, DirectAndProbe) {
+  for (bool probe : {false, true}) {
+    SCOPED_TRACE(probe ? "probe" : "direct");
+    TCalibrationRun t;  // a fresh bench for each
+    if (probe) {
+      t.f.bench.SetProbe(true);
+      t.f.Press(t.form.ProbeBtn);
+    }
+    t.f.dialogs.answers = {true};
+    t.form.Calibration1Click();
+    EXPECT_EQ(t.dlg.ModalResult, TModalResult::OK);
+    const std::vector<std::string> lines = {
+        "Connect probe to generator output", "and press <OK> to start calibration.", "Press <Cancel> to quit.",
+        probe ? "Performing calibration x10." : "Performing calibration x1.", "Initial scan.",
+        "Calibration and basic compensation.", "Please wait.", "Done.", "Resulting scan."};
+    EXPECT_EQ(t.memo, lines);
+    EXPECT_TRUE(t.dlg.CalMemo.Lines.empty());  // cleared on closing
+    EXPECT_FALSE(t.form.RunBtn.IsDown());
+
+    // Code 1 first at every frequency, the largest allowed code last, the
+    // three between equally spaced in dB.
+    const int top = probe ? 255 : LevelToCode(1.0, 0.033f, 2.55f);
+    for (int k = 0; k < kCalPoints; ++k) {
+      const std::vector<int> c = t.CodesAt(k);
+      ASSERT_EQ(c.size(), 5u);
+      EXPECT_EQ(c.front(), 1) << k;
+      EXPECT_EQ(c.back(), top) << k;
+      EXPECT_TRUE(c[0] < c[1] && c[1] < c[2] && c[2] < c[3] && c[3] < c[4]) << k;
+    }
+    EXPECT_EQ(t.codes.back(), LevelToCode(1.0, 0.033f, 2.55f));  // the resulting scan at 1 Vrms
+
+    // Saved at once: the question names the table, the records hold it.
+    const std::string suffix = probe ? " x10" : " x1";
+    ASSERT_GE(t.f.dialogs.shown.size(), 2u);
+    EXPECT_EQ(t.f.dialogs.shown[0],
+              (test::TShownBox{"Question", "Calibration and basic compensation data" + suffix +
+                                               "\r\nwill be overwritten, continue?"}));
+    EXPECT_EQ(t.f.dialogs.shown[1], (test::TShownBox{"Information", "Done."}));
+    EXPECT_EQ(t.f.dialogs.shown.size(), 2u);
+    EXPECT_FALSE(t.form.MeterCal().CalX1Pending || t.form.MeterCal().CalX10Pending);
+    EXPECT_EQ(t.f.engine.Cal.Table(!probe), t.before[!probe]);  // the other table is untouched
+    const CalTable fresh = t.f.engine.Cal.Table(probe);
+    for (int e = 0; e < kCalPoints; ++e) {
+      const auto r = t.f.bench.Meter().Records().Get(RecordOf(probe, e));
+      EXPECT_EQ(r.gain, fresh[e].Gain);
+      EXPECT_EQ(r.offset, fresh[e].Offset);
+    }
+    // An ideal meter gets its ideal line back: within 0.05 dB from 500 to
+    // 4000 counts at every frequency (the probe adds its 20 dB).
+    const double g = sim::TVirtualMeter::BasicGain(), o = sim::TVirtualMeter::BasicOffset() + (probe ? 20 : 0);
+    for (int e = 0; e < kCalPoints; ++e)
+      for (double x : {500.0, 4000.0})
+        EXPECT_NEAR(fresh[e].Gain * x + fresh[e].Offset, g * x + o, 0.05) << e << " " << x;
+    // The reload after the save unlocked the compensation.
+    EXPECT_TRUE(t.form.Compensationoff1.Enabled);
+    EXPECT_FALSE(t.form.Compensationoff1.Checked);
+    EXPECT_TRUE(t.f.engine.TickGuard.load() <= kTickGuardBusy);
+  }
+}
+
+TEST(CalibrationProcedureRuns, Cancel) {
+  struct Case {
+    const char* name;
+    std::function<bool(TCalibrationRun&)> when;
+    bool basicOffBefore;
+    bool tableChanged;
+  };
+  const Case cases[] = {
+      {"during the initial scan",
+       [](TCalibrationRun& t) { return t.MemoHas("Initial scan.") && t.dlg.Progress >= 3; }, false, false},
+      {"during a measurement", [](TCalibrationRun& t) { return t.dlg.Progress >= 43; }, true, false},
+      {"during the resulting scan",
+       [](TCalibrationRun& t) { return t.MemoHas("Resulting scan.") && t.dlg.Progress >= 84; }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t;
+    if (c.basicOffBefore) t.form.Compensationoff1Click();
+    EXPECT_EQ(t.form.Compensationoff1.Checked, c.basicOffBefore);
+    t.cancelWhen = [&t, &c] { return c.when(t); };
+    t.form.Calibration1Click();
+    EXPECT_EQ(t.dlg.ModalResult, TModalResult::Cancel);
+    ASSERT_GT(t.cancelledAt, 0u);
+    EXPECT_LE(t.endedAt - t.cancelledAt, 1000u);
+    EXPECT_TRUE(t.f.dialogs.shown.empty());  // nothing asked, nothing saved
+    EXPECT_EQ(t.f.bench.Meter().Records().WritesReceived(), 0);
+    EXPECT_FALSE(t.form.MeterCal().CalX1Pending);
+    EXPECT_EQ(t.f.engine.Cal.Table(true), t.before[1]);
+    EXPECT_EQ(t.f.engine.Cal.Table(false) != t.before[0], c.tableChanged);
+    EXPECT_EQ(t.form.Compensationoff1.Checked, c.basicOffBefore);
+    EXPECT_FALSE(t.form.RunBtn.IsDown());
+  }
+}
+
+TEST_F(CalibrationProcedure, EqualReadingsAtOneFrequency) {
+  f.bench.SetDevice(std::make_shared<TDeadAt1k>());
+  f.dialogs.answers = {false};
+  form.Calibration1Click();
+  EXPECT_EQ(dlg.ModalResult, TModalResult::OK);
+  ASSERT_EQ(f.dialogs.shown.size(), 2u);
+  EXPECT_EQ(f.dialogs.shown[0],
+            (test::TShownBox{"Selvane", "LeastSquares() Error - X or Y  values cannot all be the same"}));
+  EXPECT_EQ(f.dialogs.shown[1].caption, "Question");
+  const CalTable t = f.engine.Cal.Table(false);
+  EXPECT_EQ(t[6], (CalEntry{0, 0}));  // 1000 Hz
+  for (int e : {5, 7}) EXPECT_NEAR(t[e].Gain, sim::TVirtualMeter::BasicGain(), 1e-3) << e;
+  // Answered No: kept in memory, pending, offered in the menu.
+  EXPECT_TRUE(form.MeterCal().CalX1Pending);
+  EXPECT_TRUE(form.Savecalibrationdata1.Enabled);
+}
+
+TEST_F(CalibrationProcedure, NoRoomBetweenTheLevels) {
+  // Code 1 already gives more than the largest level allowed: the procedure
+  // stops after starting the run, and the dialog waits for Cancel.
+  f.engine.Intercept = 1.0f;
+  f.engine.MaxSine = 0.5f;
+  f.Press(form.ProbeBtn);
+  form.Calibration1Click();
+  EXPECT_EQ(stoppedMemo.back(), "Please wait.");
+  EXPECT_TRUE(stoppedRunDown);
+  EXPECT_FALSE(stoppedOkEnabled);
+  EXPECT_EQ(dlg.ModalResult, TModalResult::Cancel);
+  EXPECT_EQ(f.engine.Cal.Table(true), before[1]);
+  EXPECT_TRUE(f.dialogs.shown.empty());
+  EXPECT_FALSE(form.RunBtn.IsDown());
+}
+
+TEST_F(CalibrationProcedure, MeterUnpluggedDuringTheMeasurement) {
+  // The rest of the readings would come from the simulated signal: the
+  // procedure stops and says why, and nothing changes.
+  onPass = [this] {
+    if (dlg.Progress == 30 && f.bench.MeterPlugged()) {
+      f.bench.UnplugMeter();
+      f.ctl.Rescan();
+    }
+  };
+  form.Calibration1Click();
+  EXPECT_EQ(dlg.ModalResult, TModalResult::Cancel);
+  EXPECT_EQ(f.dialogs.Texts(),
+            std::vector<std::string>{"An instrument was disconnected\r\nCalibration stopped, nothing changed"});
+  EXPECT_EQ(f.engine.Cal.Table(false), before[0]);
+  EXPECT_FALSE(form.MeterCal().CalX1Pending);
+}
+
+TEST_F(CalibrationProcedure, MeterUnpluggedDuringTheResultingScan) {
+  // The table is complete: the save finds no meter, keeps it pending, and a
+  // save after plugging the meter back in stores it.
+  onPass = [this] {
+    if (MemoHas("Resulting scan.") && f.bench.MeterPlugged()) {
+      f.bench.UnplugMeter();
+      f.ctl.Rescan();
+    }
+  };
+  form.Calibration1Click();
+  EXPECT_EQ(dlg.ModalResult, TModalResult::OK);
+  EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{"Meter not connected\r\nCalibration data not saved x1"});
+  const CalTable fresh = f.engine.Cal.Table(false);
+  EXPECT_NE(fresh, before[0]);
+  EXPECT_TRUE(form.MeterCal().CalX1Pending);
+  EXPECT_TRUE(form.Savecalibrationdata1.Enabled);
+
+  onPass = nullptr;
+  f.dialogs.shown.clear();
+  f.bench.PlugMeter();
+  f.ctl.Rescan();  // the claim loads the records, keeping the unsaved table
+  EXPECT_TRUE(f.dialogs.shown.empty());
+  EXPECT_EQ(f.engine.Cal.Table(false), fresh);
+  f.dialogs.answers = {true};
+  form.Savecalibrationdata1Click();
+  EXPECT_EQ(f.dialogs.Texts().back(), "Done.");
+  EXPECT_EQ(f.bench.Meter().Records().Get(0).gain, fresh[kBasicEntry].Gain);
+  EXPECT_EQ(f.engine.Cal.Table(false), fresh);
+}
+
+}  // namespace
+}  // namespace selvane
