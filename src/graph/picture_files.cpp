@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,7 @@ bool FollowLinks(std::string& path, std::string& error) {
     char target[PATH_MAX];
     const ssize_t n = readlink(path.c_str(), target, sizeof target);
     if (n < 0) return Fail(error, errno);
+    if (n == 0) return Fail(error, ENOENT);
     if (n == static_cast<ssize_t>(sizeof target)) return Fail(error, ENAMETOOLONG);
     const std::string to(target, static_cast<size_t>(n));
     path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
@@ -98,13 +100,13 @@ bool FollowLinks(std::string& path, std::string& error) {
 // 0666 so the umask and the folder's default ACL apply as for a plain create.
 int CreateTemporary(const std::string& folder, std::string& temp) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> fallback{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    uint8_t random[8];
-    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-      for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<uint8_t>(getpid() + attempt * 31 + i * 7);
-    }
+    uint64_t r = 0;
+    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
+      r = (static_cast<uint64_t>(getpid()) << 32) ^ (fallback.fetch_add(1) * 0x9E3779B97F4A7C15u);
     temp = folder + "/.sv-";
-    for (uint8_t r : random) temp.push_back(kLetters[r % (sizeof kLetters - 1)]);
+    for (int i = 0; i < 8; ++i, r /= sizeof kLetters - 1) temp.push_back(kLetters[r % (sizeof kLetters - 1)]);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
