@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -18,7 +19,8 @@ void TEngine::ClearEngineFlags() {
   OutLevelChanged = false;
   SweepRestart = false;
   FreqResync = false;
-  EngineHold = false;
+  // EngineHold belongs to its holders, who lower it themselves; clearing it
+  // here would end a hold that a handler still relies on.
 }
 
 void TEngine::TimerProc() {
@@ -28,8 +30,13 @@ void TEngine::TimerProc() {
   while (g > 0) {
     if (TickGuard.compare_exchange_weak(g, g - 1)) return;
   }
-  if (!TickGuard.compare_exchange_strong(g, kTickGuardBusy)) return;  // parked meanwhile
+  // Busy before the guard is taken: a transfer that parks the guard and then
+  // finds no tick busy knows that none can start until it lets go.
   TickBusy.store(true);
+  if (!TickGuard.compare_exchange_strong(g, kTickGuardBusy)) {  // parked meanwhile
+    TickBusy.store(false);
+    return;
+  }
   EngineTick();
   TickBusy.store(false);
   int32_t busy = TickGuard.load();
@@ -57,7 +64,10 @@ void TEngine::EngineTick() {
 
   if (SelmetPresent) {
     MeterReport[0] = 0;
-    if (IMeterPort* m = SelmetDev.load()) m->ReadInputReport(MeterReport, kMeterReportSize);
+    // The declared length, but never past the buffer: a meter that declares
+    // a longer report still fills only MeterReport.
+    if (IMeterPort* m = SelmetDev.load())
+      m->ReadInputReport(MeterReport, std::min(m->InputReportLength(), kMeterReportSize));
   }
 
   ProcessReport(c_.ProbeBtn.IsDown());
@@ -162,9 +172,14 @@ void TEngine::ClosingSequence() {
   SelgenDevSetFeature(CmdRun(false));
 }
 
-TEngine::THold::THold(TEngine& e) : e_(e), saved_(e.EngineHold.exchange(true)) { e_.WaitForTickToEnd(); }
+void TEngine::RaiseHold() {
+  EngineHold.Raise();
+  WaitForTickToEnd();
+}
 
-TEngine::THold::~THold() { e_.EngineHold = saved_; }
+TEngine::THold::THold(TEngine& e) : e_(e) { e_.RaiseHold(); }
+
+TEngine::THold::~THold() { e_.EngineHold.Lower(); }
 
 void TEngine::WaitForTickToEnd() const {
   // A tick takes well under a millisecond and never waits for this thread.

@@ -10,6 +10,7 @@
 
 #include "controls/main_controls.h"
 #include "engine/cal_lookup.h"
+#include "engine/engine_hold.h"
 #include "engine/signal_chain.h"
 #include "window_ports/window_post.h"
 #include "graph/ch_buffer.h"
@@ -37,7 +38,7 @@ class TEngine {
 
   // Sweep sequencer.
   void AllocTrace();    // window thread, while no tick can step the sweep
-  void ResetSweep();    // either thread
+  void ResetSweep();    // timer thread, or window thread under THold
   void StorePoint();    // timer thread
   void RewindSweep();   // timer thread
   void AdvanceSweep();  // timer thread
@@ -55,7 +56,9 @@ class TEngine {
 
   // Window thread: raise EngineHold and wait until a tick that passed its
   // test before is over, so buffers and the range can be changed safely.
-  // Restores the previous EngineHold when it goes.
+  // Each RaiseHold is undone by one EngineHold.Lower().
+  void RaiseHold();
+  // The same for one scope; lowers its own raise when it goes.
   class THold {
    public:
     explicit THold(TEngine& e);
@@ -65,7 +68,6 @@ class TEngine {
 
    private:
     TEngine& e_;
-    bool saved_;
   };
   void WaitForTickToEnd() const;
 
@@ -85,7 +87,8 @@ class TEngine {
   std::atomic<bool> OutLevelChanged{false};
   std::atomic<bool> SweepRestart{false};
   std::atomic<bool> FreqResync{false};
-  std::atomic<bool> EngineHold{false};
+  // Held by the window thread only; ClearEngineFlags leaves it to its holders.
+  TEngineHold EngineHold;
 
   TMeterReport MeterReport = {};  // timer thread only
   std::atomic<double> MeterCounts{0};

@@ -17,8 +17,10 @@ void TEngine::AllocTrace() {
   screen_.Channels[0].Visible = true;
 }
 
+// The tick calls this inside its own step, where nothing else touches the
+// trace; the window thread calls it under THold. It leaves EngineHold alone:
+// a save and restore here would race with the window thread's holds.
 void TEngine::ResetSweep() {
-  const bool saved = EngineHold.exchange(true);
   if (TraceInvalid) {
     TraceBuf->Fill(kEmptyPoint);
     CompBuf->Fill(0);
@@ -28,7 +30,6 @@ void TEngine::ResetSweep() {
   screen_.Channels[0].StopFreq = screen_.Markers[2].Freq.load();
   screen_.SetPointIndex(0);
   screen_.SetSweeping(true);
-  EngineHold = saved;
 }
 
 void TEngine::StorePoint() {

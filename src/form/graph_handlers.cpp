@@ -13,7 +13,10 @@ void TMainForm::GraphMouseDown(bool leftButton, int x, int y) {
   TFRAScreen& s = *FRAScreen;
   if (s.HitMarker(x, y, inBand, DragMarker)) {
     Engine.TraceInvalid = DragMarker == 1 || DragMarker == 2;
-    Engine.EngineHold = RunBtn.IsDown() && Engine.TraceInvalid;
+    if (RunBtn.IsDown() && Engine.TraceInvalid && !markerHeld_) {
+      Engine.RaiseHold();
+      markerHeld_ = true;
+    }
   } else if (inBand) {
     s.SetMarkerX(0, x);
     Engine.FreqResync = true;
@@ -44,10 +47,11 @@ void TMainForm::GraphMouseUp() {
   if (DragMarker == 0) Engine.FreqResync = true;
   DragMarker = -1;
   DragCursor = {};
-  const bool held = Engine.EngineHold;
+  const bool held = markerHeld_;
   Engine.SweepRestart = held;
   if (held) InvalidateTraceTools();
-  Engine.EngineHold = false;
+  if (held) Engine.EngineHold.Lower();
+  markerHeld_ = false;
 }
 
 void TMainForm::CurBtnClick(TSpeedButton& sender) {

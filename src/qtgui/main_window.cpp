@@ -122,8 +122,12 @@ QPushButton* TMainWindow::AddButton(QWidget* parent, TSpeedButton& m, bool bold,
   b->setFont(SerifFont(bold));
   b->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
   b->setCheckable(m.GroupIndex != 0);
-  connect(b, &QPushButton::clicked, this, [this, &m] {
+  connect(b, &QPushButton::clicked, this, [this, &m, b] {
     form_->Click(m);
+    // Qt has toggled the widget already, also where the model's group rule
+    // keeps the button as it was (the unit button that is down, a disabled
+    // model): show the model's state again.
+    if (b->isCheckable()) b->setChecked(m.IsDown());
     SyncFromModel();
   });
   buttons_.push_back({&m, b, !symbol.isEmpty(), 0xFFFFFFFF, {}, -1, -1});
@@ -207,6 +211,7 @@ void TMainWindow::BuildRightPanel() {
   AddButton(right_, f.ZoomAreaBtn);
   AddButton(right_, f.ZoomFitBtn);
   AddButton(right_, f.ZoomAllBtn);
+  AddButton(right_, f.PeakBtn);
 }
 
 void TMainWindow::BuildMenus() {
@@ -218,13 +223,32 @@ void TMainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(Qs(f.File1.Caption));
   connect(bind(file->addAction(Qs(f.SaveScr.Caption)), f.SaveScr), &QAction::triggered, this,
           [this] { SaveScrClick(dialogs_, bitmap_->Bitmap()); });
+  connect(bind(file->addAction(Qs(f.Exporttrace1.Caption)), f.Exporttrace1), &QAction::triggered, this, [this] {
+    form_->Exporttrace1Click();
+    SyncFromModel();
+  });
+  connect(bind(file->addAction(Qs(f.Loadoverlay1.Caption)), f.Loadoverlay1), &QAction::triggered, this, [this] {
+    form_->Loadoverlay1Click();
+    SyncFromModel();
+  });
   connect(bind(file->addAction(Qs(f.Exit1.Caption)), f.Exit1), &QAction::triggered, this, &QWidget::close);
   QMenu* utilities = menuBar()->addMenu(Qs(f.System1.Caption));
   bind(utilities->menuAction(), f.System1);
-  bind(utilities->addAction(Qs(f.Calibration1.Caption)), f.Calibration1);
-  bind(utilities->addAction(Qs(f.Savecalibrationdata1.Caption)), f.Savecalibrationdata1);
+  connect(bind(utilities->addAction(Qs(f.Calibration1.Caption)), f.Calibration1), &QAction::triggered, this, [this] {
+    form_->Calibration1Click();
+    SyncFromModel();
+  });
+  connect(bind(utilities->addAction(Qs(f.Savecalibrationdata1.Caption)), f.Savecalibrationdata1), &QAction::triggered,
+          this, [this] {
+            form_->Savecalibrationdata1Click();
+            SyncFromModel();
+          });
   QAction* basicOff = bind(utilities->addAction(Qs(f.Compensationoff1.Caption)), f.Compensationoff1);
   basicOff->setCheckable(true);
+  connect(basicOff, &QAction::triggered, this, [this] {
+    form_->Compensationoff1Click();
+    SyncFromModel();
+  });
   connect(bind(menuBar()->addAction(Qs(f.About1.Caption)), f.About1), &QAction::triggered, this, [this] {
     if (!about_) return;
     about_->SetMakerText(form_->AboutMakerLabel.Caption);

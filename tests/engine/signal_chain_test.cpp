@@ -68,10 +68,10 @@ TEST_F(MeterPathTest, HoldAndPauseFreezeTheFilter) {
   Fill(3000);
   Process(5);
   const double before = f.engine.MeterCounts;
-  f.engine.EngineHold = true;
+  f.engine.EngineHold.Raise();
   Process(20);
   EXPECT_EQ(f.engine.MeterCounts, before);
-  f.engine.EngineHold = false;
+  f.engine.EngineHold.Lower();
   f.form.PauseBtn.Down = true;
   Process(20);
   EXPECT_EQ(f.engine.MeterCounts, before);

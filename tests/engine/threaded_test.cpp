@@ -1,6 +1,7 @@
 // The real timer thread against the window thread. Also run under
 // ThreadSanitizer.
 #include <atomic>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -76,6 +77,108 @@ TEST(ThreadedEngine, HandlersAgainstTheRealTimer) {
   form.FormClose([&] { window.Drain(); });
   form.FormDestroy();
   EXPECT_GT(window.refreshes, 10);
+}
+
+// A form whose ticks the test runs on a thread of its own, as fast as they go.
+struct TTickThreadFixture {
+  TTickThreadFixture() {
+    test::TRecordingDialogs quiet;
+    ReadConfigText("", quiet);
+    window.onRefresh = [this] { form.RefreshScreen(); };
+    form.FormCreate(709, 369);
+    form.Click(form.RunBtn);  // Demo, Auto
+  }
+  // Runs `beforeTick` then one tick, over and over, until Stop.
+  void StartTicks(std::function<void()> beforeTick) {
+    ticks = std::thread([this, beforeTick] {
+      while (!stop) {
+        beforeTick();
+        form.Engine.TimerProc();
+        std::this_thread::yield();  // lets a waiting holder see the tick end
+      }
+    });
+  }
+  void Stop() {
+    stop = true;
+    if (ticks.joinable()) ticks.join();
+    window.Drain();
+  }
+  ~TTickThreadFixture() {
+    Stop();
+    form.FormClose([this] { window.Drain(); });
+    form.FormDestroy();
+  }
+
+  test::TRecordingDialogs dialogs;
+  test::TQueuedWindow window;
+  test::TManualTimer timer;  // never fired: the thread below ticks
+  TMainForm form{dialogs, window, timer};
+  TEngine& engine = form.Engine;
+  std::atomic<bool> stop{false};
+  std::thread ticks;
+};
+
+// Every tick restarts the sweep (ResetSweep on the timer thread) while the
+// window thread holds the engine again and again, plainly and through the
+// compensation switch. A hold must stay up for as long as its holder works,
+// and nothing may be left holding afterwards.
+TEST(ThreadedEngine, HoldsSurviveTheTicksOwnRestarts) {
+  TTickThreadFixture f;
+  f.StartTicks([&] {
+    f.engine.SettleCount = 0;
+    f.engine.SweepRestart = true;
+  });
+  int droppedWhileHeld = 0;
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 2 == 0) {
+      TEngine::THold hold(f.engine);
+      for (int k = 0; k < 20; ++k) {
+        if (!f.engine.EngineHold) ++droppedWhileHeld;
+        std::this_thread::yield();
+      }
+      f.engine.AllocTrace();  // replaces the buffers the restarting tick fills
+    } else {
+      f.form.CompOnBtn.Down = !f.form.CompOnBtn.IsDown();
+      f.form.CompOnBtnClick();
+    }
+    f.window.Drain();
+  }
+  f.Stop();
+  EXPECT_EQ(droppedWhileHeld, 0);
+  EXPECT_FALSE(f.engine.EngineHold) << "a hold left up freezes the sweep for good";
+  f.engine.SettleCount = 0;
+  f.engine.SweepRestart = true;
+  f.engine.TimerProc();
+  EXPECT_FALSE(f.engine.SweepRestart) << "the next tick serves a restart";
+}
+
+// Valid range entries during a run, against ticks that are ready to restart
+// at once: whichever tick serves the restart must find the trace marked
+// invalid and empty it.
+TEST(ThreadedEngine, RangeEntryRestartsOnAnEmptiedTrace) {
+  TTickThreadFixture f;
+  f.form.SwGaugeBar.SetPosition(100);  // a long trace that no burst of ticks fills
+  f.StartTicks([] {});
+  constexpr int32_t kOld = 1234567;
+  int kept = 0;
+  for (int i = 0; i < 1000; ++i) {
+    {
+      // As after a complete sweep: a valid trace that the next restart keeps.
+      TEngine::THold hold(f.engine);
+      f.engine.TraceBuf->Fill(kOld);
+      f.engine.TraceInvalid = false;
+      f.engine.SettleCount = 0;
+    }
+    f.dialogs.inputs.push_back(i % 2 ? "100" : "200");
+    f.form.FSetBtnClick(1);
+    for (int k = 0; k < 1000000 && f.engine.SweepRestart; ++k) std::this_thread::yield();
+    ASSERT_FALSE(f.engine.SweepRestart);
+    TEngine::THold hold(f.engine);
+    kept += f.engine.TraceBuf->Get(LengthOf(f.engine.TraceBuf) - 1) == kOld;
+    f.window.Drain();
+  }
+  f.Stop();
+  EXPECT_EQ(kept, 0) << "restarts that kept the old trace";
 }
 
 }  // namespace

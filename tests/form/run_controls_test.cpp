@@ -6,6 +6,7 @@
 #include "link/generator_words.h"
 #include "support/form_fixture.h"
 #include "support/recording_generator.h"
+#include "support/demo_level.h"
 
 namespace selvane {
 namespace {
@@ -293,6 +294,128 @@ TEST(FormClose, StopsTheTimerThenSendsTheClosingSequenceOnce) {
   EXPECT_TRUE(gen.words.empty());
   f.form.FormDestroy();
   EXPECT_EQ(f.engine.TraceBuf, nullptr);
+}
+
+}  // namespace
+}  // namespace selvane
+
+namespace selvane {
+namespace {
+
+using test::TFormFixture;
+
+// Marker 0's position for point k of a sweep of n points over the range.
+double PointPos(const TFormFixture& f, size_t k, size_t n) {
+  const double start = f.screen.Markers[1].Pos, stop = f.screen.Markers[2].Pos;
+  return start + (stop - start) * static_cast<double>(k) / static_cast<double>(n - 1);
+}
+
+TEST(SweepTimeSlider, AChangeWithoutAPressReallocatesAndRestartsLikeARelease) {
+  // Wheel notches or keys move the slider without a press: each change must
+  // leave a trace as long as the new time that is swept from its start.
+  for (int target : {40, 1}) {
+    TFormFixture f;
+    f.Press(f.form.RunBtn);
+    f.Tick(250);  // one complete sweep: the tools are enabled
+    ASSERT_TRUE(f.form.CompSetBtn.Enabled);
+    f.Tick(30);
+    for (int notch = 1; notch <= 10; ++notch) {
+      f.form.SwGaugeBar.SetPosition(10 + (target - 10) * notch / 10);
+      f.Tick();
+    }
+    const size_t n = static_cast<size_t>(target) * 20 + 1;
+    EXPECT_EQ(f.form.SwTimeLabel.Caption, target == 40 ? "Sweep time:  40 s" : "Sweep time:   1 s");
+    ASSERT_EQ(LengthOf(f.engine.TraceBuf), n) << target;
+    EXPECT_EQ(f.screen.Channels[0].Data, f.engine.TraceBuf);
+    EXPECT_FALSE(f.form.CompSetBtn.Enabled) << "the old trace's tools withdrawn";
+    EXPECT_FALSE(f.form.ZoomFitBtn.Enabled);
+    EXPECT_FALSE(f.engine.EngineHold);
+    int ticks = 0;
+    while (!f.form.CompSetBtn.Enabled && ticks < 3000) {
+      f.Tick();
+      ++ticks;
+    }
+    ASSERT_TRUE(f.form.CompSetBtn.Enabled) << target;
+    // The last restart may wait out the settle ticks of the one before.
+    EXPECT_LE(ticks, static_cast<int>(n) + 12) << "one whole sweep after the last change";
+    for (size_t k = 0; k < n; ++k)
+      ASSERT_NEAR(f.engine.TraceBuf->Get(k), test::DemoLevelAt(PointPos(f, k, n)) * 100000, 2)
+          << target << " s, point " << k;
+  }
+}
+
+TEST(SweepTimeSlider, AChangeWithRunUpMarksTheTraceForTheNextRun) {
+  TFormFixture f;
+  f.Press(f.form.SingleSweepBtn);
+  f.Press(f.form.RunBtn);
+  f.Tick(250);
+  ASSERT_FALSE(f.form.RunBtn.IsDown());
+  ASSERT_FALSE(f.engine.TraceInvalid);
+  f.form.SwGaugeBar.SetPosition(20);  // a wheel notch with Run up
+  EXPECT_TRUE(f.engine.TraceInvalid);
+  EXPECT_EQ(LengthOf(f.engine.TraceBuf), 201u);
+  EXPECT_TRUE(f.form.CompSetBtn.Enabled) << "the complete trace keeps its tools until Run";
+  f.Press(f.form.RunBtn);
+  EXPECT_EQ(LengthOf(f.engine.TraceBuf), 401u);
+  EXPECT_FALSE(f.engine.EngineHold);
+}
+
+TEST(SweepTimeSlider, ADragIsServedOnceAtItsRelease) {
+  TFormFixture f;
+  f.Press(f.form.RunBtn);
+  f.Tick(30);
+  f.form.SwGaugeBarMouseDown(true);
+  const TChBuffer before = f.engine.TraceBuf;
+  for (int p = 11; p <= 30; ++p) f.form.SwGaugeBar.SetPosition(p);
+  EXPECT_EQ(f.engine.TraceBuf, before) << "no reallocation while the button is down";
+  EXPECT_TRUE(f.engine.EngineHold);
+  f.form.SwGaugeBarMouseUp(false);  // only the left button acts
+  EXPECT_TRUE(f.engine.EngineHold);
+  f.form.SwGaugeBarMouseUp(true);
+  EXPECT_EQ(LengthOf(f.engine.TraceBuf), 601u);
+  EXPECT_FALSE(f.engine.EngineHold);
+  EXPECT_TRUE(f.engine.SweepRestart);
+}
+
+// The hold of the frequency entry ends with its box, whatever happened while
+// it was open.
+TEST(FrequencyEntryHold, ASingleSweepEndingWhileTheBoxIsOpenLeavesNoHold) {
+  struct Case { const char* name; std::optional<std::string> answer; };
+  const Case cases[] = {{"valid", "1000"}, {"invalid", "abc"}, {"cancelled", std::nullopt}};
+  for (const Case& c : cases) {
+    TFormFixture f;
+    f.Press(f.form.SingleSweepBtn);
+    f.Press(f.form.RunBtn);
+    // Tick without running the posts until the tick that completes the sweep:
+    // the stop passed, then the rewind.
+    for (int i = 0; i < 400 && !f.engine.SweepEndSeen; ++i) f.Tick();
+    for (int i = 0; i < 10 && f.engine.SweepEndSeen; ++i) f.timer.Fire();
+    ASSERT_FALSE(f.engine.SweepEndSeen) << c.name;
+    ASSERT_TRUE(f.form.RunBtn.IsDown()) << c.name;
+    f.dialogs.inputs.push_back(c.answer);
+    f.dialogs.onInput = [&] { f.window.Drain(); };  // the end of the sweep arrives meanwhile
+    f.form.FSetBtnClick(1);
+    EXPECT_FALSE(f.form.RunBtn.IsDown()) << c.name;
+    EXPECT_FALSE(f.engine.EngineHold) << c.name;
+    EXPECT_FALSE(f.engine.SweepRestart) << c.name;
+  }
+}
+
+TEST(FrequencyEntryHold, EntriesDuringARunNeverLeaveTheHoldRaised) {
+  TFormFixture f;
+  f.Press(f.form.RunBtn);
+  f.Tick(20);
+  for (const char* text : {"100", "abc", "20", "15000000", "1e3"}) {
+    f.dialogs.inputs.push_back(std::string(text));
+    f.form.FSetBtnClick(2);
+    EXPECT_FALSE(f.engine.EngineHold) << text;
+  }
+  f.dialogs.inputs.push_back(std::nullopt);
+  f.form.FSetBtnClick(1);
+  EXPECT_FALSE(f.engine.EngineHold);
+  const int32_t index = f.engine.PointIndex;
+  f.Tick(30);
+  EXPECT_NE(f.engine.PointIndex, index) << "the sweep goes on";
 }
 
 }  // namespace
