@@ -67,9 +67,25 @@ grep -qx 'Section: electronics' <<<"$fields" || bad "section: $fields"
 for lib in libqt6widgets6 libhidapi-hidraw0 libc6; do
   grep -q "Depends:.*\b$lib\b" <<<"$fields" || bad "Depends lacks $lib (dpkg-shlibdeps): $fields"
 done
-for script in postinst postrm; do
-  dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "\./$script" || bad "no $script"
+# The maintainer scripts never fail an install or removal, even when udevadm
+# itself fails, and call udevadm only when udev runs here.
+dpkg-deb -e "$deb" "$out/control"
+mkdir -p "$out/fakebin"
+printf '#!/bin/sh\necho "$*" >>"%s"\nexit 1\n' "$out/udevadm.calls" >"$out/fakebin/udevadm"
+chmod +x "$out/fakebin/udevadm"
+for run in "postinst configure" "postinst abort-upgrade" "postrm remove" "postrm purge"; do
+  read -r script arg <<<"$run"
+  if [[ ! -x $out/control/$script ]]; then
+    bad "no executable $script"
+  elif ! PATH="$out/fakebin:$PATH" "$out/control/$script" "$arg"; then
+    bad "$script $arg failed"
+  fi
 done
+if [[ -S /run/udev/control ]]; then
+  grep -q '^control --reload-rules' "$out/udevadm.calls" || bad "udev runs here but the rules were not reloaded"
+elif [[ -s $out/udevadm.calls ]]; then
+  bad "udevadm called without a running udev: $(cat "$out/udevadm.calls")"
+fi
 
 desktop-file-validate "$out/root/usr/share/applications/$id.desktop" || bad "desktop entry"
 appstreamcli validate --no-net "$out/root/usr/share/metainfo/$id.metainfo.xml" >"$out/appstream.log" ||
