@@ -1,12 +1,15 @@
 #include "qtgui/qt_dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,13 @@ class SaveDialogTest : public ::testing::Test {
         emit combo->textActivated(combo->currentText());
       }
       edit->setText(QString::fromStdString((dir_ / name).string()));
+      // Answers the overwrite question, if one comes, with Yes.
+      QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          asked = box->text().toStdString();
+          box->button(QMessageBox::Yes)->click();
+        }
+      });
       QMetaObject::invokeMethod(dialog, "accept");  // the Save button
     });
     return dialogs.SavePicture(choice);
@@ -49,6 +59,7 @@ class SaveDialogTest : public ::testing::Test {
   TQtDialogs dialogs;
   std::filesystem::path dir_;
   std::string opened;
+  std::string asked;
 };
 
 TEST_F(SaveDialogTest, TypedNameWithoutExtensionGetsTheChosenFormats) {
@@ -67,6 +78,17 @@ TEST_F(SaveDialogTest, TypedNameWithoutExtensionGetsTheChosenFormats) {
     EXPECT_EQ(choice.filterIndex, c.wantFilter) << c.name;
     EXPECT_EQ(choice.path, (dir_ / c.wantFile).string()) << c.name;
   }
+}
+
+// The question looks at the name with the extension the format gives it.
+TEST_F(SaveDialogTest, AsksBeforeReplacingTheFileTheNameBecomes) {
+  std::ofstream(dir_ / "old.bmp") << "old";
+  TSaveChoice choice;
+  ASSERT_TRUE(Save(1, "old", choice));
+  EXPECT_EQ(asked, "");  // old.png is new
+  ASSERT_TRUE(Save(2, "old", choice));
+  EXPECT_NE(asked.find("old.bmp"), std::string::npos) << asked;
+  EXPECT_EQ(choice.path, (dir_ / "old.bmp").string());
 }
 
 TEST_F(SaveDialogTest, OpensWithTheLastFilter) {
