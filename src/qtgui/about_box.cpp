@@ -22,7 +22,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Tool) {
   icon->setGeometry(12, 20, 49, 49);
   icon->setPixmap(AppIconPixmap(49));
   QFont labelFont("Liberation Sans");
-  labelFont.setPixelSize(11);  // the long product name fits its 153 pixels
+  labelFont.setPixelSize(11);  // the product name takes 150 of its 155 pixels
   auto add = [&](int x, int y, int w, int h, const QString& text, bool wrap) {
     auto* l = new QLabel(text, panel);
     l->setGeometry(x, y, w, h);
@@ -31,8 +31,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Tool) {
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
   };
-  add(72, 18, 153, 16, kMainCaption, false);
-  add(72, 38, 153, 16, "Version 1.0", false);
+  add(72, 18, 155, 16, kMainCaption, false);  // to the panel's inner edge
+  add(72, 38, 155, 16, "Version 1.0", false);
   // Below the icon and across the panel: the hidden credit that may replace
   // the maker line takes two lines there.
   maker_ = add(12, 76, 205, 26, "By the Selvane developers", true);
