@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -416,6 +417,64 @@ TEST(FrequencyEntryHold, EntriesDuringARunNeverLeaveTheHoldRaised) {
   const int32_t index = f.engine.PointIndex;
   f.Tick(30);
   EXPECT_NE(f.engine.PointIndex, index) << "the sweep goes on";
+}
+
+}  // namespace
+}  // namespace selvane
+
+namespace selvane {
+namespace {
+
+using test::TFormFixture;
+
+bool IsFreqWord(uint32_t w) { return w >= 0x400000; }
+
+// Every run start sends the output level before the generator gets its first
+// frequency, the second run as well as the first.
+TEST(RunStart, EveryRunSendsTheLevelBeforeTheFirstFrequency) {
+  for (bool sweepMode : {true, false}) {
+    TFormFixture f;
+    test::TRecordingGenerator gen;
+    f.engine.SelgenDev = &gen;
+    if (!sweepMode) f.Press(f.form.AutoSweepBtn);
+    for (int run = 1; run <= 2; ++run) {
+      f.Press(f.form.RunBtn);
+      f.Tick(30);
+      const std::vector<uint32_t> w = gen.Take();
+      ASSERT_FALSE(w.empty());
+      EXPECT_EQ(w[0], CmdRun(true)) << "run " << run;
+      const auto level = std::find(w.begin(), w.end(), CmdLevel(140));
+      const auto freq = std::find_if(w.begin(), w.end(), IsFreqWord);
+      ASSERT_NE(freq, w.end()) << "run " << run;
+      EXPECT_LT(level - w.begin(), freq - w.begin()) << "run " << run << (sweepMode ? ", Auto" : ", no mode");
+      f.Press(f.form.RunBtn);
+      f.Tick();
+      gen.Take();
+    }
+  }
+}
+
+// Switching between Auto and Single during a sweep only changes how it ends;
+// the click also cancels a restart that was pending.
+TEST(SweepModes, SwitchingDuringASweepDoesNotRestartIt) {
+  struct Case { const char* name; bool startSingle; bool restartPending; };
+  const Case cases[] = {{"Single while Auto", false, false},
+                        {"Auto while Single", true, false},
+                        {"Single with a restart pending", false, true}};
+  for (const Case& c : cases) {
+    TFormFixture f;
+    if (c.startSingle) f.Press(f.form.SingleSweepBtn);
+    f.Press(f.form.RunBtn);
+    f.Tick(40);
+    const int32_t index = f.engine.PointIndex;
+    ASSERT_GT(index, 20) << c.name;
+    if (c.restartPending) f.Press(f.form.SwRstBtn);
+    f.Press(c.startSingle ? f.form.AutoSweepBtn : f.form.SingleSweepBtn);
+    EXPECT_TRUE(f.engine.SweepActive) << c.name;
+    EXPECT_FALSE(f.engine.SweepRestart) << c.name;
+    f.Tick(5);
+    EXPECT_EQ(f.engine.PointIndex, index + 5) << c.name << ": the sweep went on";
+  }
 }
 
 }  // namespace

@@ -73,6 +73,20 @@ TEST_F(TraceToolsTest, CompensatedSweepMeasuresTheBaseline) {
   for (int32_t v : Trace()) EXPECT_NEAR(v, b, 1) << "every point compensated to the baseline";
 }
 
+TEST_F(TraceToolsTest, SetAfterARangeChangeWithRunUpKeepsTheCompensationForTheNextRun) {
+  const std::vector<int32_t> raw = Trace();
+  f.dialogs.inputs.push_back("100");
+  f.form.FSetBtnClick(1);  // Run up: the trace is marked for the next run
+  ASSERT_TRUE(f.engine.TraceInvalid);
+  ASSERT_TRUE(f.form.CompSetBtn.Enabled);
+  f.Press(f.form.CompSetBtn);
+  const int32_t b = f.engine.TraceBuf->Get(0);
+  f.Press(f.form.RunBtn);
+  EXPECT_TRUE(f.form.CompOnBtn.IsDown());
+  EXPECT_TRUE(f.form.CompOnBtn.Enabled);
+  for (size_t i = 0; i < raw.size(); ++i) ASSERT_EQ(f.engine.CompBuf->Get(i), raw[i] - b) << i;
+}
+
 TEST_F(TraceToolsTest, OverlayCopiesAndInvalidationKeepsItVisible) {
   f.Press(f.form.OvrSetBtn);
   TChannel& overlay = f.screen.Channels[1];

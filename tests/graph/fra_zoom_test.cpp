@@ -94,6 +94,25 @@ TEST_F(PointerTest, DuringASweepOnlyUnlockedRangeMarkersReact) {
   EXPECT_FALSE(f.screen.HitMarker(MarkerX(2), H() - 25, inBand, marker));
 }
 
+TEST_F(PointerTest, ARangeMarkerDragWithRunUpKeepsTheToolsOfTheCompleteTrace) {
+  f.Press(f.form.SingleSweepBtn);
+  f.Press(f.form.RunBtn);
+  f.Tick(250);
+  ASSERT_FALSE(f.form.RunBtn.IsDown());
+  ASSERT_TRUE(f.form.CompSetBtn.Enabled);
+  f.form.GraphMouseDown(true, MarkerX(2), H() - 25);
+  ASSERT_EQ(f.form.DragMarker, 2);
+  EXPECT_FALSE(f.engine.EngineHold);
+  f.form.GraphMouseMove(400, H() - 25);
+  f.form.GraphMouseUp();
+  EXPECT_TRUE(f.engine.TraceInvalid);
+  EXPECT_FALSE(f.engine.SweepRestart);
+  EXPECT_TRUE(f.form.CompSetBtn.Enabled);
+  EXPECT_TRUE(f.form.OvrSetBtn.Enabled);
+  EXPECT_TRUE(f.form.ZoomFitBtn.Enabled);
+  EXPECT_FALSE(f.engine.EngineHold);
+}
+
 TEST_F(PointerTest, OriginPressBeepsAndAnyOtherClearsIt) {
   f.form.GraphMouseDown(true, 0, 0);
   EXPECT_TRUE(f.form.OriginClicked);

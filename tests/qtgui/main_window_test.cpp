@@ -4,9 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QWheelEvent>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,160 @@ TEST_F(MainWindowTest, MinimizeAndRestoreEvents) {
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(window->windowTitle(), "Frequency Response Analyzer");  // CopyTitle is off
   EXPECT_THROW(TFloatMinimizer second(window.get()), EThereCanBeOnlyOne);
+}
+
+// Every grouped and toggle button, clicked through its widget: whatever the
+// model's group rule did with the click, the widgets show the model's Down
+// states and colours afterwards.
+TEST_F(MainWindowTest, ClickedButtonsShowTheModelsState) {
+  TMainForm& f = Form();
+  TSpeedButton* buttons[] = {&f.InVrmsBtn, &f.IndBVBtn,  &f.RLockBtn,  &f.AutoSweepBtn, &f.SingleSweepBtn,
+                             &f.ProbeBtn,  &f.CompOnBtn, &f.OvrOnBtn,  &f.LvlCurBtn,    &f.FreqCurBtn,
+                             &f.PauseBtn,  &f.RunBtn};
+  f.CompOnBtn.Enabled = true;
+  f.OvrOnBtn.Enabled = true;
+  f.PauseBtn.Enabled = true;
+  window->SyncFromModel();
+  auto checkAll = [&](const char* what) {
+    for (TSpeedButton* b : buttons) {
+      QPushButton* w = window->Widget(*b);
+      EXPECT_EQ(w->isChecked(), b->IsDown()) << what << ": " << b->Caption;
+      EXPECT_EQ(TextColor(w), QColor(ToRgb(b->FontColor))) << what << ": " << b->Caption;
+    }
+  };
+  for (TSpeedButton* clicked : buttons) {
+    for (int i = 0; i < 2; ++i) {
+      window->Widget(*clicked)->click();
+      checkAll(clicked->Caption.c_str());
+    }
+  }
+}
+
+TEST_F(MainWindowTest, ClickingTheUnitButtonThatIsDownKeepsItDownAndRunsItsHandler) {
+  TMainForm& f = Form();
+  QPushButton* vrms = window->Widget(f.InVrmsBtn);
+  QPushButton* dbv = window->Widget(f.IndBVBtn);
+  ASSERT_EQ(TextColor(vrms), QColor(128, 0, 128));  // down, yet purple at start
+  vrms->click();
+  EXPECT_TRUE(vrms->isChecked());
+  EXPECT_FALSE(dbv->isChecked());
+  EXPECT_TRUE(f.InVrmsBtn.IsDown());
+  EXPECT_EQ(TextColor(vrms), QColor(255, 0, 255));
+  EXPECT_EQ(TextColor(dbv), QColor(128, 0, 128));
+  dbv->click();
+  dbv->click();
+  EXPECT_TRUE(dbv->isChecked());
+  EXPECT_FALSE(vrms->isChecked());
+  EXPECT_EQ(TextColor(dbv), QColor(255, 0, 255));
+}
+
+// The wheel and the keys move the sweep time slider without a press: each
+// move must reallocate the trace for the new time and restart the sweep.
+TEST_F(MainWindowTest, WheelAndKeysOnTheSweepTimeSliderRestartOnANewTrace) {
+  TMainForm& f = Form();
+  QSlider* slider = window->Widget(f.SwGaugeBar);
+  window->Widget(f.RunBtn)->click();
+  Tick(30);
+  struct Case { const char* name; std::function<void()> move; };
+  const Case cases[] = {
+      {"wheel up", [&] {
+         QWheelEvent e(QPointF(10, 8), slider->mapToGlobal(QPointF(10, 8)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(slider, &e);
+       }},
+      {"wheel down", [&] {
+         QWheelEvent e(QPointF(10, 8), slider->mapToGlobal(QPointF(10, 8)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(slider, &e);
+       }},
+      {"key right", [&] {
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+         QApplication::sendEvent(slider, &e);
+       }},
+      {"page up", [&] {
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+         QApplication::sendEvent(slider, &e);
+       }},
+  };
+  for (const Case& c : cases) {
+    const int before = f.SwGaugeBar.Position;
+    c.move();
+    QApplication::processEvents();
+    ASSERT_NE(f.SwGaugeBar.Position, before) << c.name;
+    EXPECT_EQ(slider->value(), f.SwGaugeBar.Position) << c.name;
+    EXPECT_EQ(LengthOf(f.Engine.TraceBuf), static_cast<size_t>(f.SwGaugeBar.Position * 20 + 1)) << c.name;
+    EXPECT_TRUE(f.Engine.SweepRestart) << c.name;
+    EXPECT_FALSE(f.Engine.EngineHold) << c.name;
+    Tick(10);
+    EXPECT_FALSE(f.Engine.SweepRestart) << c.name;
+  }
+}
+
+TEST_F(MainWindowTest, SlidersShareTheRoomAndLabelsCentreOverThemAtEveryWidth) {
+  TMainForm& f = Form();
+  QSlider* sw = window->Widget(f.SwGaugeBar);
+  QSlider* sine = window->Widget(f.SineGaugeBar);
+  QLabel* swLabel = nullptr;
+  QLabel* outLabel = nullptr;
+  for (QLabel* l : window->findChildren<QLabel*>()) {
+    if (l->text().startsWith("Sweep time:")) swLabel = l;
+    if (l->text().startsWith("Output:")) outLabel = l;
+  }
+  ASSERT_TRUE(swLabel && outLabel);
+  for (int w : {640, 800, 1001, 1600}) {
+    window->resize(w, 540);
+    QApplication::processEvents();
+    ASSERT_EQ(window->width(), w);
+    const int run = w - 90 - 50 - 10;
+    EXPECT_EQ(window->Widget(f.RunBtn)->x(), run) << w;
+    EXPECT_EQ(sw->x(), 289) << w;
+    EXPECT_EQ(sw->width(), (run - 289 - 18) / 2) << w;
+    EXPECT_EQ(sine->width(), sw->width()) << w;
+    EXPECT_EQ(sine->x(), run - 10 - sine->width()) << w;
+    EXPECT_EQ(swLabel->x(), sw->x() + (sw->width() - swLabel->width()) / 2) << w;
+    EXPECT_EQ(outLabel->x(), sine->x() + (sine->width() - outLabel->width()) / 2) << w;
+    EXPECT_EQ(swLabel->width(), f.SwTimeLabel.Width);
+  }
+}
+
+TEST_F(MainWindowTest, LabelCaptionsReachTheirWidgets) {
+  TMainForm& f = Form();
+  auto shown = [&](const std::string& text) {
+    for (QLabel* l : window->findChildren<QLabel*>())
+      if (l->text().toStdString() == text) return true;
+    return false;
+  };
+  for (TControl* l : {&f.Label2, &f.Label3, &f.Label4, &f.Label5, &f.Label7, &f.Label1, &f.Label8, &f.SwTimeLabel,
+                      &f.OutLevelLabel})
+    EXPECT_TRUE(shown(l->Caption)) << l->Caption;
+  EXPECT_TRUE(shown("Sweep time:  10 s"));
+  EXPECT_TRUE(shown("Output: 1.00 Vrms"));
+  window->Widget(f.SwGaugeBar)->setValue(25);
+  window->Widget(f.SineGaugeBar)->setValue(255);
+  QApplication::processEvents();
+  EXPECT_TRUE(shown("Sweep time:  25 s"));
+  EXPECT_TRUE(shown("Output: 1.80 Vrms"));
+}
+
+TEST_F(MainWindowTest, ReadoutShowsTheDemoLevelOnlyWhileRunIsDown) {
+  QPushButton* run = window->Widget(Form().RunBtn);
+  EXPECT_EQ(window->Readout()->text(), "");
+  run->click();
+  Tick(2);
+  EXPECT_FALSE(window->Readout()->text().isEmpty());
+  run->click();
+  Tick();
+  EXPECT_EQ(window->Readout()->text(), "") << "no meter and Run up: no reading to show";
+}
+
+TEST_F(MainWindowTest, LiveChannelHiddenUntilTheFirstRun) {
+  TChannel& live = Form().FRAScreen->Channels[0];
+  EXPECT_FALSE(live.Visible);
+  Tick(5);
+  EXPECT_FALSE(live.Visible);
+  window->Widget(Form().RunBtn)->click();
+  EXPECT_TRUE(live.Visible);
+  EXPECT_EQ(live.Data, Form().Engine.TraceBuf);
 }
 
 TEST(FloatMinimizer, OwnerChecks) {
