@@ -1,0 +1,102 @@
+// The trace table menu items, the Peak button and the cursors' second
+// readout row in the real widgets and picture, offscreen.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "qtgui/fra_render.h"
+#include "qtgui/main_window.h"
+#include "support/form_fixture.h"
+
+namespace selvane {
+namespace {
+
+class TraceViewTest : public ::testing::Test {
+ protected:
+  TraceViewTest() {
+    test::TRecordingDialogs quiet;
+    ReadConfigText("", quiet);
+    window = std::make_unique<TMainWindow>(dialogs, &timer);
+    window->show();
+    QApplication::processEvents();
+  }
+  TMainForm& Form() { return window->Form(); }
+
+  test::TRecordingDialogs dialogs;
+  test::TManualTimer timer;
+  std::unique_ptr<TMainWindow> window;
+};
+
+TEST_F(TraceViewTest, FileMenuAndPeakButtonFollowTheModel) {
+  QMenu* file = window->menuBar()->actions().first()->menu();
+  QStringList captions;
+  for (QAction* a : file->actions()) captions << a->text();
+  EXPECT_EQ(captions, (QStringList{"&Save screen", "&Export trace...", "&Load overlay...", "&Exit"}));
+  QAction* exportTrace = window->Action(Form().Exporttrace1);
+  QPushButton* peak = window->Widget(Form().PeakBtn);
+  ASSERT_TRUE(exportTrace && peak);
+  EXPECT_FALSE(exportTrace->isEnabled());
+  EXPECT_FALSE(peak->isEnabled());
+  EXPECT_TRUE(window->Action(Form().Loadoverlay1)->isEnabled());
+
+  window->Widget(Form().SingleSweepBtn)->click();
+  window->Widget(Form().RunBtn)->click();
+  QPushButton* run = window->Widget(Form().RunBtn);
+  for (int i = 0; i < 400 && run->isChecked(); ++i) {
+    timer.Fire();
+    QApplication::processEvents();
+  }
+  ASSERT_FALSE(run->isChecked());
+  EXPECT_TRUE(exportTrace->isEnabled());
+  ASSERT_TRUE(peak->isEnabled());
+  peak->click();
+  EXPECT_TRUE(window->Widget(Form().FreqCurBtn)->isChecked());
+  EXPECT_TRUE(window->Widget(Form().LvlCurBtn)->isChecked());
+  EXPECT_TRUE(Form().FRAScreen->PeakMark.Set);
+
+  // At the smallest size the button still lies inside the right panel.
+  window->resize(640, 415);
+  QApplication::processEvents();
+  QWidget* panel = peak->parentWidget();
+  EXPECT_TRUE(panel->rect().contains(peak->geometry())) << panel->height();
+}
+
+// Pixels in the rectangle that text in lime (cursor 0's colour) leaves,
+// smoothed edges included: strong green, little red.
+int GreenPixels(const QImage& img, QRect r) {
+  int n = 0;
+  r = r.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb p = img.pixel(x, y);
+      n += qGreen(p) > 128 && qRed(p) < 64;
+    }
+  return n;
+}
+
+TEST(TraceReadoutRow, LevelUnderTheFrequencyOnlyWhereTheTraceHasOne) {
+  TFRAScreen s;
+  TFRABitmap b(s);
+  b.SetFont(GraphLabelFont());
+  TChBuffer trace = NewChBuffer(201, -1000000);
+  s.Channels[0].Data = trace;
+  s.Channels[0].Visible = true;
+  s.Channels[0].StartFreq = s.Markers[1].Freq.load();
+  s.Channels[0].StopFreq = s.Markers[2].Freq.load();
+  s.ShowCursors(true, false);
+  s.Cursors[0].Pos = 0.02;  // its line far left of the readouts
+  s.Cursors[1].Pos = 0.98;
+  const QImage& img = b.ResizeScreen(709, 369);
+  const int freqW = QFontMetrics(GraphLabelFont()).horizontalAdvance("8.88888 Hz");
+  const QRect slot0(s.PlotLeft + 28 + (freqW + 7) * 3, s.PlotTop + 2, freqW, 12);
+  EXPECT_GT(GreenPixels(img, slot0), 10);
+  trace->Fill(kEmptyPoint);
+  EXPECT_EQ(GreenPixels(b.RenderScreen(), slot0), 0);
+}
+
+}  // namespace
+}  // namespace selvane
