@@ -3,11 +3,16 @@
 # Usage: scripts/install-deps.sh [--ci]   (--ci adds clang and its sanitizer runtime)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkgconf qt6-base-dev libhidapi-dev googletest libgtest-dev
-          libgmock-dev libbenchmark-dev zlib1g-dev fonts-dejavu-core fonts-liberation qt6-charts-dev)
+# libudev-dev: the watch for instruments coming and going. libqt6opengl6-dev:
+# Qt Charts' CMake package needs Qt's OpenGL one, or the render benchmark's
+# comparison with Qt Charts is left out.
+packages=(cmake ninja-build g++ pkgconf qt6-base-dev libhidapi-dev libudev-dev googletest libgtest-dev
+          libgmock-dev libbenchmark-dev zlib1g-dev fonts-dejavu-core fonts-liberation qt6-charts-dev
+          libqt6opengl6-dev)
 # The .deb (cpack, dpkg-shlibdeps) and the checks of the desktop files.
 packages+=(dpkg-dev file desktop-file-utils appstream)
 if [[ "${1:-}" == "--ci" ]]; then
+  # clang-14 installs clang++-14 only (no plain clang++); the test command names it so.
   packages+=(clang-14 libclang-rt-14-dev)
 fi
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,5 +81,10 @@ class IHidBus {
   // denied") when it cannot be opened.
   virtual std::unique_ptr<IHidTransport> Open(const THidDeviceInfo& info, std::string& error) = 0;
 };
+
+// How a bus other than hidapi tells its watcher that its device set may have
+// changed: called with a function that the bus calls, from any thread, after
+// each change, and with an empty function when the watching ends.
+using THidChangeSubscribe = std::function<void(std::function<void()> onChange)>;
 
 }  // namespace selvane

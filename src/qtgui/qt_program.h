@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "link/hid.h"
+
 namespace selvane {
 
 class IDialogs;
@@ -19,8 +21,13 @@ class TQtProgram {
   TQtProgram& operator=(const TQtProgram&) = delete;
 
   IDialogs& Dialogs();
+  // The instruments are looked for on `bus` instead of through hidapi (the
+  // bench's virtual instruments); `subscribe` tells the window when the bus's
+  // devices change. Before RunWindows; the bus outlives it.
+  void UseBus(IHidBus& bus, THidChangeSubscribe subscribe);
   // Sets the title, creates the main window, the About box and the
-  // calibration dialog, and runs the loop until the main window closes.
+  // calibration dialog, and runs the loop until the main window closes. The
+  // HID controller lives for the whole loop and outlives the engine's timer.
   void RunWindows();
 
  private:

@@ -1,0 +1,88 @@
+// The main form's instrument discovery: the HID controller's three events
+// pick the generator and the meter out of all HID devices and claim each into
+// its slot. Window thread. Nothing is sent here: the claim of a generator
+// sets the flag that makes the next tick send it the stop words.
+#include <algorithm>
+
+#include "form/main_form.h"
+#include "link/instrument_ids.h"
+
+namespace selvane {
+
+namespace {
+
+bool HasInstrumentIds(IHidDevice& d) {
+  return d.VendorID() == kInstrumentVendorId && d.ProductID() == kInstrumentProductId;
+}
+
+}  // namespace
+
+void TMainForm::AttachSelvaneCtl(THidController* ctl) {
+  if (SelvaneCtl) SelvaneCtl->SetEvents(nullptr);
+  SelvaneCtl = ctl;
+  if (ctl) ctl->SetEvents(this);
+}
+
+void TMainForm::SelvaneCtlArrival(IHidDevice& /*hidDev*/) {
+  // The enumeration examines every listed device, the new one included.
+  if ((!Engine.SelgenDev.load() || !Engine.SelmetDev.load()) && SelvaneCtl) SelvaneCtl->EnumerateDevices();
+}
+
+bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
+  bool result = true;
+  // An instrument the user may not open would otherwise just leave the
+  // program in Demo without a word; say so once per device.
+  auto claim = [&](const char* role, std::string_view name) -> IHidDevice* {
+    std::string error;
+    IHidDevice* dev = SelvaneCtl ? SelvaneCtl->ClaimDevice(idx, error) : nullptr;
+    if (!dev && std::find(unopenable_.begin(), unopenable_.end(), &hidDev) == unopenable_.end()) {
+      unopenable_.push_back(&hidDev);
+      ShowError(dialogs_, std::string("The ") + role + " \"" + std::string(name) + "\" was found but cannot be opened: " +
+                              error + ".\r\nSee \"Connecting the instruments on Linux\" in README.md.");
+    }
+    return dev;
+  };
+
+  if (TrimProduct(hidDev.ProductString()) == kSelgenName && !Engine.SelgenDev.load() && HasInstrumentIds(hidDev)) {
+    if (IHidDevice* dev = claim("generator", kSelgenName)) {
+      Engine.SelgenDev = dev;
+      Engine.SelgenPresent = true;
+      Engine.SelgenInitPending = true;
+      RunBtn.Down = false;  // released without its click handling
+      RunBtn.Caption = "Run";
+      RunBtn.FontColor = clBlack;
+      Engine.RunStateChanged = true;
+      result = false;
+    }
+  }
+  if (TrimProduct(hidDev.ProductString()) == kSelmetName && !Engine.SelmetDev.load() && HasInstrumentIds(hidDev)) {
+    if (IHidDevice* dev = claim("meter", kSelmetName)) {
+      Engine.SelmetDev = dev;
+      Engine.SelmetPresent = true;
+      LoadCalibration();
+      result = false;
+    }
+  }
+  System1.Enabled = Engine.SelgenPresent && Engine.SelmetPresent;
+  return result;
+}
+
+void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
+  if (static_cast<IGeneratorPort*>(&hidDev) == Engine.SelgenDev.load()) {
+    Engine.SelgenDev = nullptr;
+    Engine.ClearEngineFlags();
+    Engine.SelgenPresent = false;
+    RunBtn.Down = false;
+    RunBtn.Caption = "Run";
+    RunBtn.FontColor = clBlack;
+    System1.Enabled = false;
+  }
+  if (static_cast<IMeterPort*>(&hidDev) == Engine.SelmetDev.load()) {
+    Engine.SelmetDev = nullptr;
+    Engine.SelmetPresent = false;
+    LGVPanel.Caption.clear();
+    System1.Enabled = false;
+  }
+}
+
+}  // namespace selvane

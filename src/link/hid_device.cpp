@@ -1,0 +1,82 @@
+#include "link/hid_device.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "link/generator_words.h"
+#include "link/meter_report.h"
+
+namespace selvane {
+
+THidDevice::THidDevice(IHidBus& bus, THidDeviceInfo info)
+    : bus_(bus),
+      info_(std::move(info)),
+      word_(std::max<size_t>(info_.featureReportLength, 4), 0),
+      // Room for the meter's report and either declared length, so the
+      // tick's reads never allocate.
+      scratch_(std::max({info_.inputReportLength, info_.featureReportLength, kMeterReportSize}), 0) {}
+
+THidDevice::~THidDevice() = default;
+
+bool THidDevice::Open(std::string& error) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+      error = "the device has gone";
+      return false;
+    }
+    if (transport_) return true;
+  }
+  std::unique_ptr<IHidTransport> t = bus_.Open(info_, error);
+  if (!t) return false;
+  std::lock_guard lock(mutex_);
+  if (closed_) {
+    error = "the device has gone";
+    return false;
+  }
+  transport_ = std::move(t);
+  return true;
+}
+
+void THidDevice::Close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  transport_.reset();  // under the lock: no transfer is under way on it, none can start
+}
+
+bool THidDevice::SendWord(uint32_t word) {
+  std::lock_guard lock(mutex_);
+  if (!transport_) return false;
+  const std::array<uint8_t, 4> r = GeneratorReport(word);
+  std::copy(r.begin(), r.end(), word_.begin());
+  return transport_->SendFeature(word_.data(), word_.size());
+}
+
+bool THidDevice::SendFeature(const uint8_t* buf, size_t len) {
+  if (!buf || len == 0) return false;
+  std::lock_guard lock(mutex_);
+  return transport_ && transport_->SendFeature(buf, len);
+}
+
+template <class Transfer>
+bool THidDevice::ReadThrough(uint8_t* buf, size_t len, Transfer&& transfer) {
+  if (!buf || len == 0) return false;
+  std::lock_guard lock(mutex_);
+  if (!transport_) return false;
+  if (scratch_.size() < len) scratch_.resize(len);
+  std::memcpy(scratch_.data(), buf, len);  // the report ID, and whatever a short answer leaves
+  if (!transfer(*transport_, scratch_.data(), len)) return false;
+  std::memcpy(buf, scratch_.data(), len);
+  return true;
+}
+
+bool THidDevice::ReadInputReport(uint8_t* buf, size_t len) {
+  return ReadThrough(buf, len, [](IHidTransport& t, uint8_t* b, size_t n) { return t.ReadInputReport(b, n); });
+}
+
+bool THidDevice::ReadFeature(uint8_t* buf, size_t len) {
+  return ReadThrough(buf, len, [](IHidTransport& t, uint8_t* b, size_t n) { return t.ReadFeature(b, n); });
+}
+
+}  // namespace selvane

@@ -1,0 +1,61 @@
+// One device on a HID bus as the controller hands it out: what the bus listed,
+// and the transport once it is claimed. The transfers come from the timer
+// thread and the window thread; one lock serialises them (an open device is
+// not safe for two threads at once), and Close takes the same lock, so a
+// transfer never runs on a handle that is being freed. Open and Close run on
+// the window thread.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/hid.h"
+
+namespace selvane {
+
+class THidDevice final : public IHidDevice {
+ public:
+  THidDevice(IHidBus& bus, THidDeviceInfo info);
+  ~THidDevice() override;
+  THidDevice(const THidDevice&) = delete;
+  THidDevice& operator=(const THidDevice&) = delete;
+
+  std::string ProductString() override { return info_.product; }
+  uint16_t VendorID() override { return info_.vendorId; }
+  uint16_t ProductID() override { return info_.productId; }
+  size_t InputReportLength() override { return info_.inputReportLength; }
+  size_t FeatureReportLength() override { return info_.featureReportLength; }
+
+  // The word's four bytes, then zeros up to the feature report length (at
+  // least the four bytes are sent, whatever the device declares).
+  bool SendWord(uint32_t word) override;
+  bool ReadInputReport(uint8_t* buf, size_t len) override;
+  bool SendFeature(const uint8_t* buf, size_t len) override;
+  bool ReadFeature(uint8_t* buf, size_t len) override;
+
+  const THidDeviceInfo& Info() const { return info_; }
+  // Opens the transport; false with the bus's reason. A closed device stays
+  // closed. Window thread.
+  bool Open(std::string& error);
+  // The device has gone: the transport is freed, every later transfer fails.
+  // Window thread; waits for a transfer under way.
+  void Close();
+
+ private:
+  // Runs a read through the scratch room so that a failed transfer leaves
+  // the caller's buffer exactly as it was.
+  template <class Transfer>
+  bool ReadThrough(uint8_t* buf, size_t len, Transfer&& transfer);
+
+  IHidBus& bus_;
+  const THidDeviceInfo info_;
+  std::mutex mutex_;
+  std::unique_ptr<IHidTransport> transport_;  // under mutex_
+  bool closed_ = false;                       // under mutex_
+  std::vector<uint8_t> word_;                 // under mutex_; bytes after 3 stay zero
+  std::vector<uint8_t> scratch_;              // under mutex_
+};
+
+}  // namespace selvane

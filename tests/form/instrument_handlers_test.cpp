@@ -1,0 +1,229 @@
+// Instrument discovery on the virtual bus: which devices the main form's
+// handlers claim, and what the window and the engine do about it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "link/generator_words.h"
+#include "support/discovery_fixture.h"
+
+namespace selvane {
+namespace {
+
+using test::TDiscoveryFixture;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+IHidDevice* Gen(TDiscoveryFixture& f) { return dynamic_cast<IHidDevice*>(f.engine.SelgenDev.load()); }
+IHidDevice* Met(TDiscoveryFixture& f) { return dynamic_cast<IHidDevice*>(f.engine.SelmetDev.load()); }
+
+TEST(Discovery, EdgeCases) {
+  struct Case {
+    const char* name;
+    std::function<void(TDiscoveryFixture&)> run;  // plugs, rescans, checks of its own
+    bool gen, met;   // claimed at the end
+    int loads;       // calibration loads of the first meter
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"both present before start, generator first",
+       [](TDiscoveryFixture& f) {
+         f.PlugOther();
+         f.PlugGenerator();
+         f.PlugMeter();
+         f.Rescan();
+       },
+       true, true, 1, 0},
+      {"both present before start, meter first",
+       [](TDiscoveryFixture& f) {
+         f.PlugMeter();
+         f.PlugGenerator();
+         f.Rescan();
+       },
+       true, true, 1, 0},
+      {"utilities enabled with the second claim, not the first",
+       [](TDiscoveryFixture& f) {
+         f.PlugGenerator();
+         f.Rescan();
+         EXPECT_FALSE(f.form.System1.Enabled);
+         f.PlugMeter();
+         f.Rescan();
+       },
+       true, true, 1, 0},
+      {"meter only", [](TDiscoveryFixture& f) {
+         f.PlugMeter();
+         f.Rescan();
+         EXPECT_EQ(f.form.RunBtn.FontColor, clPurple);  // no generator claim: Run untouched
+       },
+       false, true, 1, 0},
+      {"blanks and a trailing control character trimmed",
+       [](TDiscoveryFixture& f) {
+         f.PlugGenerator("  Selgen ");
+         f.PlugMeter("Selmet\x01");
+         f.Rescan();
+       },
+       true, true, 1, 0},
+      {"lower case, other IDs or an unreadable string are not the instruments",
+       [](TDiscoveryFixture& f) {
+         f.PlugGenerator("selgen");
+         f.PlugMeter("SELMET");
+         f.PlugGenerator("");
+         f.bus.Plug(TDiscoveryFixture::Info("Selgen", 0x16C0, 0x05DC), std::make_shared<test::TWordRecorder>());
+         f.bus.Plug(TDiscoveryFixture::Info("Selmet", 0x16C1, 0x05DF), std::make_shared<test::TWordRecorder>());
+         f.Rescan();
+       },
+       false, false, 0, 0},
+      {"a second generator is ignored, and not claimed when the first leaves until something arrives",
+       [](TDiscoveryFixture& f) {
+         const std::string first = f.PlugGenerator();
+         f.Rescan();
+         IHidDevice* a = Gen(f);
+         f.PlugGenerator();
+         f.Rescan();
+         EXPECT_EQ(Gen(f), a);
+         f.bus.Unplug(first);
+         f.Rescan();
+         EXPECT_FALSE(f.engine.SelgenPresent);
+         EXPECT_EQ(Gen(f), nullptr);
+         f.PlugOther();
+         f.Rescan();
+         EXPECT_NE(Gen(f), a);
+         EXPECT_TRUE(f.engine.SelgenPresent);
+         f.Press(f.form.RunBtn);
+         f.Tick();
+         EXPECT_TRUE(f.generators[0]->Take().empty());
+         EXPECT_FALSE(f.generators[1]->Take().empty());
+       },
+       true, false, 0, 0},
+      {"a recognised device that cannot be opened is reported once",
+       [](TDiscoveryFixture& f) {
+         const std::string key = f.PlugGenerator();
+         f.bus.SetOpenError(key, "permission denied");
+         f.Rescan();
+         f.PlugOther();  // another arrival tries again, silently
+         f.Rescan();
+         ASSERT_EQ(f.dialogs.shown.size(), 1u);
+         EXPECT_EQ(f.dialogs.shown[0].caption, "Error");
+         EXPECT_THAT(f.dialogs.shown[0].text, HasSubstr("\"Selgen\""));
+         EXPECT_THAT(f.dialogs.shown[0].text, HasSubstr("permission denied"));
+         EXPECT_THAT(f.dialogs.shown[0].text, HasSubstr("Connecting the instruments on Linux"));
+         f.Press(f.form.RunBtn);
+         EXPECT_EQ(f.form.RunBtn.Caption, "Demo");
+       },
+       false, false, 0, 1},
+      {"both unopenable: one box each",
+       [](TDiscoveryFixture& f) {
+         f.bus.SetOpenError(f.PlugGenerator(), "permission denied");
+         f.bus.SetOpenError(f.PlugMeter(), "permission denied");
+         f.Rescan();
+         EXPECT_THAT(f.dialogs.shown.back().text, HasSubstr("\"Selmet\""));
+       },
+       false, false, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDiscoveryFixture f;
+    c.run(f);
+    EXPECT_EQ(f.engine.SelgenPresent.load(), c.gen);
+    EXPECT_EQ(Gen(f) != nullptr, c.gen);
+    EXPECT_EQ(f.engine.SelmetPresent.load(), c.met);
+    EXPECT_EQ(Met(f) != nullptr, c.met);
+    EXPECT_EQ(f.form.System1.Enabled.load(), c.gen && c.met);
+    EXPECT_EQ(f.meters.empty() ? 0 : f.meters[0]->loads, c.loads);
+    EXPECT_EQ(f.dialogs.shown.size(), c.boxes);
+  }
+}
+
+TEST(Discovery, GeneratorArrivingDuringTheDemoRunStopsItAtTheNextTick) {
+  TDiscoveryFixture f;
+  f.Press(f.form.RunBtn);
+  ASSERT_EQ(f.form.RunBtn.Caption, "Demo");
+  f.Tick(3);
+  f.PlugGenerator();
+  f.Rescan();
+  EXPECT_FALSE(f.form.RunBtn.IsDown());
+  EXPECT_EQ(f.form.RunBtn.Caption, "Run");
+  EXPECT_EQ(f.form.RunBtn.FontColor, clBlack);
+  EXPECT_TRUE(f.engine.SelgenInitPending);
+  EXPECT_TRUE(f.generators[0]->Take().empty());  // the claim sends nothing itself
+  f.Tick();
+  EXPECT_THAT(f.generators[0]->Take(), ElementsAre(CmdStop1(true), kCmdStop2, kCmdStop3, CmdRun(false)));
+  f.Tick(2);
+  EXPECT_TRUE(f.generators[0]->Take().empty());
+}
+
+TEST(Discovery, GeneratorUnpluggedDuringASweep) {
+  TDiscoveryFixture f;
+  const std::string gen = f.PlugGenerator();
+  f.PlugMeter();
+  f.Rescan();
+  f.Press(f.form.RunBtn);
+  ASSERT_EQ(f.form.RunBtn.Caption, "Run");
+  f.Tick(6);
+  ASSERT_FALSE(f.generators[0]->Take().empty());
+  IHidDevice* old = Gen(f);
+  f.engine.FreqResync = true;
+  f.engine.OutLevelChanged = true;  // pending words that must be dropped
+  f.bus.Unplug(gen);
+  f.Rescan();
+  EXPECT_FALSE(f.form.RunBtn.IsDown());
+  EXPECT_EQ(f.form.RunBtn.Caption, "Run");
+  EXPECT_EQ(f.form.RunBtn.FontColor, clBlack);
+  EXPECT_FALSE(f.form.System1.Enabled);
+  for (std::atomic<bool>* flag :
+       {&f.engine.RunStateChanged, &f.engine.OutLevelChanged, &f.engine.SweepRestart, &f.engine.FreqResync})
+    EXPECT_FALSE(flag->load());
+  EXPECT_FALSE(f.engine.EngineHold.Held());
+  EXPECT_EQ(f.engine.SelgenDev.load(), nullptr);
+  f.Tick(5);
+  EXPECT_TRUE(f.generators[0]->Take().empty());
+  EXPECT_FALSE(old->SendWord(1));  // the old object is closed, still valid
+
+  // Plugged in again: the new object is claimed, the old one never used again.
+  f.PlugGenerator();
+  f.Rescan();
+  EXPECT_NE(Gen(f), old);
+  EXPECT_TRUE(f.form.System1.Enabled);
+  f.Tick();
+  f.Press(f.form.RunBtn);
+  f.Tick(3);
+  EXPECT_FALSE(f.generators[1]->Take().empty());
+  EXPECT_TRUE(f.generators[0]->Take().empty());
+}
+
+TEST(Discovery, MeterUnpluggedEmptiesTheReadoutAtOnce) {
+  TDiscoveryFixture f;
+  const std::string met = f.PlugMeter();
+  f.Rescan();
+  f.Tick(2);
+  ASSERT_FALSE(f.form.LGVPanel.Caption.empty());
+  f.bus.Unplug(met);
+  f.Rescan();
+  EXPECT_EQ(f.form.LGVPanel.Caption, "");
+  EXPECT_FALSE(f.engine.SelmetPresent);
+  EXPECT_FALSE(f.form.System1.Enabled);
+  // Re-plugged: claimed again and its calibration read again.
+  f.PlugMeter();
+  f.Rescan();
+  EXPECT_TRUE(f.engine.SelmetPresent);
+  EXPECT_EQ(f.meters[1]->loads, 1);
+}
+
+TEST(Discovery, ADeclaredReportLongerThanTheBufferFillsOnlyTheBuffer) {
+  TDiscoveryFixture f;
+  THidDeviceInfo i = TDiscoveryFixture::Info("Selmet");
+  i.inputReportLength = 4096;
+  f.meters.push_back(std::make_shared<test::TCountingMeter>());
+  f.bus.Plug(i, f.meters.back());
+  f.Rescan();
+  ASSERT_TRUE(f.engine.SelmetPresent);
+  f.Tick(3);
+  EXPECT_EQ(f.meters[0]->longestRead.load(), kMeterReportSize);
+  EXPECT_GT(f.engine.MeterCounts.load(), 0);
+}
+
+}  // namespace
+}  // namespace selvane

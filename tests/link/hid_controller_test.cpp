@@ -1,0 +1,175 @@
+// The controller over the virtual bus: the order of its events, claims, and
+// what a device object does once its device has gone.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "link/hid_controller.h"
+#include "sim/virtual_bus.h"
+#include "support/discovery_fixture.h"
+
+namespace selvane {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Records the events as "+name", "-name", "?name@idx"; hooks run inside them.
+class TEventLog : public IHidEvents {
+ public:
+  void OnArrival(IHidDevice& d) override {
+    log.push_back("+" + d.ProductString());
+    if (onArrival) onArrival(d);
+  }
+  bool OnEnumerate(IHidDevice& d, int idx) override {
+    log.push_back("?" + d.ProductString() + "@" + std::to_string(idx));
+    return onEnumerate ? onEnumerate(d, idx) : true;
+  }
+  void OnRemoval(IHidDevice& d) override {
+    log.push_back("-" + d.ProductString());
+    removed.push_back(&d);
+  }
+  std::vector<std::string> log;
+  std::vector<IHidDevice*> removed;
+  std::function<void(IHidDevice&)> onArrival;
+  std::function<bool(IHidDevice&, int)> onEnumerate;
+};
+
+struct ControllerTest : ::testing::Test {
+  ControllerTest() { ctl.SetEvents(&events); }
+  std::string Plug(const std::string& name, size_t featureLength = 4) {
+    THidDeviceInfo i = test::TDiscoveryFixture::Info(name);
+    i.featureReportLength = featureLength;
+    devices.push_back(std::make_shared<test::TWordRecorder>());
+    return bus.Plug(i, devices.back());
+  }
+  sim::TVirtualBus bus;
+  THidController ctl{bus};
+  TEventLog events;
+  std::vector<std::shared_ptr<test::TWordRecorder>> devices;
+};
+
+TEST_F(ControllerTest, RemovalsBeforeArrivalsAndNewDevicesAppended) {
+  const std::string a = Plug("A");
+  Plug("B");
+  ctl.Rescan();
+  EXPECT_THAT(events.log, ElementsAre("+A", "+B"));
+  events.log.clear();
+  bus.Unplug(a);
+  Plug("C");
+  ctl.Rescan();
+  EXPECT_THAT(events.log, ElementsAre("-A", "+C"));
+  events.log.clear();
+  ctl.Rescan();  // no change, no event
+  EXPECT_TRUE(events.log.empty());
+  ctl.EnumerateDevices();
+  EXPECT_THAT(events.log, ElementsAre("?B@0", "?C@1"));
+  events.log.clear();
+  events.onEnumerate = [](IHidDevice&, int) { return false; };
+  ctl.EnumerateDevices();
+  EXPECT_THAT(events.log, ElementsAre("?B@0"));
+}
+
+TEST_F(ControllerTest, ChangesDuringAHandlerAreReportedRightAfterItNeverNested) {
+  Plug("A");
+  const std::string b = Plug("B");
+  bool inside = false;
+  events.onArrival = [&](IHidDevice& d) {
+    ASSERT_FALSE(inside);
+    inside = true;
+    if (d.ProductString() == "A") {
+      // A modal box in a handler lets the window glue run a rescan.
+      bus.Unplug(b);
+      Plug("D");
+      ctl.Rescan();
+    }
+    inside = false;
+  };
+  ctl.Rescan();
+  EXPECT_THAT(events.log, ElementsAre("+A", "+B", "-B", "+D"));
+}
+
+TEST_F(ControllerTest, AClaimIsNeverHandedOutAgainAndOutlivesItsDevice) {
+  const std::string key = Plug("Selgen", 9);
+  ctl.Rescan();
+  std::string error;
+  IHidDevice* dev = ctl.ClaimDevice(0, error);
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(ctl.ClaimDevice(0, error), nullptr);
+  EXPECT_EQ(error, "already claimed");
+  EXPECT_EQ(ctl.ClaimDevice(1, error), nullptr);
+  EXPECT_EQ(ctl.ClaimDevice(-1, error), nullptr);
+
+  // The word goes out padded with zeros to the feature report length.
+  EXPECT_TRUE(dev->SendWord(0xC000F9));
+  EXPECT_TRUE(dev->SendWord(0x102100));
+  EXPECT_THAT(devices[0]->Take(), ElementsAre(0xC000F9u, 0x102100u));
+  EXPECT_THAT(devices[0]->Lengths(), ElementsAre(9u, 9u));
+  EXPECT_TRUE(devices[0]->TailZero());
+
+  bus.Unplug(key);
+  ctl.Rescan();
+  ASSERT_THAT(events.removed, ElementsAre(dev));
+  EXPECT_EQ(ctl.Count(), 0);
+  // Still a valid object: every transfer fails and leaves the buffer alone.
+  EXPECT_FALSE(dev->SendWord(1));
+  uint8_t buf[83];
+  std::memset(buf, 0x5A, sizeof buf);
+  EXPECT_FALSE(dev->ReadInputReport(buf, sizeof buf));
+  EXPECT_FALSE(dev->ReadFeature(buf, 10));
+  EXPECT_FALSE(dev->SendFeature(buf, 10));
+  for (uint8_t b : buf) ASSERT_EQ(b, 0x5A);
+  EXPECT_TRUE(devices[0]->Take().empty());
+}
+
+TEST_F(ControllerTest, AFailedOpenLeavesTheDeviceUnclaimedForALaterTry) {
+  const std::string key = Plug("Selmet");
+  bus.SetOpenError(key, "permission denied");
+  ctl.Rescan();
+  std::string error;
+  EXPECT_EQ(ctl.ClaimDevice(0, error), nullptr);
+  EXPECT_EQ(error, "permission denied");
+  bus.SetOpenError(key, "");
+  EXPECT_NE(ctl.ClaimDevice(0, error), nullptr);
+}
+
+// A meter whose reads answer with a short report or not at all.
+class TShortMeter : public sim::IVirtualDevice {
+ public:
+  bool SendFeature(const uint8_t*, size_t) override { return true; }
+  bool ReadFeature(uint8_t*, size_t) override { return false; }
+  bool ReadInputReport(uint8_t* buf, size_t len) override {
+    if (fail) {
+      std::memset(buf, 0xEE, len);  // scribbles, then reports failure
+      return false;
+    }
+    buf[1] = 7;
+    return true;
+  }
+  bool fail = false;
+};
+
+TEST_F(ControllerTest, AFailedReadLeavesTheBufferAsItWas) {
+  auto meter = std::make_shared<TShortMeter>();
+  bus.Plug(test::TDiscoveryFixture::Info("Selmet"), meter);
+  ctl.Rescan();
+  std::string error;
+  IHidDevice* dev = ctl.ClaimDevice(0, error);
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(dev->InputReportLength(), 83u);
+  uint8_t buf[83] = {};
+  buf[5] = 0x33;
+  EXPECT_TRUE(dev->ReadInputReport(buf, sizeof buf));
+  EXPECT_EQ(buf[1], 7);
+  EXPECT_EQ(buf[5], 0x33);  // a short answer keeps what it did not write
+  meter->fail = true;
+  EXPECT_FALSE(dev->ReadInputReport(buf, sizeof buf));
+  EXPECT_EQ(buf[1], 7);
+  EXPECT_EQ(buf[2], 0);
+}
+
+}  // namespace
+}  // namespace selvane
