@@ -19,7 +19,8 @@ std::string QText(double q) {
 
 TPeakResult FindPeak(const TChArray& data, double start, double stop) {
   TPeakResult r;
-  if (!IsCompleteTrace(data)) return r;
+  // A trace swept downward (start typed above stop) is not drawn either.
+  if (!IsCompleteTrace(data) || !(start > 0) || !(stop > start)) return r;
   const size_t n = data.Size();
   // Read once: the timer thread may be storing a repeated sweep meanwhile.
   std::vector<int32_t> v(n);

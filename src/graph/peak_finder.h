@@ -32,7 +32,8 @@ struct TPeakResult {
   std::optional<double> centreFreq, bandwidth, q;
 };
 
-// `data` runs from `start` to `stop` Hz; an incomplete trace gives found false.
+// `data` runs from `start` to `stop` Hz; an incomplete trace, or one whose
+// stop is not above its start, gives found false.
 TPeakResult FindPeak(const TChArray& data, double start, double stop);
 
 // The readout line: "f0 = ...  BW = ...  Q = ..." with both crossings, else

@@ -116,6 +116,8 @@ TEST(FindPeak, NeedsACompleteTrace) {
   EXPECT_FALSE(FindPeak(t, 100, 1000).found);
   EXPECT_EQ(PeakText(FindPeak(t, 100, 1000)), "");
   EXPECT_FALSE(FindPeak(TChArray(1, 0), 100, 1000).found);
+  EXPECT_FALSE(FindPeak(TChArray(5, 0), 1000, 100).found);  // swept downward
+  EXPECT_FALSE(FindPeak(TChArray(5, 0), 1000, 1000).found);
 }
 
 TEST(PeakText, CentreBandwidthAndQ) {
