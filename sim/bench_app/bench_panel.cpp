@@ -1,0 +1,122 @@
+#include "sim/bench_app/bench_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace selvane::sim {
+
+namespace {
+
+enum TDeviceRow { kThrough, kDemo, kRcLowPass, kRlcBandPass, kAttenuator };
+
+}  // namespace
+
+TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent), bench_(bench) {
+  setWindowTitle("Selvane bench");
+  // Closing the analyzer ends the program; this panel alone keeps nothing alive.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  auto* top = new QVBoxLayout(this);
+
+  auto* dutBox = new QGroupBox("Device under test");
+  auto* dutForm = new QFormLayout(dutBox);
+  device_ = new QComboBox;
+  device_->addItems({"Through connection", "Demo resonance, 10 kHz", "RC low-pass, 1 kHz",
+                     "RLC band-pass, 10 kHz", "20 dB attenuator"});
+  device_->setCurrentIndex(kThrough);
+  dutForm->addRow("Device:", device_);
+  q_ = Number(0.1, 100, 0.5, 2, "");
+  q_->setValue(2);
+  dutForm->addRow("Band-pass Q:", q_);
+  top->addWidget(dutBox);
+
+  auto* plugBox = new QGroupBox("Instruments");
+  auto* plugs = new QVBoxLayout(plugBox);
+  auto* gen = new QCheckBox("Generator (Selgen) plugged in");
+  auto* met = new QCheckBox("Meter (Selmet) plugged in");
+  auto* probe = new QCheckBox("10:1 probe on the meter");
+  gen->setChecked(bench_.GeneratorPlugged());
+  met->setChecked(bench_.MeterPlugged());
+  probe->setChecked(bench_.Probe());
+  plugs->addWidget(gen);
+  plugs->addWidget(met);
+  plugs->addWidget(probe);
+  top->addWidget(plugBox);
+
+  auto* meterBox = new QGroupBox("Meter errors");
+  auto* meterForm = new QFormLayout(meterBox);
+  gainLow_ = Number(-50, 50, 0.5, 1, " %");
+  gainHigh_ = Number(-50, 50, 0.5, 1, " %");
+  offsetLow_ = Number(-20, 20, 0.1, 2, " dB");
+  offsetHigh_ = Number(-20, 20, 0.1, 2, " dB");
+  noise_ = Number(0, 500, 1, 1, " counts");
+  meterForm->addRow("Gain error at 10 Hz:", gainLow_);
+  meterForm->addRow("Gain error at 15 MHz:", gainHigh_);
+  meterForm->addRow("Offset error at 10 Hz:", offsetLow_);
+  meterForm->addRow("Offset error at 15 MHz:", offsetHigh_);
+  meterForm->addRow("Noise (rms):", noise_);
+  auto* records = new QCheckBox("Calibration records valid");
+  records->setChecked(true);
+  meterForm->addRow(records);
+  top->addWidget(meterBox);
+  top->addStretch();
+
+  connect(device_, &QComboBox::currentIndexChanged, this, [this] { ApplyDevice(); });
+  connect(q_, &QDoubleSpinBox::valueChanged, this, [this] { ApplyDevice(); });
+  connect(gen, &QCheckBox::toggled, this, [this](bool on) { on ? bench_.PlugGenerator() : bench_.UnplugGenerator(); });
+  connect(met, &QCheckBox::toggled, this, [this](bool on) { on ? bench_.PlugMeter() : bench_.UnplugMeter(); });
+  connect(probe, &QCheckBox::toggled, this, [this](bool on) { bench_.SetProbe(on); });
+  for (QDoubleSpinBox* s : {gainLow_, gainHigh_, offsetLow_, offsetHigh_, noise_})
+    connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ApplyErrors(); });
+  // A fresh meter holds no valid record; the analyzer notices at the next plug-in.
+  connect(records, &QCheckBox::toggled, this, [this](bool valid) {
+    valid ? bench_.Meter().StoreIdealRecords() : bench_.Meter().Records().Clear();
+  });
+  ApplyDevice();
+}
+
+void TBenchPanel::ShowAtScreenEdge() {
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    move(room.right() - frameGeometry().width() + 1, room.top());
+  }
+  show();
+}
+
+QDoubleSpinBox* TBenchPanel::Number(double min, double max, double step, int decimals, const QString& suffix) {
+  auto* s = new QDoubleSpinBox;
+  s->setRange(min, max);
+  s->setSingleStep(step);
+  s->setDecimals(decimals);
+  s->setSuffix(suffix);
+  return s;
+}
+
+void TBenchPanel::ApplyDevice() {
+  q_->setEnabled(device_->currentIndex() == kRlcBandPass);
+  switch (device_->currentIndex()) {
+    case kDemo: bench_.SetDevice(MakeDemoResonance()); break;
+    case kRcLowPass: bench_.SetDevice(MakeRcLowPass(1000)); break;
+    case kRlcBandPass: bench_.SetDevice(MakeRlcBandPass(10000, q_->value())); break;
+    case kAttenuator: bench_.SetDevice(MakeAttenuator20Db()); break;
+    default: bench_.SetDevice(MakeThrough()); break;
+  }
+}
+
+void TBenchPanel::ApplyErrors() {
+  TMeterErrors e = bench_.Meter().Errors();
+  e.gainErrorLow = gainLow_->value() / 100;
+  e.gainErrorHigh = gainHigh_->value() / 100;
+  e.offsetErrorLowDb = offsetLow_->value();
+  e.offsetErrorHighDb = offsetHigh_->value();
+  e.noiseCounts = noise_->value();
+  bench_.Meter().SetErrors(e);
+}
+
+}  // namespace selvane::sim

@@ -1,0 +1,39 @@
+// The bench program's companion window: the device under test, the two
+// instruments' plugs, the 10:1 probe, and the virtual meter's errors, noise
+// and calibration records. Window thread; every change goes straight to the
+// virtual bench, which the engine's timer thread reads on its own locks.
+#pragma once
+
+#include <QWidget>
+
+#include "sim/virtual_bench.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+
+namespace selvane::sim {
+
+class TBenchPanel final : public QWidget {
+ public:
+  explicit TBenchPanel(TVirtualBench& bench, QWidget* parent = nullptr);
+  // Shows the panel at the right edge of the screen, clear of the analyzer
+  // window, which opens in the middle.
+  void ShowAtScreenEdge();
+
+ private:
+  void ApplyDevice();
+  void ApplyErrors();
+  QDoubleSpinBox* Number(double min, double max, double step, int decimals, const QString& suffix);
+
+  TVirtualBench& bench_;
+  QComboBox* device_ = nullptr;
+  QDoubleSpinBox* q_ = nullptr;
+  QDoubleSpinBox* gainLow_ = nullptr;
+  QDoubleSpinBox* gainHigh_ = nullptr;
+  QDoubleSpinBox* offsetLow_ = nullptr;
+  QDoubleSpinBox* offsetHigh_ = nullptr;
+  QDoubleSpinBox* noise_ = nullptr;
+};
+
+}  // namespace selvane::sim
