@@ -16,7 +16,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "from 10 Hz to 15 MHz, reads the meter at every step and draws the"
   "amplitude response of the device under test in dB against log frequency."
   ""
-  "Without the instruments it sweeps a simulated resonance.")
+  "Without the instruments it sweeps a simulated resonance. A udev rule lets"
+  "the user at the seat open the instruments.")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/selvane/selvane)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
