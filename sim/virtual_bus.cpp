@@ -1,7 +1,6 @@
 #include "sim/virtual_bus.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace selvane::sim {
@@ -9,28 +8,33 @@ namespace selvane::sim {
 struct TVirtualBus::TSlot {
   THidDeviceInfo info;
   std::shared_ptr<IVirtualDevice> device;
-  std::atomic<bool> plugged{true};
+  // Held across each transfer and by the unplug, so once Unplug returns no
+  // transfer is under way on the device and none starts.
+  std::mutex transfer;
+  bool plugged = true;  // under transfer
 };
 
 namespace {
 
-// An open virtual device. Checks the slot's flag before every transfer, so a
-// transfer after the unplug never reaches the device.
+// An open virtual device: a transfer reaches the device only while it is
+// plugged in.
 class TVirtualTransport : public IHidTransport {
  public:
   explicit TVirtualTransport(std::shared_ptr<TVirtualBus::TSlot> slot) : slot_(std::move(slot)) {}
   bool SendFeature(const uint8_t* buf, size_t len) override {
-    return Live() && slot_->device->SendFeature(buf, len);
+    std::lock_guard lock(slot_->transfer);
+    return slot_->plugged && slot_->device->SendFeature(buf, len);
   }
   bool ReadFeature(uint8_t* buf, size_t len) override {
-    return Live() && slot_->device->ReadFeature(buf, len);
+    std::lock_guard lock(slot_->transfer);
+    return slot_->plugged && slot_->device->ReadFeature(buf, len);
   }
   bool ReadInputReport(uint8_t* buf, size_t len) override {
-    return Live() && slot_->device->ReadInputReport(buf, len);
+    std::lock_guard lock(slot_->transfer);
+    return slot_->plugged && slot_->device->ReadInputReport(buf, len);
   }
 
  private:
-  bool Live() const { return slot_->plugged.load(std::memory_order_acquire); }
   std::shared_ptr<TVirtualBus::TSlot> slot_;
 };
 
@@ -55,13 +59,20 @@ std::string TVirtualBus::Plug(THidDeviceInfo info, std::shared_ptr<IVirtualDevic
 }
 
 void TVirtualBus::Unplug(const std::string& key) {
+  std::shared_ptr<TSlot> slot;
   {
     std::lock_guard lock(mutex_);
     auto it = slots_.find(key);
     if (it == slots_.end()) return;
-    it->second->plugged.store(false, std::memory_order_release);
+    slot = std::move(it->second);
     slots_.erase(it);
     openErrors_.erase(key);
+  }
+  {
+    // Waits for a transfer under way; never under mutex_, since a transfer
+    // may take its time in the device.
+    std::lock_guard lock(slot->transfer);
+    slot->plugged = false;
   }
   NotifyChange();
 }

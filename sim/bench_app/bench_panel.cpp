@@ -46,6 +46,10 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   plugs->addWidget(gen);
   plugs->addWidget(met);
   plugs->addWidget(probe);
+  auto* clockForm = new QFormLayout;
+  auto* clockPpm = Number(-1000, 1000, 10, 1, " ppm");
+  clockForm->addRow("Generator clock error:", clockPpm);
+  plugs->addLayout(clockForm);
   top->addWidget(plugBox);
 
   auto* meterBox = new QGroupBox("Meter errors");
@@ -71,6 +75,7 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   connect(gen, &QCheckBox::toggled, this, [this](bool on) { on ? bench_.PlugGenerator() : bench_.UnplugGenerator(); });
   connect(met, &QCheckBox::toggled, this, [this](bool on) { on ? bench_.PlugMeter() : bench_.UnplugMeter(); });
   connect(probe, &QCheckBox::toggled, this, [this](bool on) { bench_.SetProbe(on); });
+  connect(clockPpm, &QDoubleSpinBox::valueChanged, this, [this](double ppm) { bench_.Generator().SetClockErrorPpm(ppm); });
   for (QDoubleSpinBox* s : {gainLow_, gainHigh_, offsetLow_, offsetHigh_, noise_})
     connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ApplyErrors(); });
   // A fresh meter holds no valid record; the analyzer notices at the next plug-in.

@@ -1,7 +1,8 @@
 // The bench program's companion window: the device under test, the two
-// instruments' plugs, the 10:1 probe, and the virtual meter's errors, noise
-// and calibration records. Window thread; every change goes straight to the
-// virtual bench, which the engine's timer thread reads on its own locks.
+// instruments' plugs, the 10:1 probe, the generator's clock error, and the
+// virtual meter's errors, noise and calibration records. Window thread;
+// every change goes straight to the virtual bench, which the engine's timer
+// thread reads under the bench's own locks.
 #pragma once
 
 #include <QWidget>
