@@ -124,15 +124,16 @@ struct TTickThreadFixture {
 // and nothing may be left holding afterwards.
 TEST(ThreadedEngine, HoldsSurviveTheTicksOwnRestarts) {
   TTickThreadFixture f;
+  f.form.SwGaugeBar.SetPosition(100);  // long restarts: each empties 2001 points
   f.StartTicks([&] {
     f.engine.SettleCount = 0;
     f.engine.SweepRestart = true;
   });
   int droppedWhileHeld = 0;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     if (i % 2 == 0) {
       TEngine::THold hold(f.engine);
-      for (int k = 0; k < 20; ++k) {
+      for (int k = 0; k < 5; ++k) {
         if (!f.engine.EngineHold) ++droppedWhileHeld;
         std::this_thread::yield();
       }
@@ -154,11 +155,18 @@ TEST(ThreadedEngine, HoldsSurviveTheTicksOwnRestarts) {
 
 // Valid range entries during a run, against ticks that are ready to restart
 // at once: whichever tick serves the restart must find the trace marked
-// invalid and empty it.
+// invalid and empty it. A watcher checks that a restart is never asked for
+// on a trace that is still marked valid.
 TEST(ThreadedEngine, RangeEntryRestartsOnAnEmptiedTrace) {
   TTickThreadFixture f;
   f.form.SwGaugeBar.SetPosition(100);  // a long trace that no burst of ticks fills
   f.StartTicks([] {});
+  std::atomic<int> restartOnValidTrace{0};
+  std::atomic<bool> watching{true};
+  std::thread watcher([&] {
+    while (watching)
+      if (f.engine.SweepRestart && !f.engine.TraceInvalid) ++restartOnValidTrace;
+  });
   constexpr int32_t kOld = 1234567;
   int kept = 0;
   for (int i = 0; i < 1000; ++i) {
@@ -177,8 +185,11 @@ TEST(ThreadedEngine, RangeEntryRestartsOnAnEmptiedTrace) {
     kept += f.engine.TraceBuf->Get(LengthOf(f.engine.TraceBuf) - 1) == kOld;
     f.window.Drain();
   }
+  watching = false;
+  watcher.join();
   f.Stop();
   EXPECT_EQ(kept, 0) << "restarts that kept the old trace";
+  EXPECT_EQ(restartOnValidTrace, 0);
 }
 
 }  // namespace
