@@ -1,6 +1,8 @@
 // Cost of one graph frame: RenderScreen with a live trace of 2001 points, an
-// overlay and four cursors, at three sizes; beside it the same trace and grid
-// drawn by Qt Charts, and the ratio of the two at 1920 x 1080.
+// overlay and four cursors, at three sizes; the same frame zoomed in (a level
+// range of 3 units that every segment crosses, a view of 0.001 decade),
+// which must cost no more; beside it the same trace and grid drawn by Qt
+// Charts, and the ratio of the two at 1920 x 1080.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -34,8 +36,10 @@ double Response(int k) {
   return 20 * std::log10(b / std::sqrt(1 - 1.999 * b * b + b * b * b * b)) - 20;
 }
 
+enum class View { Default, FlatFit, Narrow };
+
 struct Scene {
-  Scene(int w, int h) : bitmap(screen) {
+  Scene(int w, int h, View view = View::Default) : bitmap(screen) {
         bitmap.SetFont(GraphLabelFont());
     for (int ch = 0; ch < 2; ++ch) {
       TChannel& c = screen.Channels[ch];
@@ -44,6 +48,16 @@ struct Scene {
       c.StartFreq = screen.Markers[1].Freq.load();
       c.StopFreq = screen.Markers[2].Freq.load();
       c.Visible = true;
+    }
+    if (view == View::FlatFit) {
+      // Zoom fit on a trace flat to 3 units, then a sweep swinging by 2 dB.
+      screen.LevelTop = -99997;
+      screen.LevelBottom = -100000;
+      for (int k = 0; k < kPoints; ++k) screen.Channels[0].Data->Set(k, k % 2 ? 0 : -200000);
+    }
+    if (view == View::Narrow) {
+      screen.SetMarkerFreq(2, 1000 * std::pow(10.0, 0.001));
+      screen.SetMarkerFreq(1, 1000);
     }
     screen.SetSweeping(true);
     screen.SetPointIndex(1500);
@@ -54,8 +68,8 @@ struct Scene {
   TFRABitmap bitmap;
 };
 
-void BM_RenderScreen(benchmark::State& state, int w, int h) {
-  Scene scene(w, h);
+void BM_RenderScreen(benchmark::State& state, int w, int h, View view) {
+  Scene scene(w, h, view);
   for (auto _ : state) benchmark::DoNotOptimize(scene.bitmap.RenderScreen().constBits());
 }
 
@@ -131,7 +145,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const struct { const char* name; int w, h; } sizes[] = {{"800x540", 800, 540}, {"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}};
   for (const auto& s : sizes) {
-    benchmark::RegisterBenchmark((std::string("BM_RenderScreen/") + s.name).c_str(), BM_RenderScreen, s.w, s.h)
+    benchmark::RegisterBenchmark((std::string("BM_RenderScreen/") + s.name).c_str(), BM_RenderScreen, s.w, s.h,
+                                 View::Default)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("BM_RenderScreen_FlatFit/") + s.name).c_str(), BM_RenderScreen, s.w,
+                                 s.h, View::FlatFit)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("BM_RenderScreen_Narrow/") + s.name).c_str(), BM_RenderScreen, s.w, s.h,
+                                 View::Narrow)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("BM_ClearOnly/") + s.name).c_str(), BM_ClearOnly, s.w, s.h)
         ->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 
 #include <QFontInfo>
 
+#include "graph/cursor_readouts.h"
 #include "qtgui/graph_canvas.h"
 #include "values/scales.h"
 #include "values/value_texts.h"
@@ -19,7 +20,6 @@ const char* const kUnitPrefixes[3] = {"", "K", "M"};
 constexpr int kGlyph[8][2] = {{-4, 3}, {0, -1}, {0, -10}, {-4, -14}, {4, -14}, {0, -10}, {0, -1}, {4, 3}};
 constexpr TColor kButtonFace = 0xF0F0F0;
 constexpr TColor kOrange = 0x0040D0;
-constexpr int kEmptyRow = 0x7FFFFFFF;
 constexpr TColor kGridLine = 0x707070;
 
 // Pixel coordinates far outside the picture are saturated before they become
@@ -30,6 +30,20 @@ int SatRound(long double v) {
   if (v > kLimit) return 1000000;
   return RoundInt(static_cast<double>(v));
 }
+
+// Nearest, ties to even, saturated to the walk's coordinate limit: the
+// vertices of a zoomed-in trace lie far outside the plot.
+int64_t RoundWide(long double v) {
+  constexpr long double kLimit = static_cast<long double>(kPixelLimit);
+  if (!(v > -kLimit)) return -kPixelLimit;
+  if (v >= kLimit) return kPixelLimit;
+  const long double fl = std::floor(v);
+  const long double diff = v - fl;
+  const int64_t r = static_cast<int64_t>(fl);
+  return (diff > 0.5L || (diff == 0.5L && (r & 1) != 0)) ? r + 1 : r;
+}
+
+int64_t SatAdd(int64_t a, int64_t b) { return std::clamp(a + b, -kPixelLimit, kPixelLimit); }
 
 long double Frac(long double x) { return x - std::trunc(x); }
 
@@ -61,7 +75,7 @@ TFRABitmap::~TFRABitmap() = default;
 
 void TFRABitmap::SetFont(const QFont& font) {
   font_ = font;
-  texts_.clear();
+  store_.texts.clear();
   s_.FontColor = clSilver;
 }
 
@@ -74,7 +88,7 @@ const QImage& TFRABitmap::ResizeScreen(int width, int height) {
 }
 
 const QImage& TFRABitmap::RenderScreen() {
-  TGraphCanvas c(bitmap_, font_, texts_);
+  TGraphCanvas c(bitmap_, font_, store_);
   DrawFrame(c);
   DrawGrid(c);
   DrawTraces(c);
@@ -83,10 +97,18 @@ const QImage& TFRABitmap::RenderScreen() {
   return bitmap_;
 }
 
-int TFRABitmap::ViewX(double f) const {
+int64_t TFRABitmap::ViewX(double f) const {
   const long double lg = std::log10(static_cast<long double>(f));
-  return s_.PlotLeft + SatRound((lg - s_.ViewLogStart) * s_.PlotWidth / s_.ViewDecades);
+  return SatAdd(s_.PlotLeft, RoundWide((lg - s_.ViewLogStart) * s_.PlotWidth / s_.ViewDecades));
 }
+
+int64_t TFRABitmap::Row(int32_t level) const {
+  // As TFRAScreen::LevelToY, without its 32-bit limit.
+  const double g = s_.LevelTop * s_.PixPerLevel + s_.PlotTop;
+  return RoundWide(g - level * s_.PixPerLevel);
+}
+
+TClipBox TFRABitmap::PlotClip() const { return {s_.PlotLeft, s_.PlotTop, s_.PlotRight + 1, s_.PlotBottom}; }
 
 void TFRABitmap::DrawFrame(TGraphCanvas& c) {
   s_.ComputeLayout();
@@ -140,6 +162,8 @@ void TFRABitmap::DrawFrame(TGraphCanvas& c) {
 }
 
 void TFRABitmap::DrawGrid(TGraphCanvas& c) {
+  // The border and every grid label are medium grey; the band's labels stay
+  // in the font's silver.
   constexpr TColor kBorder = 0xA4A0A0;
   c.FrameRect(s_.PlotLeft - 1, s_.PlotTop - 1, s_.PlotRight + 3, s_.PlotBottom + 2, kBorder);
   const int h = c.FontHeight() / 2;
@@ -169,7 +193,7 @@ void TFRABitmap::DrawGrid(TGraphCanvas& c) {
     if (y <= s_.PlotTop) continue;
     if (y >= s_.PlotTop + 2 * h && y <= s_.PlotBottom - h && (!everySecond || (k & 1))) {
       const QString label = QString::number((top - k) * m);
-      c.TextOut(s_.PlotLeft - c.TextWidth(label) - 4, y - h, label, s_.FontColor, s_.BackColor);
+      c.TextOut(s_.PlotLeft - c.TextWidth(label) - 4, y - h, label, kBorder, s_.BackColor);
     }
     c.HLine(s_.PlotLeft, s_.PlotRight + 2, y, kGridLine);
   }
@@ -177,7 +201,7 @@ void TFRABitmap::DrawGrid(TGraphCanvas& c) {
   // Frequency labels; the lines went in with the background.
   for (const TGridLabel& l : labels_) {
     const QString text = FreqLabel(l.exponent, l.i);
-    c.TextOut(l.x - c.TextWidth(text) / 2, s_.PlotBottom + 3, text, s_.FontColor, s_.BackColor);
+    c.TextOut(l.x - c.TextWidth(text) / 2, s_.PlotBottom + 3, text, kBorder, s_.BackColor);
   }
 }
 
@@ -222,36 +246,40 @@ void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
   const double startF = chan.StartFreq, stopF = chan.StopFreq;
   // A trace swept from above its stop has no column span to draw it on.
   if (!(startF > 0) || !(stopF >= startF)) return;
-  const int x0 = ViewX(startF), x1 = ViewX(stopF);
-  const int w = x1 - x0 + 1;
+  // Every vertex column follows from the trace's own two ends, however far
+  // outside the view they lie; only the walk below is limited to the plot.
+  const int64_t x0 = ViewX(startF), x1 = ViewX(stopF);
+  const int64_t w = x1 - x0 + 1;
+  if (w < 1) return;  // a plot narrower than one column
   long double dx = static_cast<long double>(w - 1) / last;
   int cur = -1;
   int32_t lo = 0x7FFFFFFF, hi = -0x7FFFFFFF;
   const bool live = ch == 0 && s_.Sweeping;
   const int32_t curPoint = s_.CurPoint;
-  auto row = [&](int32_t v) { return s_.LevelToY(v); };
 
+  // The vertex list holds levels; kEmptyPoint marks where the trace ends.
   if (last < w) {
-    vertex_.assign(last + 1, kEmptyRow);
+    levels_.assign(static_cast<size_t>(last) + 1, kEmptyPoint);
     for (int j = 0; j <= last; ++j) {
       if (live && j == curPoint) cur = j;
       const int32_t v = data.Get(j);
       if (v == kEmptyPoint) break;
-      vertex_[j] = row(v);
+      levels_[j] = v;
       if (ch == 0) lo = std::min(lo, v), hi = std::max(hi, v);
     }
   } else {
-    vertex_.assign(2 * w, kEmptyRow);
+    const int columns = static_cast<int>(w);  // w <= last here
+    levels_.assign(2 * static_cast<size_t>(columns), kEmptyPoint);
     int col = -1;
     int32_t cmin = 0, cmax = 0, cfirst = 0, clast = 0;
     auto flush = [&] {
       if (col < 0) return;
       const bool rising = clast >= cfirst;
-      vertex_[2 * col] = row(rising ? cmin : cmax);
-      vertex_[2 * col + 1] = row(rising ? cmax : cmin);
+      levels_[2 * col] = rising ? cmin : cmax;
+      levels_[2 * col + 1] = rising ? cmax : cmin;
     };
     for (int j = 0; j <= last; ++j) {
-      const int cj = RoundInt(static_cast<double>(j * dx));
+      const int cj = std::clamp(RoundInt(static_cast<double>(j * dx)), 0, columns - 1);
       if (live && j == curPoint) cur = 2 * cj - 1;
       const int32_t v = data.Get(j);
       if (v == kEmptyPoint) break;
@@ -271,28 +299,26 @@ void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
   s_.TraceMin = lo;
   s_.TraceMax = hi;
 
-  const int n = static_cast<int>(vertex_.size()) - 1;
-  int start;
-  if (dx == 0) {
-    start = n + 1;
-  } else {
-    start = SatRound((s_.PlotLeft - x0) / dx) - 1;
-    start = std::clamp(start, 1, n + 1);
-  }
-  if (vertex_[start - 1] == kEmptyRow) return;
+  const TClipBox clip = PlotClip();
+  const int n = static_cast<int>(levels_.size()) - 1;
+  int start = n + 1;
+  if (dx != 0) start = static_cast<int>(std::clamp<int64_t>(RoundWide((s_.PlotLeft - x0) / dx) - 1, 1, n + 1));
+  auto column = [&](int j) { return SatAdd(x0, RoundWide(j * dx)); };
   points_.clear();
-  points_.emplace_back(x0 + SatRound((start - 1) * dx), vertex_[start - 1]);
-  int r = 0;
+  if (levels_[start - 1] != kEmptyPoint) points_.push_back({column(start - 1), Row(levels_[start - 1])});
+  int64_t r = 0;
+  bool curShown = false;
   for (int j = start; j <= n; ++j) {
-    const int x = x0 + SatRound(j * dx);
-    if (j == cur) r = x;
-    if (vertex_[j] == kEmptyRow) break;
-    points_.emplace_back(x, vertex_[j]);
-    if (x > x1) break;
+    const int64_t x = column(j);
+    if (j == cur) r = x, curShown = true;
+    if (points_.empty() || levels_[j] == kEmptyPoint) break;
+    points_.push_back({x, Row(levels_[j])});
+    // Nothing right of the plot can be seen.
+    if (x > x1 || x > clip.right) break;
   }
-  const QRect clip(s_.PlotLeft, s_.PlotTop, s_.PlotRight + 2 - s_.PlotLeft, s_.PlotBottom + 1 - s_.PlotTop);
   c.Polyline(points_.data(), static_cast<int>(points_.size()), chan.Color, clip);
-  if (r > 0) c.VLine(r, s_.PlotTop, s_.PlotBottom + 1, kOrange);
+  // The point being measured, when its column lies in the plot.
+  if (curShown && r >= clip.left && r <= clip.right) c.VLine(static_cast<int>(r), clip.top, clip.bottom + 1, kOrange);
 }
 
 void TFRABitmap::DrawMarkers(TGraphCanvas& c) {
@@ -328,6 +354,28 @@ void TFRABitmap::DrawCursors(TGraphCanvas& c) {
     c.TextOut(s_.PlotLeft + 63 + 5 * freqW, 6, "d = " + Q(FreqToText(1, std::fabs(f[1] - f[0]))), clAqua, clNavy);
   if (horizontal)
     c.TextOut(s_.PlotLeft + 21 + 2 * levelW, 6, "d =" + Q(DbToText(std::fabs(l[1] - l[0]))), clAqua, clNavy);
+  DrawTraceReadouts(c, freqW);
+}
+
+void TFRABitmap::DrawTraceReadouts(TGraphCanvas& c, int freqW) {
+  // A second row just inside the plot: the live trace's level under each
+  // vertical cursor's frequency, their difference under the frequency
+  // difference, and the Peak line on the left (one row lower when it would
+  // reach the levels).
+  const TCursorReadouts r = CursorReadouts(s_);
+  const int y = s_.PlotTop + 2;
+  const int levelsX = s_.PlotLeft + 28 + (freqW + 7) * 3;
+  bool levels = false;
+  for (int n = 0; n < 2; ++n) {
+    if (r.level[n].empty()) continue;
+    c.TextOut(levelsX + (freqW + 7) * n, y, Q(r.level[n]), s_.Cursors[n].Color, clNavy);
+    levels = true;
+  }
+  if (!r.levelDiff.empty()) c.TextOut(s_.PlotLeft + 63 + 5 * freqW, y, Q(r.levelDiff), clAqua, clNavy);
+  if (r.peak.empty()) return;
+  const QString peak = Q(r.peak);
+  const bool below = levels && s_.PlotLeft + 7 + c.TextWidth(peak) + 7 > levelsX;
+  c.TextOut(s_.PlotLeft + 7, below ? y + c.FontHeight() : y, peak, clAqua, clNavy);
 }
 
 void TFRABitmap::DrawCursorLine(TGraphCanvas& c, TColor color, bool horizontal, int coordinate) {

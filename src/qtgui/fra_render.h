@@ -44,20 +44,26 @@ class TFRABitmap {
   void DrawMarkerGlyph(TGraphCanvas& c, TColor color, int x, int y);
   void DrawCursors(TGraphCanvas& c);
   void DrawCursorLine(TGraphCanvas& c, TColor color, bool horizontal, int coordinate);
+  // The cursors' second readout row: trace levels and the Peak line.
+  void DrawTraceReadouts(TGraphCanvas& c, int freqW);
   // Column of a frequency in the current view, saturated far outside it.
-  int ViewX(double f) const;
+  int64_t ViewX(double f) const;
+  // Row of a level in the current range, likewise.
+  int64_t Row(int32_t level) const;
+  // The plot area, both ends included: all trace drawing is limited to it.
+  TClipBox PlotClip() const;
 
   TFRAScreen& s_;
   QImage bitmap_;
   QFont font_;
-  std::vector<int> vertex_;  // reused between renders
-  std::vector<QPoint> points_;
+  std::vector<int32_t> levels_;  // a trace's vertex levels, reused between renders
+  std::vector<TPixel> points_;
   std::vector<int> lineX_;  // columns of the frequency grid
   struct TGridLabel {
     int x, exponent, i;
   };
   std::vector<TGridLabel> labels_;
-  TGraphCanvas::TTextCache texts_;  // prepared label texts
+  TGraphCanvas::TStore store_;  // prepared label texts, drawing buffers
 };
 
 }  // namespace selvane

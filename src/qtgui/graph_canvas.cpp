@@ -5,7 +5,7 @@
 
 namespace selvane {
 
-TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font, TTextCache& texts)
+TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font, TStore& store)
     : image_(image),
       bits_(image.bits()),
       bytesPerLine_(image.bytesPerLine()),
@@ -14,7 +14,8 @@ TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font, TTextCache& texts)
       font_(font),
       metrics_(font),
       fontHeight_(metrics_.height()),
-      texts_(texts) {}
+      store_(store),
+      texts_(store.texts) {}
 
 QPainter& TGraphCanvas::Painter() {
   if (!painter_) {
@@ -111,37 +112,64 @@ void TGraphCanvas::TextOut(int x, int y, const QString& s, TColor text, TColor b
   p.drawStaticText(x, y, t.text);
 }
 
-void TGraphCanvas::Polyline(const QPoint* points, int count, TColor c, const QRect& clip) {
+void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TClipBox& clip) {
   if (count < 1) return;
-  const QRect box = clip.intersected(QRect(0, 0, width_, height_));
-  const int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
+  const TClipBox box = clip.Intersect({0, 0, width_ - 1, height_ - 1});
+  if (box.Empty()) return;
   const QRgb rgb = ToRgb(c);
-  auto plot = [&](int x, int y) {
-    if (x >= left && x <= right && y >= top && y <= bottom) Row(y)[x] = rgb;
-  };
+  QRgb* bits = reinterpret_cast<QRgb*>(bits_);
+  const ptrdiff_t stride = bytesPerLine_ / static_cast<qsizetype>(sizeof(QRgb));
+  std::vector<TClippedWalk>& walks = store_.walks;
+  walks.clear();
+  int64_t steep = 0;
   for (int k = 0; k + 1 < count; ++k) {
-    int x = points[k].x(), y = points[k].y();
-    const int x1 = points[k + 1].x(), y1 = points[k + 1].y();
-    // A segment wholly on one side of the clip box draws nothing.
-    if ((x < left && x1 < left) || (x > right && x1 > right) || (y < top && y1 < top) || (y > bottom && y1 > bottom))
+    TClippedWalk w;
+    if (!w.Prepare(points[k], points[k + 1], box)) continue;
+    if (!w.xMajor) steep += w.Pixels();
+    walks.push_back(w);
+  }
+  // Steep walks write one pixel per row, a cache line each. Where they cover
+  // much of the box (a zoom that every segment crosses), their vertical runs
+  // are gathered and merged column by column, so no pixel is written twice
+  // and each run is a plain strided store.
+  const bool merged = steep > box.Area() / 8;
+  std::vector<TClippedWalk::TRun>& runs = store_.runs;
+  runs.clear();
+  for (const TClippedWalk& w : walks) {
+    if (!merged || w.xMajor || w.longSide < 4 * w.shortSide) {
+      w.Write(bits, 0, 1, stride, rgb);
       continue;
-    const int dx = std::abs(x1 - x), sx = x < x1 ? 1 : -1;
-    const int dy = -std::abs(y1 - y), sy = y < y1 ? 1 : -1;
-    int err = dx + dy;
-    while (x != x1 || y != y1) {  // Bresenham, stopping before the end point
-      plot(x, y);
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y += sy;
-      }
+    }
+    w.Runs([&](TClippedWalk::TRun r) {
+      if (w.smajor < 0) r.major -= r.length - 1;  // top row first
+      runs.push_back(r);
+    });
+  }
+  std::sort(runs.begin(), runs.end(), [](const TClippedWalk::TRun& a, const TClippedWalk::TRun& b) {
+    return a.minor != b.minor ? a.minor < b.minor : a.major < b.major;
+  });
+  // Merge the runs of each column into disjoint ones.
+  std::vector<TColumnRun>& columns = store_.columns;
+  columns.clear();
+  for (size_t i = 0; i < runs.size();) {
+    TColumnRun m{runs[i].minor, runs[i].major, runs[i].major + runs[i].length};
+    for (++i; i < runs.size() && runs[i].minor == m.x && runs[i].major <= m.y1; ++i)
+      m.y1 = std::max(m.y1, runs[i].major + runs[i].length);
+    columns.push_back(m);
+  }
+  // Band by band of rows: a band's lines and pages stay cached while every
+  // column writes its part.
+  constexpr int kBand = 16;
+  for (int top = box.top; !columns.empty() && top <= box.bottom; top += kBand) {
+    const int64_t end = std::min(box.bottom + 1, top + kBand);
+    for (const TColumnRun& r : columns) {
+      const int64_t y0 = std::max<int64_t>(r.y0, top), y1 = std::min(r.y1, end);
+      QRgb* p = Row(static_cast<int>(y0)) + r.x;
+      for (int64_t n = y1 - y0; n > 0; --n, p += stride) *p = rgb;
     }
   }
-  plot(points[count - 1].x(), points[count - 1].y());
+  const TPixel& end = points[count - 1];
+  if (box.Contains(end.x, end.y)) Row(static_cast<int>(end.y))[end.x] = rgb;
 }
 
 void TGraphCanvas::Polygon(const QPoint* points, int count, TColor c) {

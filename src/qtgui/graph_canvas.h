@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "graph/fra_screen.h"
+#include "qtgui/clipped_line.h"
 
 namespace selvane {
 
@@ -31,9 +32,20 @@ class TGraphCanvas {
     int width;
   };
   using TTextCache = QHash<QString, TPreparedText>;
+  // Rows y0 .. y1 - 1 of column x.
+  struct TColumnRun {
+    int64_t x, y0, y1;
+  };
+  // What a canvas keeps between renders: prepared label texts, and the
+  // buffers of the trace drawing.
+  struct TStore {
+    TTextCache texts;
+    std::vector<TClippedWalk> walks;
+    std::vector<TClippedWalk::TRun> runs;
+    std::vector<TColumnRun> columns;
+  };
 
-  // `texts` keeps prepared label texts between renders.
-  TGraphCanvas(QImage& image, const QFont& font, TTextCache& texts);
+  TGraphCanvas(QImage& image, const QFont& font, TStore& store);
 
   // [left, right) x [top, bottom), clipped to the image.
   void FillRect(int left, int top, int right, int bottom, TColor c);
@@ -50,8 +62,9 @@ class TGraphCanvas {
   // The text's cell painted opaquely in `brush`, its top-left corner at (x, y).
   void TextOut(int x, int y, const QString& s, TColor text, TColor brush);
   // A polyline through `points`, each segment stopping before its end point,
-  // then the final end pixel; everything clipped to `clip`.
-  void Polyline(const QPoint* points, int count, TColor c, const QRect& clip);
+  // then the final end pixel; everything clipped to `clip`. Each segment is
+  // cut to the box before it is walked, so the cost follows the box.
+  void Polyline(const TPixel* points, int count, TColor c, const TClipBox& clip);
   void Polygon(const QPoint* points, int count, TColor c);
 
  private:
@@ -67,6 +80,7 @@ class TGraphCanvas {
   int fontHeight_;
   const TPreparedText& Prepared(const QString& s);
 
+  TStore& store_;
   TTextCache& texts_;
   std::optional<QPainter> painter_;  // one painter for all texts and lines of a render
 };

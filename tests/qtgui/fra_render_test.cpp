@@ -3,41 +3,15 @@
 #include "qtgui/fra_render.h"
 
 #include <QFont>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "qtgui/render_fixture.h"
 #include "values/scales.h"
 
 namespace selvane {
 namespace {
-
-constexpr QRgb kGrid = qRgb(0x70, 0x70, 0x70);
-
-class RenderTest : public ::testing::Test {
- protected:
-  RenderTest() : bitmap(screen) {
-        bitmap.SetFont(GraphLabelFont());
-  }
-  const QImage& Render(int w = 709, int h = 369) { return bitmap.ResizeScreen(w, h); }
-  std::vector<int> GridRows(const QImage& img, int x) {
-    std::vector<int> rows;
-    for (int y = screen.PlotTop; y <= screen.PlotBottom; ++y)
-      if (img.pixel(x, y) == kGrid) rows.push_back(y);
-    return rows;
-  }
-  std::vector<int> GridColumns(const QImage& img, int y) {
-    std::vector<int> cols;
-    for (int x = screen.PlotLeft; x <= screen.PlotRight + 1; ++x)
-      if (img.pixel(x, y) == kGrid) cols.push_back(x);
-    return cols;
-  }
-  int ViewColumn(double f) {
-    screen.ComputeLayout();
-    return screen.FreqToX(false, f);
-  }
-  TFRAScreen screen;
-  TFRABitmap bitmap;
-};
 
 TEST_F(RenderTest, DefaultLevelGrid) {
   const QImage& img = Render();
@@ -95,8 +69,8 @@ TEST_F(RenderTest, NarrowAndReversedViewsRenderSafely) {
   Render(1, 1);
 }
 
-constexpr QRgb kOrange = qRgb(0xD0, 0x40, 0x00);
-constexpr QRgb kAqua = qRgb(0, 255, 255);
+constexpr QRgb kOrange = kOrangeRgb;
+constexpr QRgb kAqua = kAquaRgb;
 
 class TraceRenderTest : public RenderTest {
  protected:
@@ -112,16 +86,7 @@ class TraceRenderTest : public RenderTest {
     screen.SetPointIndex(curPoint);
   }
   std::vector<int> ColumnsOf(const QImage& img, QRgb color, int y) {
-    std::vector<int> cols;
-    for (int x = 0; x < img.width(); ++x)
-      if (img.pixel(x, y) == color) cols.push_back(x);
-    return cols;
-  }
-  int CountInPlot(const QImage& img, QRgb color) {
-    int n = 0;
-    for (int y = screen.PlotTop; y <= screen.PlotBottom; ++y)
-      for (int x = screen.PlotLeft; x <= screen.PlotRight + 1; ++x) n += img.pixel(x, y) == color;
-    return n;
+    return RenderTest::ColumnsOf(img, color, y, 0, img.width() - 1);
   }
 };
 
@@ -180,6 +145,10 @@ TEST_F(RenderTest, FrequencyLabelRules) {
   const Case cases[] = {
       // Four decades or more: the decade lines only.
       {10, 15000000, {100, 1000, 10000}, {200, 300, 500}},
+      {100, 1000000, {1000, 10000, 100000}, {200, 300, 500, 700, 2000, 3000, 20000, 50000}},
+      {30, 400000, {100, 1000, 10000}, {200, 300, 500, 700, 2000, 20000, 200000}},
+      // Just under four decades: 2, 3, 5 and 7 are labelled too.
+      {100, 950000, {200, 300, 500, 700, 2000, 3000, 20000, 50000}, {400, 4000}},
       // One to four decades: 1, 2, 3, 5 and 7 of each decade.
       {100, 100000, {200, 300, 500, 700, 1000, 2000}, {400, 600, 800, 900}},
       // Exactly one decade, as 100 Hz to 1 kHz.
@@ -193,6 +162,140 @@ TEST_F(RenderTest, FrequencyLabelRules) {
     const QImage& img = Render();
     for (double f : c.labelled) EXPECT_TRUE(LabelAt(img, screen, ViewColumn(f))) << c.start << ".." << c.stop << " " << f;
     for (double f : c.bare) EXPECT_FALSE(LabelAt(img, screen, ViewColumn(f))) << c.start << ".." << c.stop << " " << f;
+  }
+}
+
+// Text is smoothed over the navy background, so a label's pixels lie on the
+// blend from navy to its colour; grey and silver blends part clearly.
+TEST_F(RenderTest, GridLabelsAreGreyAndBandLabelsSilver) {
+  const QImage& img = Render();
+  const QRgb grey = qRgb(0xA0, 0xA0, 0xA4), silver = qRgb(0xC0, 0xC0, 0xC0);
+  auto onBlend = [](QRgb px, QRgb color) {
+    const int r = qRed(px);
+    if (r < 0x40 || qGreen(px) != r) return false;
+    const double b = 0x80 + (qBlue(color) - 0x80) * double(r) / qRed(color);
+    return std::abs(qBlue(px) - b) <= 2.5;
+  };
+  auto count = [&](QRgb color, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += onBlend(img.pixel(x, y), color);
+    return n;
+  };
+  const struct {
+    const char* name;
+    int x0, y0, x1, y1;
+    QRgb shown, absent;
+  } regions[] = {
+      {"level labels", 2, screen.PlotTop, screen.PlotLeft - 2, screen.PlotBottom, grey, silver},
+      {"frequency labels", screen.PlotLeft - 8, screen.PlotBottom + 3, screen.PlotRight + 8, screen.PlotBottom + 15,
+       grey, silver},
+      {"band labels", screen.PlotLeft - 8, screen.BandY - 25, screen.PlotRight + 8, screen.BandY - 13, silver, grey},
+  };
+  for (const auto& r : regions) {
+    EXPECT_GT(count(r.shown, r.x0, r.y0, r.x1, r.y1), 20) << r.name;
+    EXPECT_EQ(count(r.absent, r.x0, r.y0, r.x1, r.y1), 0) << r.name;
+  }
+}
+
+// The level grid's step follows the range: 1 dB up to 10 dB, 2 dB from 11,
+// 5 dB from 21, 10 dB from 51 dB; every line strictly inside the plot.
+TEST_F(RenderTest, LevelGridStepFollowsTheRange) {
+  const struct {
+    int32_t top, bottom;
+    int stepDb;
+  } cases[] = {{0, -1000000, 1},  {0, -1100000, 2}, {500000, -1500000, 2}, {0, -2000000, 2}, {0, -2100000, 5},
+               {0, -5000000, 5},  {0, -5100000, 10}, {-1000000, -11000000, 10}, {3000000, -9000000, 10},
+               {120000, -180000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.top << " .. " << c.bottom);
+    screen.LevelTop = c.top;
+    screen.LevelBottom = c.bottom;
+    const QImage& img = Render();
+    std::vector<int> want;
+    const int64_t step = c.stepDb * 100000LL;
+    for (int64_t level = (c.top / step) * step; level > c.bottom; level -= step) {
+      const int y = screen.PlotTop + RoundInt((c.top - level) * screen.PixPerLevel);
+      if (y > screen.PlotTop && y <= screen.PlotBottom - 1) want.push_back(y);
+    }
+    EXPECT_EQ(GridRows(img, screen.PlotLeft + 2), want);
+  }
+}
+
+TEST_F(RenderTest, LiveTraceLiesOverTheOverlay) {
+  auto wave = [](int k) { return -2000000 - (k % 11) * 250000; };
+  Fill(1, 201, 201, wave);
+  Fill(0, 201, 201, wave);
+  const QImage& same = Render();
+  EXPECT_GT(CountInPlot(same, kAquaRgb), 600);
+  EXPECT_EQ(CountInPlot(same, kFuchsiaRgb), 0);
+  Fill(1, 201, 201, [&](int k) { return wave(k) - 3000000; });
+  const QImage& apart = Render();
+  EXPECT_GT(CountInPlot(apart, kFuchsiaRgb), 600);
+}
+
+TEST_F(RenderTest, GeneratorMarkerLiesOverStartAndStop) {
+  screen.SetMarkerPos(1, 0.5);
+  screen.SetMarkerPos(2, 0.5);
+  screen.SetMarkerPos(0, 0.5);
+  const QImage& img = Render();
+  const int x = screen.PosToX(0.5), y = img.height() - 22;
+  const QRgb red = qRgb(0xFF, 0x00, 0x27), teal = qRgb(0x00, 0xC0, 0xC0);
+  // The glyph's spine runs from its top to its bottom, all red.
+  std::vector<int> spine;
+  for (int row = y - 14; row <= y + 3; ++row) spine.push_back(row);
+  EXPECT_EQ(RowsOf(img, red, x, 0, img.height() - 1), spine);
+  for (int col = x - 5; col <= x + 5; ++col) EXPECT_EQ(RowsOf(img, teal, col, 0, img.height() - 1), std::vector<int>{});
+}
+
+// A trace at one level is one row from its first point's column to its last
+// point's column, the end pixel included.
+TEST_F(RenderTest, FlatTraceCoversItsColumnsEndPixelIncluded) {
+  const struct {
+    int points, filled;
+  } cases[] = {{201, 100}, {201, 201}, {2001, 1000}, {2001, 2001}, {201, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.filled << " of " << c.points);
+    Fill(0, c.points, c.filled, [](int) { return -3000000; });
+    const QImage& img = Render();
+    const TChannel& live = screen.Channels[0];
+    const int x0 = screen.FreqToX(false, live.StartFreq), x1 = screen.FreqToX(false, live.StopFreq);
+    const int end = x0 + RoundInt((c.filled - 1) * double(x1 - x0) / (c.points - 1));
+    std::vector<int> want;
+    for (int x = x0; x <= end; ++x) want.push_back(x);
+    const int y = screen.LevelToY(-3000000);
+    EXPECT_EQ(ColumnsOf(img, kAquaRgb, y, 0, img.width() - 1), want);
+    EXPECT_EQ(CountInPlot(img, kAquaRgb), static_cast<int>(want.size()));
+  }
+}
+
+// The orange line marks the live trace's point while a sweep runs, nothing
+// else: not the overlay's, not a stopped sweep's.
+TEST_F(RenderTest, CurrentPointLineOnlyOnTheLiveTraceWhileSweeping) {
+  const struct {
+    const char* name;
+    bool liveShown, overlayShown, sweeping;
+    bool line;
+  } cases[] = {
+      {"live, sweeping", true, false, true, true},
+      {"live and overlay, sweeping", true, true, true, true},
+      {"live, stopped", true, true, false, false},
+      {"overlay alone, sweeping", false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill(0, 201, 120, [](int k) { return -2000000 - (k % 4) * 100000; });
+    Fill(1, 101, 101, [](int k) { return -4000000 - (k % 4) * 100000; });
+    screen.Channels[0].Visible = c.liveShown;
+    screen.Channels[1].Visible = c.overlayShown;
+    screen.SetSweeping(c.sweeping);
+    screen.SetPointIndex(80);
+    const QImage& img = Render();
+    const std::vector<int> want =
+        c.line ? std::vector<int>{screen.FreqToX(false, screen.Channels[0].StartFreq) + RoundInt(80 * 663 / 200.0)}
+               : std::vector<int>{};
+    for (int y = screen.PlotTop; y <= screen.PlotBottom; ++y)
+      ASSERT_EQ(ColumnsOf(img, kOrangeRgb, y, 0, img.width() - 1), want) << "row " << y;
   }
 }
 

@@ -1,0 +1,71 @@
+#include "qtgui/clipped_line.h"
+
+#include <algorithm>
+
+namespace selvane {
+
+TClipBox TClipBox::Intersect(const TClipBox& o) const {
+  return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+}
+
+namespace {
+
+using Wide = __int128;
+
+Wide CeilDiv(Wide n, Wide d) {  // d > 0
+  return n >= 0 ? (n + d - 1) / d : -((-n) / d);
+}
+
+}  // namespace
+
+bool TClippedWalk::Prepare(TPixel a, TPixel b, const TClipBox& box) {
+  TClippedWalk& w = *this;
+  if (box.Empty()) return false;
+  if ((a.x < box.left && b.x < box.left) || (a.x > box.right && b.x > box.right) ||
+      (a.y < box.top && b.y < box.top) || (a.y > box.bottom && b.y > box.bottom))
+    return false;
+  const int64_t dx = b.x - a.x, dy = b.y - a.y;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  w.xMajor = adx >= ady;
+  const int64_t aMajor = w.xMajor ? a.x : a.y, aMinor = w.xMajor ? a.y : a.x;
+  const int64_t dMajor = w.xMajor ? dx : dy, dMinor = w.xMajor ? dy : dx;
+  w.longSide = w.xMajor ? adx : ady;
+  w.shortSide = w.xMajor ? ady : adx;
+  if (w.longSide == 0) return false;  // a point: the end pixel, which is left out
+  w.smajor = dMajor < 0 ? -1 : 1;
+  w.sminor = dMinor < 0 ? -1 : 1;
+  const int64_t mlo = w.xMajor ? box.left : box.top, mhi = w.xMajor ? box.right : box.bottom;
+  const int64_t nlo = w.xMajor ? box.top : box.left, nhi = w.xMajor ? box.bottom : box.right;
+
+  // Steps whose major coordinate lies in the box.
+  Wide t0 = 0, t1 = w.longSide - 1;
+  if (w.smajor > 0) {
+    t0 = std::max<Wide>(t0, mlo - aMajor);
+    t1 = std::min<Wide>(t1, mhi - aMajor);
+  } else {
+    t0 = std::max<Wide>(t0, aMajor - mhi);
+    t1 = std::min<Wide>(t1, aMajor - mlo);
+  }
+  // Steps whose minor coordinate lies in it: q(t) = floor((2 t s + l) / 2 l)
+  // grows with t, so it bounds t from both sides.
+  const Wide qlo = w.sminor > 0 ? Wide{nlo} - aMinor : Wide{aMinor} - nhi;
+  const Wide qhi = w.sminor > 0 ? Wide{nhi} - aMinor : Wide{aMinor} - nlo;
+  const Wide l = w.longSide, s = w.shortSide;
+  if (s == 0) {
+    if (qlo > 0 || qhi < 0) return false;
+  } else {
+    t0 = std::max(t0, CeilDiv((2 * qlo - 1) * l, 2 * s));
+    t1 = std::min(t1, CeilDiv((2 * qhi + 1) * l, 2 * s) - 1);
+  }
+  if (t0 > t1) return false;
+
+  const Wide num = 2 * t0 * s + l;
+  w.t0 = static_cast<int64_t>(t0);
+  w.t1 = static_cast<int64_t>(t1);
+  w.major = aMajor + w.smajor * w.t0;
+  w.minor = aMinor + w.sminor * static_cast<int64_t>(num / (2 * l));
+  w.rem = static_cast<int64_t>(num % (2 * l));
+  return true;
+}
+
+}  // namespace selvane
