@@ -107,14 +107,15 @@ void TMeterCalibration::LoadCalibration() {
   }
   c_.Compensationoff1.Checked = true;
   c_.Compensationoff1.Enabled = false;
+  // The built-in basic conversion, except in a table still pending, which no
+  // tick should see replaced even for a moment.
   CalTable tables[2] = {engine_.Cal.Table(false), engine_.Cal.Table(true)};
-  engine_.Cal.SetBasicCalDefaults();
+  TCalibration builtIn;
+  builtIn.SetBasicCalDefaults();
   for (bool probe : {false, true}) {
-    if (Pending(probe)) {
-      engine_.Cal.StoreCalTable(tables[probe], probe);
-    } else {
-      tables[probe][kBasicEntry] = engine_.Cal.Entry(probe, kBasicEntry);
-    }
+    if (Pending(probe)) continue;
+    tables[probe][kBasicEntry] = builtIn.Entry(probe, kBasicEntry);
+    engine_.Cal.StoreCalTable(tables[probe], probe);
   }
 
   TImage image = {};
