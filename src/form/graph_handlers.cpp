@@ -47,11 +47,14 @@ void TMainForm::GraphMouseUp() {
   if (DragMarker == 0) Engine.FreqResync = true;
   DragMarker = -1;
   DragCursor = {};
-  const bool held = markerHeld_;
-  Engine.SweepRestart = held;
-  if (held) InvalidateTraceTools();
-  if (held) Engine.EngineHold.Lower();
-  markerHeld_ = false;
+  // Only a drag that held the sweep asks for a restart; a plain click leaves
+  // one that another change asked for (a new sweep time, say) pending.
+  if (markerHeld_) {
+    Engine.SweepRestart = true;
+    InvalidateTraceTools();
+    Engine.EngineHold.Lower();
+    markerHeld_ = false;
+  }
 }
 
 void TMainForm::CurBtnClick(TSpeedButton& sender) {

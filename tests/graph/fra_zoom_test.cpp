@@ -113,6 +113,18 @@ TEST_F(PointerTest, ARangeMarkerDragWithRunUpKeepsTheToolsOfTheCompleteTrace) {
   EXPECT_FALSE(f.engine.EngineHold);
 }
 
+TEST_F(PointerTest, AClickInThePlotKeepsARestartThatIsPending) {
+  f.Press(f.form.RunBtn);
+  f.Tick(30);
+  f.form.SwGaugeBar.SetPosition(20);  // a wheel notch: new trace, restart asked for
+  ASSERT_TRUE(f.engine.SweepRestart);
+  f.form.GraphMouseDown(true, 300, 100);
+  f.form.GraphMouseUp();
+  EXPECT_TRUE(f.engine.SweepRestart);
+  f.Tick();
+  EXPECT_EQ(f.engine.PointIndex, -4) << "restarted on the new trace";
+}
+
 TEST_F(PointerTest, OriginPressBeepsAndAnyOtherClearsIt) {
   f.form.GraphMouseDown(true, 0, 0);
   EXPECT_TRUE(f.form.OriginClicked);
