@@ -14,6 +14,8 @@
 
 namespace selvane {
 
+class IGeneratorPort;
+class IMeterPort;
 class TMainForm;
 struct TSpeedButton;
 
@@ -87,6 +89,8 @@ class TCalibrDialog {
   bool showing_ = false;
   bool basicOffAtShow_ = true;
   bool instrumentsAtStart_ = false;
+  const IGeneratorPort* generator_ = nullptr;  // the claimed instruments at the start
+  const IMeterPort* meter_ = nullptr;
   bool tableStored_ = false;
 };
 

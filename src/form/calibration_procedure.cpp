@@ -41,8 +41,13 @@ bool TCalibrDialog::Wait(int ms) {
   WaitMs(ms);
   if (Cancelled()) return false;
   // Readings taken without the instruments would come from the simulated
-  // signal and make a table that looks right and is not.
-  if (instrumentsAtStart_ && !tableStored_ && !(f_.Engine.SelgenPresent && f_.Engine.SelmetPresent)) {
+  // signal and make a table that looks right and is not; one that was
+  // unplugged and plugged in again (a new device object) has lost its
+  // settings on the way.
+  const TEngine& e = f_.Engine;
+  const bool same = e.SelgenPresent && e.SelmetPresent && e.SelgenDev.load() == generator_ &&
+                    e.SelmetDev.load() == meter_;
+  if (instrumentsAtStart_ && !tableStored_ && !same) {
     ShowError(f_.Dialogs(), kInstrumentLostText);
     ModalResult = TModalResult::Cancel;
     return false;
@@ -67,6 +72,8 @@ void TCalibrDialog::OKBtnClick() {
   running_ = true;
   tableStored_ = false;
   instrumentsAtStart_ = f_.Engine.SelgenPresent && f_.Engine.SelmetPresent;
+  generator_ = f_.Engine.SelgenDev.load();
+  meter_ = f_.Engine.SelmetDev.load();
   Progress = 0;
   const bool probe = f_.ProbeBtn.IsDown();
   const float intercept = f_.Engine.Intercept, maxSine = f_.Engine.MaxSine;

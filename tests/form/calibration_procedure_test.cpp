@@ -220,21 +220,42 @@ TEST_F(CalibrationProcedure, NoRoomBetweenTheLevels) {
   EXPECT_FALSE(form.RunBtn.IsDown());
 }
 
-TEST_F(CalibrationProcedure, MeterUnpluggedDuringTheMeasurement) {
-  // The rest of the readings would come from the simulated signal: the
-  // procedure stops and says why, and nothing changes.
-  onPass = [this] {
-    if (dlg.Progress == 30 && f.bench.MeterPlugged()) {
-      f.bench.UnplugMeter();
-      f.ctl.Rescan();
-    }
+TEST(CalibrationProcedureRuns, InstrumentGoneDuringTheMeasurement) {
+  // The rest of the readings would come from the simulated signal, or from
+  // a generator that came back without its settings: the procedure stops
+  // and says why, and nothing changes.
+  struct Case {
+    const char* name;
+    std::function<void(sim::TVirtualBench&)> replug;
   };
-  form.Calibration1Click();
-  EXPECT_EQ(dlg.ModalResult, TModalResult::Cancel);
-  EXPECT_EQ(f.dialogs.Texts(),
-            std::vector<std::string>{"An instrument was disconnected\r\nCalibration stopped, nothing changed"});
-  EXPECT_EQ(f.engine.Cal.Table(false), before[0]);
-  EXPECT_FALSE(form.MeterCal().CalX1Pending);
+  const Case cases[] = {
+      {"meter unplugged", [](sim::TVirtualBench& b) { b.UnplugMeter(); }},
+      {"generator unplugged and back", [](sim::TVirtualBench& b) { b.UnplugGenerator(); }},
+      {"meter unplugged and back", [](sim::TVirtualBench& b) { b.UnplugMeter(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t;
+    bool done = false;
+    const bool back = std::string(c.name).find("back") != std::string::npos;
+    t.onPass = [&] {
+      if (t.dlg.Progress != 30 || done) return;
+      done = true;
+      c.replug(t.f.bench);
+      t.f.ctl.Rescan();
+      if (back) {
+        t.f.bench.PlugGenerator();
+        t.f.bench.PlugMeter();
+        t.f.ctl.Rescan();
+      }
+    };
+    t.form.Calibration1Click();
+    EXPECT_EQ(t.dlg.ModalResult, TModalResult::Cancel);
+    EXPECT_EQ(t.f.dialogs.Texts().back(), "An instrument was disconnected\r\nCalibration stopped, nothing changed");
+    EXPECT_EQ(t.f.engine.Cal.Table(false), t.before[0]);
+    EXPECT_FALSE(t.form.MeterCal().CalX1Pending);
+    EXPECT_EQ(t.f.bench.Meter().Records().WritesReceived(), 0);
+  }
 }
 
 TEST_F(CalibrationProcedure, MeterUnpluggedDuringTheResultingScan) {
