@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "graph/cursor_readouts.h"
@@ -183,6 +185,26 @@ TEST_F(TraceFilesTest, AFailedExportIsReportedAndWritesNothing) {
   f.form.Exporttrace1Click();  // cancelled
   EXPECT_EQ(f.dialogs.shown.size(), 1u);
   EXPECT_FALSE(std::ifstream(path).good());
+}
+
+TEST_F(TraceFilesTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  Write("old table\n");
+  // A file size limit below the table's size makes the write itself fail.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Export();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(Boxes().back(), "Cannot save the trace to " + path + ":\r\nFile too large");
+  EXPECT_EQ(f.dialogs.shown.back().caption, "Error");
+  EXPECT_EQ(Read(), "old table\n");
+  Export();  // and once the limit is gone, it is replaced
+  EXPECT_EQ(Read().substr(0, 21), "Frequency (Hz),Live (");
 }
 
 TEST_F(TraceFilesTest, PeakPlacesTheCursorsAroundTheDemoResonance) {
