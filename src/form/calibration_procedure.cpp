@@ -6,6 +6,7 @@
 // Window thread.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/output_level.h"
 #include "form/calibr_dialog.h"
@@ -141,7 +142,10 @@ bool TCalibrDialog::Measure(CalTable& table) {
       Progress = kReadingsFrom + k * kCalLevels + i + 1;
       Changed();
     }
-    const std::optional<TLineFit> line = LeastSquares(pts);
+    std::optional<TLineFit> line = LeastSquares(pts);
+    // A line too steep for the table's single floats is as unusable as none.
+    auto fits = [](double v) { return std::abs(v) <= std::numeric_limits<float>::max(); };
+    if (line && !(fits(line->slope) && fits(line->intercept))) line.reset();
     if (!line) f_.Dialogs().Message(TMsgKind::Plain, kLeastSquaresErrorText);
     table[k] = line ? CalEntry{static_cast<float>(line->slope), static_cast<float>(line->intercept)} : CalEntry{0, 0};
   }
