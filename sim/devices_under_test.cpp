@@ -14,7 +14,6 @@ double IDeviceUnderTest::GainDb(double freqHz) const {
 namespace {
 
 using Complex = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
 
 class TThrough : public IDeviceUnderTest {
  public:
