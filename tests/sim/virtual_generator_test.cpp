@@ -72,9 +72,9 @@ TEST(VirtualGenerator, RunLevelSetupAndStopWords) {
 
 TEST(VirtualGenerator, RefusesOtherReportsAndCountsUnknownWords) {
   TVirtualGenerator g;
-  const uint8_t id1[4] = {1, 0, 1, 0};
+  const uint8_t id1[4] = {1, 0, 1, 0}, run[4] = {0, 0, 1, 0};
   EXPECT_FALSE(g.SendFeature(id1, 4));
-  EXPECT_FALSE(g.SendFeature(id1, 3));
+  EXPECT_FALSE(g.SendFeature(run, 3));
   EXPECT_EQ(g.State().words, 0u);
   g.Apply(0x300000);  // setup bit with another payload
   g.Apply(0x000002);
