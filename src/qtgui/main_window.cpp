@@ -312,8 +312,7 @@ void TMainWindow::SyncFromModel() {
 }
 
 void TMainWindow::Refresh() {
-  bitmap_->RenderScreen();
-  graph_->update();
+  graph_->RefreshChanged();  // nothing to paint while nothing changed
   SyncFromModel();
 }
 
@@ -355,7 +354,8 @@ QAction* TMainWindow::Action(TMenuItem& m) const {
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   // A press or release anywhere on the sweep time slider, as its own events.
   if (watched == Widget(form_->SwGaugeBar)) {
-    if (event->type() == QEvent::MouseButtonPress)
+    // The second press of a double click moves the slider too.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
       form_->SwGaugeBarMouseDown(static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton);
     if (event->type() == QEvent::MouseButtonRelease) {
       // Let the slider take the release first, so the position is final.

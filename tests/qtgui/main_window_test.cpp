@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -216,6 +217,42 @@ TEST_F(MainWindowTest, WheelAndKeysOnTheSweepTimeSliderRestartOnANewTrace) {
     EXPECT_FALSE(f.Engine.EngineHold) << c.name;
     Tick(10);
     EXPECT_FALSE(f.Engine.SweepRestart) << c.name;
+  }
+}
+
+// Presses on the sweep time slider hold the sweep; the release reallocates
+// the trace for the final position and restarts it.
+TEST_F(MainWindowTest, ClicksOnTheSweepTimeSliderHoldUntilTheRelease) {
+  TMainForm& f = Form();
+  QSlider* slider = window->Widget(f.SwGaugeBar);
+  window->Widget(f.RunBtn)->click();
+  Tick(30);
+  const QPointF at(slider->width() - 4, slider->height() / 2);
+  auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, slider->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(slider, &e);
+  };
+  for (bool doubleClick : {false, true}) {
+    const TChBuffer before = f.Engine.TraceBuf;
+    const int position = f.SwGaugeBar.Position;
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_TRUE(f.Engine.EngineHold) << doubleClick;
+    EXPECT_EQ(f.Engine.TraceBuf, before) << "no new trace before the release";
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (doubleClick) {
+      const int first = f.SwGaugeBar.Position;
+      send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+      EXPECT_GT(f.SwGaugeBar.Position, first) << "the second press moves it again";
+      EXPECT_TRUE(f.Engine.EngineHold);
+      send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+    QApplication::processEvents();
+    EXPECT_GT(f.SwGaugeBar.Position, position);
+    EXPECT_FALSE(f.Engine.EngineHold) << doubleClick;
+    EXPECT_EQ(LengthOf(f.Engine.TraceBuf), static_cast<size_t>(f.SwGaugeBar.Position * 20 + 1)) << doubleClick;
+    EXPECT_EQ(slider->value(), f.SwGaugeBar.Position);
+    EXPECT_TRUE(f.Engine.SweepRestart);
+    Tick(5);
   }
 }
 
