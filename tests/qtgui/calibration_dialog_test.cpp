@@ -104,8 +104,16 @@ TEST_F(CalibrationDialogTest, CancelWhileRunningClosesWhenTheProcedureHasReturne
   EXPECT_FALSE(window->Form().RunBtn.IsDown());
 }
 
-TEST_F(CalibrationDialogTest, BasicCompensationMenuItemToggles) {
+TEST_F(CalibrationDialogTest, UtilitiesMenuItems) {
   TMainForm& f = window->Form();
+  // "Save calibration data" saves: here it finds no meter and says so.
+  f.MeterCal().CalX10Pending = true;
+  f.Savecalibrationdata1.Enabled = true;
+  window->SyncFromModel();
+  window->Action(f.Savecalibrationdata1)->trigger();
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Meter not connected\r\nCalibration data not saved x10"});
+
+  // "Basic compensation off" flips its check in the model and the menu.
   f.Compensationoff1.Enabled = true;
   window->SyncFromModel();
   QAction* a = window->Action(f.Compensationoff1);
