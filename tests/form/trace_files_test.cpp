@@ -241,5 +241,19 @@ TEST_F(TraceFilesTest, PeakPlacesTheCursorsAroundTheDemoResonance) {
   EXPECT_FALSE(f.form.PeakBtn.Enabled);
 }
 
+TEST_F(TraceFilesTest, PeakFitsTheLevelRangeWhenTheMaximumLiesAboveIt) {
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  TFRAScreen& s = f.screen;
+  int32_t top = -0x7FFFFFFF, bottom = 0x7FFFFFFF;
+  for (int32_t v : Levels(f.engine.TraceBuf)) top = std::max(top, v), bottom = std::min(bottom, v);
+  s.TraceMax = top;  // as the last drawing leaves them
+  s.TraceMin = bottom;
+  s.LevelTop = top - 1000000;  // the peak 10 dB above the plot
+  f.Press(f.form.PeakBtn);
+  EXPECT_GE(s.LevelTop, top);
+  EXPECT_NEAR(s.CursorLevel(s.Cursors[2].Pos), top / 100000.0, 1e-9);
+  EXPECT_NEAR(s.CursorLevel(s.Cursors[2].Pos) - s.CursorLevel(s.Cursors[3].Pos), 3.0103, 1e-9);
+}
+
 }  // namespace
 }  // namespace selvane
