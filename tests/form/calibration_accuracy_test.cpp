@@ -58,7 +58,12 @@ TSweepError SweepError(sim::TBenchFixture& f, std::shared_ptr<const sim::IDevice
   return e;
 }
 
-TEST(CalibrationAccuracy, ThroughAndBandPassAfterCalibration) {
+// The direct input and, with the 10:1 probe between the device and the meter,
+// the probe table.
+class CalibrationAccuracy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CalibrationAccuracy, ThroughAndBandPassAfterCalibration) {
+  const bool probe = GetParam();
   sim::TBenchFixture f;
   test::TVirtualWait time{f};
   sim::TMeterErrors errors;
@@ -69,6 +74,10 @@ TEST(CalibrationAccuracy, ThroughAndBandPassAfterCalibration) {
   f.bench.Meter().SetErrors(errors);
   f.PlugBoth();
   ASSERT_TRUE(f.dialogs.shown.empty());  // the meter's records are valid
+  if (probe) {
+    f.bench.SetProbe(true);
+    f.Press(f.form.ProbeBtn);
+  }
   const int seconds = 20;
   const auto through = sim::MakeThrough();
   const auto bandPass = sim::MakeRlcBandPass(10000, 2);
@@ -87,19 +96,20 @@ TEST(CalibrationAccuracy, ThroughAndBandPassAfterCalibration) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(dlg.ModalResult, TModalResult::OK);
   ASSERT_EQ(f.dialogs.Texts().back(), "Done.");
-  const CalTable measured = f.engine.Cal.Table(false);
+  const CalTable measured = f.engine.Cal.Table(probe);
 
   // Re-plugged: the tables come back from the meter's records.
   f.bench.UnplugMeter();
   f.ctl.Rescan();
-  f.engine.Cal.StoreCalTable(CalTable{}, false);
+  f.engine.Cal.StoreCalTable(CalTable{}, probe);
   f.bench.PlugMeter();
   f.ctl.Rescan();
-  ASSERT_EQ(f.engine.Cal.Table(false), measured);
+  ASSERT_EQ(f.engine.Cal.Table(probe), measured);
   ASSERT_FALSE(f.form.Compensationoff1.Checked);
 
   const TSweepError throughAfter = SweepError(f, through, seconds);
   const TSweepError bandAfter = SweepError(f, bandPass, seconds);
+  std::printf("%s\n", probe ? "10:1 probe" : "direct input");
   std::printf("calibration and save: %.1f s of virtual time in %.3f s\n", virtualSeconds, wall);
   std::printf("through:   worst error %.3f dB before, %.3f dB after calibration (%d points)\n", throughBefore.worst,
               throughAfter.worst, throughAfter.points);
@@ -110,6 +120,9 @@ TEST(CalibrationAccuracy, ThroughAndBandPassAfterCalibration) {
   EXPECT_LE(throughAfter.worst, 0.1);
   EXPECT_LE(bandAfter.worst, 0.2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CalibrationAccuracy, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Probe" : "Direct"; });
 
 }  // namespace
 }  // namespace selvane
