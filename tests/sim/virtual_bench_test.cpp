@@ -26,8 +26,8 @@ TEST(VirtualBench, MeterSeesTheGeneratorThroughTheDeviceAndTheProbe) {
 }
 
 TEST(VirtualBench, ReplugPowersTheGeneratorOnButTheRecordsStay) {
+  int changes = 0;  // outlives the bench, whose unplugs at the end call back
   TVirtualBench bench;
-  int changes = 0;
   bench.Bus().SetChangeCallback([&] { ++changes; });
   bench.PlugGenerator();
   bench.PlugGenerator();  // already in
