@@ -155,18 +155,21 @@ TEST(ThreadedEngine, HoldsSurviveTheTicksOwnRestarts) {
 
 // Valid range entries during a run, against ticks that are ready to restart
 // at once: whichever tick serves the restart must find the trace marked
-// invalid and empty it. A watcher checks that a restart is never asked for
-// on a trace that is still marked valid.
+// invalid and empty it. Only the tick thread serves restarts, so it checks,
+// right before each tick, that a pending restart never sits on a trace that
+// is still marked valid.
 TEST(ThreadedEngine, RangeEntryRestartsOnAnEmptiedTrace) {
   TTickThreadFixture f;
   f.form.SwGaugeBar.SetPosition(100);  // a long trace that no burst of ticks fills
-  f.StartTicks([] {});
+  std::atomic<bool> armed{false};
   std::atomic<int> restartOnValidTrace{0};
-  std::atomic<bool> watching{true};
-  std::thread watcher([&] {
-    while (watching)
-      if (f.engine.SweepRestart && !f.engine.TraceInvalid) ++restartOnValidTrace;
+  f.StartTicks([&] {
+    if (armed && f.engine.SweepRestart && !f.engine.TraceInvalid) ++restartOnValidTrace;
   });
+  // The slider change above asked for a restart on a fresh trace; the check
+  // starts once a tick has served it.
+  while (f.engine.SweepRestart) std::this_thread::yield();
+  armed = true;
   constexpr int32_t kOld = 1234567;
   int kept = 0;
   for (int i = 0; i < 1000; ++i) {
@@ -185,8 +188,6 @@ TEST(ThreadedEngine, RangeEntryRestartsOnAnEmptiedTrace) {
     kept += f.engine.TraceBuf->Get(LengthOf(f.engine.TraceBuf) - 1) == kOld;
     f.window.Drain();
   }
-  watching = false;
-  watcher.join();
   f.Stop();
   EXPECT_EQ(kept, 0) << "restarts that kept the old trace";
   EXPECT_EQ(restartOnValidTrace, 0);
