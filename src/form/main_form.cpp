@@ -84,6 +84,10 @@ void TMainForm::RefreshScreen() {
 void TMainForm::FormClose(const std::function<void()>& processPending) {
   Engine.SelgenPresent = false;
   Engine.SelmetPresent = false;
+  // Devices that come or go from now on (while pending messages run) no
+  // longer claim or release anything; the claimed generator stays in its slot
+  // for the closing words.
+  AttachSelvaneCtl(nullptr);
   if (timerRunning_) timer_.Stop();  // joins: no tick runs after this
   timerRunning_ = false;
   if (processPending) processPending();

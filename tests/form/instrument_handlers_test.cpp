@@ -225,5 +225,21 @@ TEST(Discovery, ADeclaredReportLongerThanTheBufferFillsOnlyTheBuffer) {
   EXPECT_GT(f.engine.MeterCounts.load(), 0);
 }
 
+TEST(Discovery, NothingIsClaimedWhileTheWindowCloses) {
+  TDiscoveryFixture f;
+  f.PlugGenerator();
+  f.Rescan();
+  f.Tick();
+  f.generators[0]->Take();
+  f.form.FormClose([&] {
+    f.PlugMeter();
+    f.Rescan();  // a device noticed while the last messages run
+  });
+  EXPECT_FALSE(f.engine.SelmetPresent);
+  EXPECT_EQ(f.meters[0]->loads, 0);
+  EXPECT_EQ(f.generators[0]->Take(),
+            (std::vector<uint32_t>{CmdStop1(false), CmdLevel(0), kCmdStop2, kCmdStop3, CmdRun(false)}));
+}
+
 }  // namespace
 }  // namespace selvane
