@@ -49,6 +49,17 @@ TEST(HidapiBus, WithoutInstrumentsOpensNothingAndSaysNothing) {
   f.form.AttachSelvaneCtl(nullptr);
 }
 
+TEST(HidapiBus, ANodeThatHasGoneOrNowBelongsToAnotherDeviceIsNotOpened) {
+  THidapiBus bus;
+  for (const char* key : {"/dev/hidraw-none#5", "/dev/null#0"}) {
+    THidDeviceInfo info;
+    info.key = key;
+    std::string error;
+    EXPECT_EQ(bus.Open(info, error), nullptr) << key;
+    EXPECT_EQ(error, "the device has gone") << key;
+  }
+}
+
 TEST(HidapiBus, ProductStrings) {
   EXPECT_EQ(ProductStringToUtf8(L"Selgen"), "Selgen");
   EXPECT_EQ(ProductStringToUtf8(nullptr), "");
