@@ -87,8 +87,12 @@ TEST(FindPeak, OneSidedAndFlatShapesSayWhatIsMissing) {
     EXPECT_EQ(r.lowFreq.has_value(), c.low) << c.name;
     EXPECT_EQ(r.highFreq.has_value(), c.high) << c.name;
     EXPECT_FALSE(r.centreFreq || r.bandwidth || r.q) << c.name;
-    if (r.lowFreq) EXPECT_LT(Spacings(*r.lowFreq, 1000, start, stop, n), 0.1) << c.name;
-    if (r.highFreq) EXPECT_LT(Spacings(*r.highFreq, 1000, start, stop, n), 0.1) << c.name;
+    if (r.lowFreq) {
+      EXPECT_LT(Spacings(*r.lowFreq, 1000, start, stop, n), 0.1) << c.name;
+    }
+    if (r.highFreq) {
+      EXPECT_LT(Spacings(*r.highFreq, 1000, start, stop, n), 0.1) << c.name;
+    }
     const std::string text = PeakText(r), want = c.text;
     const size_t bar = want.find('|');
     if (bar == std::string::npos) {

@@ -16,7 +16,7 @@ TReportLengths Parse(const Bytes& d) { return ParseReportLengths(d.data(), d.siz
 // A vendor collection like the instruments': 8-bit fields, no report IDs.
 Bytes Vendor(const Bytes& body) {
   Bytes d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00};
-  d.insert(d.end(), body.begin(), body.end());
+  for (uint8_t b : body) d.push_back(b);  // (insert trips a false -Warray-bounds in g++ 12)
   d.push_back(0xC0);
   return d;
 }

@@ -60,16 +60,21 @@ TEST(AboutBox, EveryTextFitsItsLabel) {
         const std::vector<QString> lines = WrappedLines(*l, room.width());
         for (size_t i = 0; i < lines.size(); ++i) {
           EXPECT_LE(m.horizontalAdvance(lines[i].trimmed()), room.width()) << name;
-          if (i + 1 < lines.size()) EXPECT_TRUE(lines[i].endsWith(' ')) << name << ": breaks inside a word after \""
-                                                                         << lines[i].toStdString() << "\"";
+          if (i + 1 < lines.size()) {
+            EXPECT_TRUE(lines[i].endsWith(' ')) << name << ": breaks inside a word after \"" << lines[i].toStdString()
+                                                << "\"";
+          }
         }
         EXPECT_LE(l->heightForWidth(room.width()), room.height()) << name;
       }
       // Nothing is cut at the panel's edge or hidden under another label.
       const QWidget* panel = l->parentWidget();
       EXPECT_TRUE(panel->contentsRect().contains(l->geometry())) << name;
-      for (QLabel* other : labels)
-        if (other != l) EXPECT_FALSE(l->geometry().intersects(other->geometry())) << name;
+      for (QLabel* other : labels) {
+        if (other != l) {
+          EXPECT_FALSE(l->geometry().intersects(other->geometry())) << name;
+        }
+      }
     }
   }
 }
