@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The program's own CPU use during a Demo sweep at 800 x 540 under Xvfb:
-# utime + stime from /proc over 10 s after a warm-up. Needs xvfb and xdotool.
-# Usage: bench/cpu_usage.sh [path to selvane]   (default build/src/selvane)
+# The program's own CPU use at 800 x 540 under Xvfb, from one run: first idle
+# (Run up, nothing changing), then during a Demo sweep. utime + stime from
+# /proc over a window of seconds after a warm-up. Needs xvfb and xdotool.
+# Usage: bench/cpu_usage.sh [path to selvane] [seconds per window, default 10]
 set -euo pipefail
 exe=${1:-build/src/selvane}
+window=${2:-10}
 display=:97
 Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
 xvfb=$!
+app=
 trap 'kill $app $xvfb 2>/dev/null || true' EXIT
 sleep 1
 DISPLAY=$display "$exe" >/dev/null 2>&1 &
@@ -18,12 +21,21 @@ for _ in $(seq 50); do
 done
 [[ -n "$win" ]] || { echo "the window did not appear"; exit 1; }
 eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$win")"
-# Run sits at (656, 3) in the bottom panel, 57 pixels from the bottom.
-DISPLAY=$display xdotool mousemove $((X + 656 + 25)) $((Y + HEIGHT - 57 + 3 + 23)) click 1
-sleep 3  # warm-up
 ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
 hz=$(getconf CLK_TCK)
-t0=$(ticks)
-sleep 10
-t1=$(ticks)
-echo "CPU during a Demo sweep at ${WIDTH}x${HEIGHT}: $(awk -v a="$t0" -v b="$t1" -v hz="$hz" 'BEGIN { printf "%.2f", (b - a) / hz / 10 * 100 }') % of one core"
+# Percent of one core over the next $window seconds.
+measure() {
+  local t0 t1
+  t0=$(ticks)
+  sleep "$window"
+  t1=$(ticks)
+  awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$window" 'BEGIN { printf "%.2f", (b - a) / hz / s * 100 }'
+}
+sleep 3  # warm-up
+idle=$(measure)
+# Run sits at (656, 3) in the bottom panel, 57 pixels from the bottom.
+DISPLAY=$display xdotool mousemove $((X + 656 + 25)) $((Y + HEIGHT - 57 + 3 + 23)) click 1
+sleep 3
+sweeping=$(measure)
+printf '%-12s %-12s %s\n' "window" "idle" "Demo sweep"
+printf '%-12s %-12s %s\n' "${WIDTH}x${HEIGHT}" "${idle} %" "${sweeping} % of one core"

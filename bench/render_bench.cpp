@@ -1,5 +1,6 @@
 // Cost of one graph frame: RenderScreen with a live trace of 2001 points, an
-// overlay and four cursors, at three sizes; the same frame zoomed in (a level
+// overlay and four cursors, at three sizes; a sweep step, an idle refresh and
+// a new view beside it; the same frame zoomed in (a level
 // range of 3 units that every segment crosses, a view of 0.001 decade),
 // which must cost no more; beside it the same trace and grid drawn by Qt
 // Charts, and the ratio of the two at 1920 x 1080.
@@ -68,9 +69,53 @@ struct Scene {
   TFRABitmap bitmap;
 };
 
+// Changes both traces from end to end and moves a cursor: the whole plot
+// and the readouts are drawn again over the kept frame, band and grid.
+void ChangeEverythingMoving(TFRAScreen& s, int k) {
+  s.Channels[0].Color = k % 2 ? 0xFFFF00 : 0xFFFF01;
+  s.Channels[1].Color = k % 2 ? 0xFF00FF : 0xFF00FE;
+  s.Cursors[0].Pos = k % 2 ? 0.2 : 0.25;
+}
+
+// A whole frame: everything but the frame, band and grid drawn again.
 void BM_RenderScreen(benchmark::State& state, int w, int h, View view) {
   Scene scene(w, h, view);
+  int k = 0;
+  for (auto _ : state) {
+    ChangeEverythingMoving(scene.screen, k++);
+    benchmark::DoNotOptimize(scene.bitmap.RenderScreen().constBits());
+  }
+}
+
+// What a refresh costs while a sweep runs: a point stored, the current
+// point and the generator marker moved on.
+void BM_RenderSweepStep(benchmark::State& state, int w, int h) {
+  Scene scene(w, h);
+  TFRAScreen& s = scene.screen;
+  int k = 0;
+  for (auto _ : state) {
+    const int point = 1000 + k++ % 1000;
+    s.Channels[0].Data->Set(point, RoundInt((Response(point) + (k % 2)) * 100000));
+    s.SetPointIndex(point + 1);
+    s.SetMarkerPos(0, static_cast<double>(point) / kPoints);
+    benchmark::DoNotOptimize(scene.bitmap.RenderScreen().constBits());
+  }
+}
+
+// A refresh with nothing changed: the frame is recorded and compared only.
+void BM_RenderIdle(benchmark::State& state, int w, int h) {
+  Scene scene(w, h);
   for (auto _ : state) benchmark::DoNotOptimize(scene.bitmap.RenderScreen().constBits());
+}
+
+// A new view every frame: frame, band and grid drawn again too.
+void BM_RenderNewView(benchmark::State& state, int w, int h) {
+  Scene scene(w, h);
+  int k = 0;
+  for (auto _ : state) {
+    scene.screen.SetMarkerPos(1, (k++ % 2) ? 0.001 : 0.002);
+    benchmark::DoNotOptimize(scene.bitmap.RenderScreen().constBits());
+  }
 }
 
 // The memory-bandwidth floor: one fill of the picture, nothing else.
@@ -154,6 +199,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("BM_RenderScreen_Narrow/") + s.name).c_str(), BM_RenderScreen, s.w, s.h,
                                  View::Narrow)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("BM_RenderSweepStep/") + s.name).c_str(), BM_RenderSweepStep, s.w, s.h)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("BM_RenderIdle/") + s.name).c_str(), BM_RenderIdle, s.w, s.h)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("BM_RenderNewView/") + s.name).c_str(), BM_RenderNewView, s.w, s.h)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("BM_ClearOnly/") + s.name).c_str(), BM_ClearOnly, s.w, s.h)
         ->Unit(benchmark::kMicrosecond);
 #ifdef SELVANE_HAVE_QT_CHARTS
@@ -168,7 +219,11 @@ int main(int argc, char** argv) {
 #ifdef SELVANE_HAVE_QT_CHARTS
   Scene ours(1920, 1080);
   ChartScene chart(1920, 1080);
-  const double a = MillisPerCall([&] { ours.bitmap.RenderScreen(); }, 200);
+  int k = 0;
+  const double a = MillisPerCall([&] {
+    ChangeEverythingMoving(ours.screen, k++);
+    ours.bitmap.RenderScreen();
+  }, 200);
   const double b = MillisPerCall([&] { chart.Render(); }, 50);
   std::printf("1920x1080: RenderScreen %.3f ms, Qt Charts %.3f ms, Qt Charts / RenderScreen = %.1f\n", a, b, b / a);
 #endif

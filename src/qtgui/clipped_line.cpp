@@ -12,8 +12,31 @@ namespace {
 
 using Wide = __int128;
 
-Wide CeilDiv(Wide n, Wide d) {  // d > 0
+template <class T>
+T CeilDiv(T n, T d) {  // d > 0
   return n >= 0 ? (n + d - 1) / d : -((-n) / d);
+}
+
+// The steps t0 .. t1 whose minor coordinate lies in qlo .. qhi (relative to
+// the start), then the walk's position at t0. T is wide enough for every
+// product here.
+template <class T>
+bool Solve(TClippedWalk& w, T t0, T t1, T qlo, T qhi, int64_t aMajor, int64_t aMinor) {
+  const T l = w.longSide, s = w.shortSide;
+  if (s == 0) {
+    if (qlo > 0 || qhi < 0) return false;
+  } else {
+    t0 = std::max(t0, CeilDiv<T>((2 * qlo - 1) * l, 2 * s));
+    t1 = std::min(t1, CeilDiv<T>((2 * qhi + 1) * l, 2 * s) - 1);
+  }
+  if (t0 > t1) return false;
+  const T num = 2 * t0 * s + l;
+  w.t0 = static_cast<int64_t>(t0);
+  w.t1 = static_cast<int64_t>(t1);
+  w.major = aMajor + w.smajor * w.t0;
+  w.minor = aMinor + w.sminor * static_cast<int64_t>(num / (2 * l));
+  w.rem = static_cast<int64_t>(num % (2 * l));
+  return true;
 }
 
 }  // namespace
@@ -38,34 +61,24 @@ bool TClippedWalk::Prepare(TPixel a, TPixel b, const TClipBox& box) {
   const int64_t nlo = w.xMajor ? box.top : box.left, nhi = w.xMajor ? box.bottom : box.right;
 
   // Steps whose major coordinate lies in the box.
-  Wide t0 = 0, t1 = w.longSide - 1;
+  int64_t t0 = 0, t1 = w.longSide - 1;
   if (w.smajor > 0) {
-    t0 = std::max<Wide>(t0, mlo - aMajor);
-    t1 = std::min<Wide>(t1, mhi - aMajor);
+    t0 = std::max(t0, mlo - aMajor);
+    t1 = std::min(t1, mhi - aMajor);
   } else {
-    t0 = std::max<Wide>(t0, aMajor - mhi);
-    t1 = std::min<Wide>(t1, aMajor - mlo);
-  }
-  // Steps whose minor coordinate lies in it: q(t) = floor((2 t s + l) / 2 l)
-  // grows with t, so it bounds t from both sides.
-  const Wide qlo = w.sminor > 0 ? Wide{nlo} - aMinor : Wide{aMinor} - nhi;
-  const Wide qhi = w.sminor > 0 ? Wide{nhi} - aMinor : Wide{aMinor} - nlo;
-  const Wide l = w.longSide, s = w.shortSide;
-  if (s == 0) {
-    if (qlo > 0 || qhi < 0) return false;
-  } else {
-    t0 = std::max(t0, CeilDiv((2 * qlo - 1) * l, 2 * s));
-    t1 = std::min(t1, CeilDiv((2 * qhi + 1) * l, 2 * s) - 1);
+    t0 = std::max(t0, aMajor - mhi);
+    t1 = std::min(t1, aMajor - mlo);
   }
   if (t0 > t1) return false;
-
-  const Wide num = 2 * t0 * s + l;
-  w.t0 = static_cast<int64_t>(t0);
-  w.t1 = static_cast<int64_t>(t1);
-  w.major = aMajor + w.smajor * w.t0;
-  w.minor = aMinor + w.sminor * static_cast<int64_t>(num / (2 * l));
-  w.rem = static_cast<int64_t>(num % (2 * l));
-  return true;
+  // Steps whose minor coordinate lies in it: q(t) = floor((2 t s + l) / 2 l)
+  // grows with t, so it bounds t from both sides.
+  const int64_t qlo = w.sminor > 0 ? nlo - aMinor : aMinor - nhi;
+  const int64_t qhi = w.sminor > 0 ? nhi - aMinor : aMinor - nlo;
+  // Ordinary segments stay well inside 64 bits; far zooms need 128.
+  constexpr int64_t kSmall = int64_t{1} << 30;
+  const bool small = w.longSide < kSmall && t1 < kSmall && qlo > -kSmall && qhi < kSmall;
+  return small ? Solve<int64_t>(w, t0, t1, qlo, qhi, aMajor, aMinor)
+               : Solve<Wide>(w, t0, t1, qlo, qhi, aMajor, aMinor);
 }
 
 }  // namespace selvane

@@ -24,6 +24,7 @@ struct TClipBox {
   bool Contains(int64_t x, int64_t y) const { return x >= left && x <= right && y >= top && y <= bottom; }
   TClipBox Intersect(const TClipBox& o) const;
   int64_t Area() const { return Empty() ? 0 : int64_t{right - left + 1} * (bottom - top + 1); }
+  bool operator==(const TClipBox&) const = default;
 };
 
 // Largest coordinate a vertex may take; anything beyond is saturated to it.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include <QFontInfo>
 
@@ -77,23 +79,57 @@ void TFRABitmap::SetFont(const QFont& font) {
   font_ = font;
   store_.texts.clear();
   s_.FontColor = clSilver;
+  redrawAll_ = true;  // the recorded calls do not name the font
 }
 
 const QImage& TFRABitmap::ResizeScreen(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
-  if (bitmap_.width() != width || bitmap_.height() != height) bitmap_ = QImage(width, height, QImage::Format_RGB32);
+  if (bitmap_.width() != width || bitmap_.height() != height) {
+    bitmap_ = QImage(width, height, QImage::Format_RGB32);
+    redrawAll_ = true;
+  }
   s_.SetSize(width, height);
   return RenderScreen();
 }
 
 const QImage& TFRABitmap::RenderScreen() {
-  TGraphCanvas c(bitmap_, font_, store_);
-  DrawFrame(c);
-  DrawGrid(c);
-  DrawTraces(c);
-  DrawMarkers(c);
-  DrawCursors(c);
+  // Record this frame's calls, reading the model (and the timer thread's
+  // atomics) once; the picture is then brought up to date from the record.
+  TDrawList& still = still_[now_];
+  TDrawList& moving = moving_[now_];
+  still.Clear();
+  moving.Clear();
+  {
+    TGraphCanvas rec(bitmap_, font_, store_);
+    rec.Record(&still);
+    DrawFrame(rec);
+    DrawGrid(rec);
+    rec.Record(&moving);
+    DrawGeneratorText(rec);
+    DrawTraces(rec);
+    DrawMarkers(rec);
+    DrawCursors(rec);
+  }
+  const int before = now_ ^ 1;
+  changed_.clear();
+  if (redrawAll_ || !(still == still_[before])) {
+    changed_.push_back({0, 0, bitmap_.width() - 1, bitmap_.height() - 1});
+  } else {
+    changed_ = TDrawList::Changes(moving_[before], moving);
+  }
+  if (!changed_.empty()) {
+    // Each changed box drawn again, everything that reaches into it in the
+    // order of the steps: the frame, band and grid cost little inside a small
+    // box (their background is a fill), and nothing needs to be kept.
+    TGraphCanvas c(bitmap_, font_, store_);
+    for (const TClipBox& box : changed_) {
+      still.Play(c, box);
+      moving.Play(c, box);
+    }
+  }
+  redrawAll_ = false;
+  now_ = before;
   return bitmap_;
 }
 
@@ -157,8 +193,13 @@ void TFRABitmap::DrawFrame(TGraphCanvas& c) {
   c.TextOut(7, ty, Q(FreqToText(1, s_.Markers[1].Freq)), 0xC0C000, s_.BackColor);
   c.TextOut(s_.PlotRight - c.TextWidth("8.88888 Hz") + 14, ty, Q(FreqToText(1, s_.Markers[2].Freq)), 0xC0C000,
             s_.BackColor);
+}
+
+void TFRABitmap::DrawGeneratorText(TGraphCanvas& c) {
+  // Last of the band's texts; it follows the sweep, so it is drawn with the
+  // traces rather than with the frame (nothing drawn in between reaches it).
   const QString gen = Q(FreqToText(2, s_.Markers[0].Freq));
-  c.TextOut((s_.PlotRight + s_.PlotLeft - c.TextWidth(gen)) / 2, ty, gen, kOrange, s_.BackColor);
+  c.TextOut((s_.PlotRight + s_.PlotLeft - c.TextWidth(gen)) / 2, s_.BandY + 7, gen, kOrange, s_.BackColor);
 }
 
 void TFRABitmap::DrawGrid(TGraphCanvas& c) {
@@ -246,26 +287,55 @@ void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
   const double startF = chan.StartFreq, stopF = chan.StopFreq;
   // A trace swept from above its stop has no column span to draw it on.
   if (!(startF > 0) || !(stopF >= startF)) return;
+
+  // The timer thread stores points meanwhile: each is read once, here, and
+  // everything below works from this copy. When neither the copy nor the
+  // view changed since the last frame, the last frame's vertices still hold.
+  TTraceMemo& m = memo_[ch];
+  const TTraceMemo::TKey key{startF,       stopF,         s_.ViewLogStart, s_.ViewDecades, s_.PixPerLevel,
+                             s_.PlotLeft,  s_.PlotWidth,  s_.PlotRight,    s_.PlotTop,     s_.PlotBottom,
+                             s_.LevelTop,  ch == 0 && s_.Sweeping,         s_.CurPoint.load()};
+  snapshot_.resize(data.Size());
+  for (size_t j = 0; j < snapshot_.size(); ++j) snapshot_[j] = data.Get(j);
+  if (!m.valid || !(m.key == key) || m.levels != snapshot_) {
+    m.key = key;
+    m.levels.swap(snapshot_);
+    m.valid = Vertices(m);
+  }
+  if (!m.valid) return;
+  s_.TraceMin = m.lo;
+  s_.TraceMax = m.hi;
+  const TClipBox clip = PlotClip();
+  c.Polyline(m.points.data(), static_cast<int>(m.points.size()), chan.Color, clip);
+  // The point being measured, when its column lies in the plot.
+  if (m.curShown && m.cur >= clip.left && m.cur <= clip.right)
+    c.VLine(static_cast<int>(m.cur), clip.top, clip.bottom + 1, kOrange);
+}
+
+bool TFRABitmap::Vertices(TTraceMemo& m) {
+  const std::vector<int32_t>& data = m.levels;
+  const int last = static_cast<int>(data.size()) - 1;
+  const bool live = m.key.live;
+  const bool ch0 = &m == &memo_[0];
+  const int32_t curPoint = m.key.curPoint;
   // Every vertex column follows from the trace's own two ends, however far
-  // outside the view they lie; only the walk below is limited to the plot.
-  const int64_t x0 = ViewX(startF), x1 = ViewX(stopF);
+  // outside the view they lie; only the walk is limited to the plot.
+  const int64_t x0 = ViewX(m.key.startF), x1 = ViewX(m.key.stopF);
   const int64_t w = x1 - x0 + 1;
-  if (w < 1) return;  // a plot narrower than one column
+  if (w < 1) return false;  // a plot narrower than one column
   long double dx = static_cast<long double>(w - 1) / last;
   int cur = -1;
   int32_t lo = 0x7FFFFFFF, hi = -0x7FFFFFFF;
-  const bool live = ch == 0 && s_.Sweeping;
-  const int32_t curPoint = s_.CurPoint;
 
   // The vertex list holds levels; kEmptyPoint marks where the trace ends.
   if (last < w) {
     levels_.assign(static_cast<size_t>(last) + 1, kEmptyPoint);
     for (int j = 0; j <= last; ++j) {
       if (live && j == curPoint) cur = j;
-      const int32_t v = data.Get(j);
+      const int32_t v = data[j];
       if (v == kEmptyPoint) break;
       levels_[j] = v;
-      if (ch == 0) lo = std::min(lo, v), hi = std::max(hi, v);
+      if (ch0) lo = std::min(lo, v), hi = std::max(hi, v);
     }
   } else {
     const int columns = static_cast<int>(w);  // w <= last here
@@ -281,7 +351,7 @@ void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
     for (int j = 0; j <= last; ++j) {
       const int cj = std::clamp(RoundInt(static_cast<double>(j * dx)), 0, columns - 1);
       if (live && j == curPoint) cur = 2 * cj - 1;
-      const int32_t v = data.Get(j);
+      const int32_t v = data[j];
       if (v == kEmptyPoint) break;
       if (cj != col) {
         flush();
@@ -291,34 +361,32 @@ void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
       cmin = std::min(cmin, v);
       cmax = std::max(cmax, v);
       clast = v;
-      if (ch == 0) lo = std::min(lo, v), hi = std::max(hi, v);
+      if (ch0) lo = std::min(lo, v), hi = std::max(hi, v);
     }
     flush();
     dx = static_cast<long double>(w - 1) / (2 * w - 1);
   }
-  s_.TraceMin = lo;
-  s_.TraceMax = hi;
+  m.lo = lo;
+  m.hi = hi;
 
-  const TClipBox clip = PlotClip();
   const int n = static_cast<int>(levels_.size()) - 1;
   int start = n + 1;
   if (dx != 0) start = static_cast<int>(std::clamp<int64_t>(RoundWide((s_.PlotLeft - x0) / dx) - 1, 1, n + 1));
   auto column = [&](int j) { return SatAdd(x0, RoundWide(j * dx)); };
-  points_.clear();
-  if (levels_[start - 1] != kEmptyPoint) points_.push_back({column(start - 1), Row(levels_[start - 1])});
-  int64_t r = 0;
-  bool curShown = false;
+  const int64_t right = PlotClip().right;
+  m.points.clear();
+  if (levels_[start - 1] != kEmptyPoint) m.points.push_back({column(start - 1), Row(levels_[start - 1])});
+  m.cur = 0;
+  m.curShown = false;
   for (int j = start; j <= n; ++j) {
     const int64_t x = column(j);
-    if (j == cur) r = x, curShown = true;
-    if (points_.empty() || levels_[j] == kEmptyPoint) break;
-    points_.push_back({x, Row(levels_[j])});
+    if (j == cur) m.cur = x, m.curShown = true;
+    if (m.points.empty() || levels_[j] == kEmptyPoint) break;
+    m.points.push_back({x, Row(levels_[j])});
     // Nothing right of the plot can be seen.
-    if (x > x1 || x > clip.right) break;
+    if (x > x1 || x > right) break;
   }
-  c.Polyline(points_.data(), static_cast<int>(points_.size()), chan.Color, clip);
-  // The point being measured, when its column lies in the plot.
-  if (curShown && r >= clip.left && r <= clip.right) c.VLine(static_cast<int>(r), clip.top, clip.bottom + 1, kOrange);
+  return true;
 }
 
 void TFRABitmap::DrawMarkers(TGraphCanvas& c) {

@@ -30,16 +30,46 @@ class TFRABitmap {
   // Sets the picture's size (and the model's), then renders.
   const QImage& ResizeScreen(int width, int height);
   // The five drawing steps; returns the picture, which stays owned here.
+  // The steps are recorded, not drawn: only where the record differs from
+  // the last frame's is the picture redrawn (everything when the frame,
+  // band or grid changed, or the size or font).
   const QImage& RenderScreen();
   const QImage& Bitmap() const { return bitmap_; }
+  // Where the last render changed the picture; empty when nothing visible
+  // changed.
+  const std::vector<TClipBox>& Changed() const { return changed_; }
 
  private:
   void DrawFrame(TGraphCanvas& c);
+  // The generator's frequency under the band.
+  void DrawGeneratorText(TGraphCanvas& c);
   void DrawGrid(TGraphCanvas& c);
   // The columns and labels of the frequency grid for the current view.
   void FreqGrid();
   void DrawTraces(TGraphCanvas& c);
   void DrawTrace(TGraphCanvas& c, int ch);
+  // A trace's vertices as the last frame drew them, and what they came from.
+  struct TTraceMemo {
+    struct TKey {
+      double startF, stopF;
+      long double viewStart, viewDecades;
+      double pixPerLevel;
+      int plotLeft, plotWidth, plotRight, plotTop, plotBottom;
+      int32_t levelTop;
+      bool live;  // the live trace while sweeping: it shows the current point
+      int32_t curPoint;
+      bool operator==(const TKey&) const = default;
+    } key{};
+    std::vector<int32_t> levels;  // the points as read
+    std::vector<TPixel> points;
+    int64_t cur = 0;  // column of the current-point line, when curShown
+    bool curShown = false;
+    int32_t lo = 0x7FFFFFFF, hi = -0x7FFFFFFF;
+    bool valid = false;
+  };
+  // Thins the memo's levels into vertices; false when there is no column
+  // span to draw on.
+  bool Vertices(TTraceMemo& m);
   void DrawMarkers(TGraphCanvas& c);
   void DrawMarkerGlyph(TGraphCanvas& c, TColor color, int x, int y);
   void DrawCursors(TGraphCanvas& c);
@@ -55,8 +85,16 @@ class TFRABitmap {
 
   TFRAScreen& s_;
   QImage bitmap_;
+  // This frame's and the last frame's calls: [now_] and [now_ ^ 1].
+  TDrawList still_[2];   // frame, band, grid
+  TDrawList moving_[2];  // generator text, traces, markers, cursors
+  int now_ = 0;
+  bool redrawAll_ = true;
+  std::vector<TClipBox> changed_;
   QFont font_;
   std::vector<int32_t> levels_;  // a trace's vertex levels, reused between renders
+  std::vector<int32_t> snapshot_;
+  TTraceMemo memo_[2];
   std::vector<TPixel> points_;
   std::vector<int> lineX_;  // columns of the frequency grid
   struct TGridLabel {

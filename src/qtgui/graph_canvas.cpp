@@ -15,21 +15,45 @@ TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font, TStore& store)
       metrics_(font),
       fontHeight_(metrics_.height()),
       store_(store),
-      texts_(store.texts) {}
+      texts_(store.texts),
+      clip_(Whole()) {}
+
+void TGraphCanvas::SetClip(const TClipBox& box) {
+  clip_ = box.Intersect(Whole());
+  if (!painter_) return;
+  if (clip_ == Whole()) {
+    painter_->setClipping(false);
+  } else {
+    painter_->setClipRect(QRect(QPoint(clip_.left, clip_.top), QPoint(clip_.right, clip_.bottom)));
+  }
+}
 
 QPainter& TGraphCanvas::Painter() {
   if (!painter_) {
     painter_.emplace(&image_);
     painter_->setFont(font_);
+    SetClip(clip_);
   }
   return *painter_;
 }
 
+bool TGraphCanvas::Recorded(TDrawOp::Kind kind, const TClipBox& bounds) {
+  if (!record_) return false;
+  op_ = &record_->Add();
+  op_->kind = kind;
+  op_->bounds = bounds.Intersect(Whole());
+  return true;
+}
+
 void TGraphCanvas::FillRect(int left, int top, int right, int bottom, TColor c) {
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, width_);
-  bottom = std::min(bottom, height_);
+  if (Recorded(TDrawOp::Kind::Fill, {left, top, right - 1, bottom - 1})) {
+    op_->a = left, op_->b = top, op_->c = right, op_->d = bottom, op_->color = c;
+    return;
+  }
+  left = std::max(left, clip_.left);
+  top = std::max(top, clip_.top);
+  right = std::min(right, clip_.right + 1);
+  bottom = std::min(bottom, clip_.bottom + 1);
   if (right <= left) return;
   const QRgb rgb = ToRgb(c);
   for (int y = top; y < bottom; ++y) std::fill(Row(y) + left, Row(y) + right, rgb);
@@ -55,9 +79,15 @@ inline void Plot(QRgb& px, QRgb rgb, TGraphCanvas::Mode mode) {
 }  // namespace
 
 void TGraphCanvas::HLine(int x0, int x1, int y, TColor c, Mode mode, bool dotted) {
-  if (y < 0 || y >= height_) return;
+  if (record_) {
+    const int lo = x1 < x0 ? x1 + 1 : x0, hi = x1 < x0 ? x0 : x1 - 1;
+    Recorded(TDrawOp::Kind::HLine, {lo, y, hi, y});
+    op_->a = x0, op_->b = x1, op_->c = y, op_->color = c, op_->mode = static_cast<int>(mode), op_->dotted = dotted;
+    return;
+  }
+  if (y < clip_.top || y > clip_.bottom) return;
   if (x1 < x0) std::swap(x0, x1), ++x0, ++x1;  // still stops before the end point
-  const int from = std::max(x0, 0), to = std::min(x1, width_);
+  const int from = std::max(x0, clip_.left), to = std::min(x1, clip_.right + 1);
   QRgb* row = Row(y);
   const QRgb rgb = ToRgb(c);
   for (int x = from; x < to; ++x)
@@ -65,27 +95,39 @@ void TGraphCanvas::HLine(int x0, int x1, int y, TColor c, Mode mode, bool dotted
 }
 
 void TGraphCanvas::VLine(int x, int y0, int y1, TColor c, Mode mode, bool dotted) {
-  if (x < 0 || x >= width_) return;
+  if (record_) {
+    const int lo = y1 < y0 ? y1 + 1 : y0, hi = y1 < y0 ? y0 : y1 - 1;
+    Recorded(TDrawOp::Kind::VLine, {x, lo, x, hi});
+    op_->a = x, op_->b = y0, op_->c = y1, op_->color = c, op_->mode = static_cast<int>(mode), op_->dotted = dotted;
+    return;
+  }
+  if (x < clip_.left || x > clip_.right) return;
   if (y1 < y0) std::swap(y0, y1), ++y0, ++y1;
-  const int from = std::max(y0, 0), to = std::min(y1, height_);
+  const int from = std::max(y0, clip_.top), to = std::min(y1, clip_.bottom + 1);
   const QRgb rgb = ToRgb(c);
   for (int y = from; y < to; ++y)
     if (!dotted || ((y - y0) & 1) == 0) Plot(Row(y)[x], rgb, mode);
 }
 
 void TGraphCanvas::ClearWithColumns(TColor back, int y0, int y1, const std::vector<int>& xs, TColor line) {
+  if (Recorded(TDrawOp::Kind::Columns, Whole())) {
+    op_->a = y0, op_->b = y1, op_->color = back, op_->color2 = line, op_->xs = xs;
+    return;
+  }
+  if (clip_.Empty()) return;
   // One prepared row copied down the plot: memcpy outruns a fill plus the
   // column pixels written row by row.
   const QRgb bg = ToRgb(back);
   std::vector<QRgb> plotRow(static_cast<size_t>(width_), bg);
   for (int x : xs)
     if (x >= 0 && x < width_) plotRow[x] = ToRgb(line);
-  const size_t bytes = static_cast<size_t>(width_) * sizeof(QRgb);
-  for (int y = 0; y < height_; ++y) {
+  const int left = clip_.left;
+  const size_t bytes = static_cast<size_t>(clip_.right - left + 1) * sizeof(QRgb);
+  for (int y = clip_.top; y <= clip_.bottom; ++y) {
     if (y >= y0 && y < y1) {
-      std::memcpy(Row(y), plotRow.data(), bytes);
+      std::memcpy(Row(y) + left, plotRow.data() + left, bytes);
     } else {
-      std::fill(Row(y), Row(y) + width_, bg);
+      std::fill(Row(y) + left, Row(y) + clip_.right + 1, bg);
     }
   }
 }
@@ -106,6 +148,12 @@ int TGraphCanvas::TextWidth(const QString& s) { return Prepared(s).width; }
 
 void TGraphCanvas::TextOut(int x, int y, const QString& s, TColor text, TColor brush) {
   const TPreparedText& t = Prepared(s);
+  // Smoothed glyphs may reach a little past their cell.
+  if (Recorded(TDrawOp::Kind::Text, {x - 3, y - 3, x + t.width + 3, y + fontHeight_ + 3})) {
+    op_->a = x, op_->b = y, op_->c = t.width, op_->text = s, op_->color = text, op_->color2 = brush;
+    return;
+  }
+  if (clip_.Intersect({x - 3, y - 3, x + t.width + 3, y + fontHeight_ + 3}).Empty()) return;
   FillRect(x, y, x + t.width, y + fontHeight_, brush);
   QPainter& p = Painter();
   p.setPen(QColor(ToRgb(text)));
@@ -113,8 +161,25 @@ void TGraphCanvas::TextOut(int x, int y, const QString& s, TColor text, TColor b
 }
 
 void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TClipBox& clip) {
+  if (record_) {
+    TClipBox around;
+    if (count > 0) {
+      int64_t l = points[0].x, r = l, t = points[0].y, b = t;
+      for (int i = 1; i < count; ++i) {
+        l = std::min(l, points[i].x), r = std::max(r, points[i].x);
+        t = std::min(t, points[i].y), b = std::max(b, points[i].y);
+      }
+      auto narrow = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
+      around = TClipBox{narrow(l), narrow(t), narrow(r), narrow(b)}.Intersect(clip);
+    }
+    Recorded(TDrawOp::Kind::Polyline, around);
+    op_->points.assign(points, points + count);
+    op_->color = c;
+    op_->clip = clip;
+    return;
+  }
   if (count < 1) return;
-  const TClipBox box = clip.Intersect({0, 0, width_ - 1, height_ - 1});
+  const TClipBox box = clip.Intersect(clip_);
   if (box.Empty()) return;
   const QRgb rgb = ToRgb(c);
   QRgb* bits = reinterpret_cast<QRgb*>(bits_);
@@ -173,6 +238,19 @@ void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TCl
 }
 
 void TGraphCanvas::Polygon(const QPoint* points, int count, TColor c) {
+  if (record_) {
+    TClipBox around;
+    for (int i = 0; i < count; ++i) {
+      const QPoint& p = points[i];
+      around = i == 0 ? TClipBox{p.x() - 1, p.y() - 1, p.x() + 1, p.y() + 1}
+                      : TClipBox{std::min(around.left, p.x() - 1), std::min(around.top, p.y() - 1),
+                                 std::max(around.right, p.x() + 1), std::max(around.bottom, p.y() + 1)};
+    }
+    Recorded(TDrawOp::Kind::Polygon, around);
+    for (int i = 0; i < count; ++i) op_->points.push_back({points[i].x(), points[i].y()});
+    op_->color = c;
+    return;
+  }
   QPainter& p = Painter();
   p.setPen(QPen(QColor(ToRgb(c)), 0));
   p.setBrush(QColor(ToRgb(c)));

@@ -16,6 +16,7 @@
 
 #include "graph/fra_screen.h"
 #include "qtgui/clipped_line.h"
+#include "qtgui/draw_list.h"
 
 namespace selvane {
 
@@ -47,6 +48,13 @@ class TGraphCanvas {
 
   TGraphCanvas(QImage& image, const QFont& font, TStore& store);
 
+  // Every call below draws only inside the clip box (the whole image at
+  // first); a pixel's colour never depends on where the box lies.
+  void SetClip(const TClipBox& box);
+  TClipBox Whole() const { return {0, 0, width_ - 1, height_ - 1}; }
+  // With a list, calls are appended to it instead of drawn; null draws again.
+  void Record(TDrawList* list) { record_ = list; }
+
   // [left, right) x [top, bottom), clipped to the image.
   void FillRect(int left, int top, int right, int bottom, TColor c);
   void FrameRect(int left, int top, int right, int bottom, TColor c);
@@ -70,6 +78,8 @@ class TGraphCanvas {
  private:
   QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits_ + y * bytesPerLine_); }
   QPainter& Painter();
+  // Records a call touching `bounds`; false when drawing.
+  bool Recorded(TDrawOp::Kind kind, const TClipBox& bounds);
 
   QImage& image_;
   uchar* bits_;  // taken once: the image is not detached while we draw
@@ -83,6 +93,9 @@ class TGraphCanvas {
   TStore& store_;
   TTextCache& texts_;
   std::optional<QPainter> painter_;  // one painter for all texts and lines of a render
+  TClipBox clip_;
+  TDrawList* record_ = nullptr;
+  TDrawOp* op_ = nullptr;  // the call being recorded
 };
 
 }  // namespace selvane

@@ -11,13 +11,22 @@ TGraphView::TGraphView(TFRABitmap& bitmap, QWidget* parent) : QWidget(parent), b
   setMouseTracking(true);
 }
 
-void TGraphView::paintEvent(QPaintEvent*) {
+void TGraphView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QImage& img = bitmap_.Bitmap();
-  p.drawImage(0, 0, img);  // straight from the picture, no copy
+  // Only what was asked for: a refresh asks for the parts that changed.
+  for (const QRect& r : event->region()) {
+    const QRect part = r & img.rect();
+    if (!part.isEmpty()) p.drawImage(part.topLeft(), img, part);  // straight from the picture, no copy
+  }
   const QColor navy(0, 0, 128);
   if (width() > img.width()) p.fillRect(img.width(), 0, width() - img.width(), height(), navy);
   if (height() > img.height()) p.fillRect(0, img.height(), img.width(), height() - img.height(), navy);
+}
+
+void TGraphView::RefreshChanged() {
+  bitmap_.RenderScreen();
+  for (const TClipBox& b : bitmap_.Changed()) update(QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)));
 }
 
 void TGraphView::resizeEvent(QResizeEvent* event) {

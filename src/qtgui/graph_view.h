@@ -16,6 +16,9 @@ class TGraphView : public QWidget {
  public:
   TGraphView(TFRABitmap& bitmap, QWidget* parent = nullptr);
 
+  // Renders the picture and repaints the parts of it that changed, if any.
+  void RefreshChanged();
+
   std::function<void(bool left, int x, int y)> onPress;
   // Returns the pointer shape to show.
   std::function<Qt::CursorShape(int x, int y)> onMove;
