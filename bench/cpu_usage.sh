@@ -6,15 +6,24 @@
 set -euo pipefail
 exe=${1:-build/src/selvane}
 window=${2:-10}
-display=:97
-Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
+# A display of its own: Xvfb picks a free number and writes it out.
+number=$(mktemp)
+# Its own runtime directory, so a copy of the program running elsewhere on
+# this machine does not make this one refuse to start.
+runtime=$(mktemp -d)
+export XDG_RUNTIME_DIR=$runtime
+Xvfb -displayfd 1 -screen 0 1280x800x24 >"$number" 2>/dev/null &
 xvfb=$!
 app=
-trap 'kill $app $xvfb 2>/dev/null || true' EXIT
-sleep 1
+trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$number" "$runtime"' EXIT
+for _ in $(seq 100); do
+  [[ -s "$number" ]] && break
+  sleep 0.1
+done
+display=:$(head -1 "$number")
 DISPLAY=$display "$exe" >/dev/null 2>&1 &
 app=$!
-for _ in $(seq 50); do
+for _ in $(seq 150); do
   win=$(DISPLAY=$display xdotool search --name "Frequency Response Analyzer" 2>/dev/null | head -1 || true)
   [[ -n "$win" ]] && break
   sleep 0.1

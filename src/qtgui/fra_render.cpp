@@ -35,7 +35,18 @@ int SatRound(long double v) {
 
 // Nearest, ties to even, saturated to the walk's coordinate limit: the
 // vertices of a zoomed-in trace lie far outside the plot.
+// RoundInt's rounding (nearest, ties to even) without a library call, for
+// |v| < 2^52: every vertex row goes through it.
+int64_t RoundNear(double v) {
+  int64_t t = static_cast<int64_t>(v);  // toward zero
+  const double f = v - static_cast<double>(t);  // exact at this size
+  if (f > 0.5 || (f == 0.5 && (t & 1) != 0)) ++t;
+  else if (f < -0.5 || (f == -0.5 && (t & 1) != 0)) --t;
+  return t;
+}
+
 int64_t RoundWide(long double v) {
+  if (v > -1e9L && v < 1e9L) return RoundNear(static_cast<double>(v));
   constexpr long double kLimit = static_cast<long double>(kPixelLimit);
   if (!(v > -kLimit)) return -kPixelLimit;
   if (v >= kLimit) return kPixelLimit;
@@ -93,31 +104,46 @@ const QImage& TFRABitmap::ResizeScreen(int width, int height) {
   return RenderScreen();
 }
 
+TFRABitmap::TStillKey TFRABitmap::StillKey() const {
+  TStillKey k{bitmap_.width(), bitmap_.height(), s_.BackColor, s_.FontColor, s_.LevelTop, s_.LevelBottom, {}, {}};
+  for (int i = 0; i < 2; ++i) {
+    k.markers[i] = {s_.Markers[i + 1].Pos.load(), s_.Markers[i + 1].Freq.load()};
+    const TChannel& ch = s_.Channels[i];
+    k.ranges[i] = {ch.Visible ? ch.StartFreq.load() : -1.0, ch.Visible ? ch.StopFreq.load() : -1.0};
+  }
+  return k;
+}
+
 const QImage& TFRABitmap::RenderScreen() {
   // Record this frame's calls, reading the model (and the timer thread's
   // atomics) once; the picture is then brought up to date from the record.
-  TDrawList& still = still_[now_];
-  TDrawList& moving = moving_[now_];
-  still.Clear();
-  moving.Clear();
-  {
-    TGraphCanvas rec(bitmap_, font_, store_);
-    rec.Record(&still);
+  s_.ComputeLayout();
+  TGraphCanvas rec(bitmap_, font_, store_);
+  changed_.clear();
+  // Frame, band and grid are recorded again only when what they show
+  // changed; most frames reuse the last record as it is.
+  const TStillKey key = StillKey();
+  if (redrawAll_ || !(key == stillKey_)) {
+    TDrawList& fresh = still_[1];
+    fresh.Clear();
+    rec.Record(&fresh);
     DrawFrame(rec);
     DrawGrid(rec);
-    rec.Record(&moving);
-    DrawGeneratorText(rec);
-    DrawTraces(rec);
-    DrawMarkers(rec);
-    DrawCursors(rec);
+    if (redrawAll_ || !(fresh == still_[0])) changed_.push_back(rec.Whole());
+    std::swap(still_[0], still_[1]);
+    stillKey_ = key;
   }
+  const TDrawList& still = still_[0];
+  TDrawList& moving = moving_[now_];
+  moving.Clear();
+  rec.Record(&moving);
+  DrawGeneratorText(rec);
+  DrawTraces(rec);
+  DrawMarkers(rec);
+  DrawCursors(rec);
+  rec.Record(nullptr);
   const int before = now_ ^ 1;
-  changed_.clear();
-  if (redrawAll_ || !(still == still_[before])) {
-    changed_.push_back({0, 0, bitmap_.width() - 1, bitmap_.height() - 1});
-  } else {
-    changed_ = TDrawList::Changes(moving_[before], moving);
-  }
+  if (changed_.empty()) changed_ = TDrawList::Changes(moving_[before], moving);
   if (!changed_.empty()) {
     // Each changed box drawn again, everything that reaches into it in the
     // order of the steps: the frame, band and grid cost little inside a small
@@ -141,11 +167,14 @@ int64_t TFRABitmap::ViewX(double f) const {
 int64_t TFRABitmap::Row(int32_t level) const {
   // As TFRAScreen::LevelToY, without its 32-bit limit.
   const double g = s_.LevelTop * s_.PixPerLevel + s_.PlotTop;
-  return RoundWide(g - level * s_.PixPerLevel);
+  const double y = g - level * s_.PixPerLevel;
+  return y > -1e9 && y < 1e9 ? RoundNear(y) : RoundWide(y);
 }
 
 TClipBox TFRABitmap::PlotClip() const { return {s_.PlotLeft, s_.PlotTop, s_.PlotRight + 1, s_.PlotBottom}; }
 
+// DrawFrame and DrawGrid read nothing of the model beyond what TStillKey
+// holds (with the layout that follows from it).
 void TFRABitmap::DrawFrame(TGraphCanvas& c) {
   s_.ComputeLayout();
   const int w = s_.Width(), h = s_.Height();
@@ -312,24 +341,63 @@ void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
     c.VLine(static_cast<int>(m.cur), clip.top, clip.bottom + 1, kOrange);
 }
 
+bool TFRABitmap::Columns(TTraceMemo& m) {
+  TTraceMemo::TGeometry& g = m.geometry;
+  const int last = static_cast<int>(m.levels.size()) - 1;
+  // Every vertex column follows from the trace's own two ends, however far
+  // outside the view they lie; only the walk is limited to the plot.
+  g.x0 = ViewX(m.key.startF);
+  g.x1 = ViewX(m.key.stopF);
+  const int64_t w = g.x1 - g.x0 + 1;
+  if (w < 1) return false;  // a plot narrower than one column
+  long double dx = static_cast<long double>(w - 1) / last;
+  g.thinned = last >= w;
+  g.pointColumn.clear();
+  if (g.thinned) {
+    const int columns = static_cast<int>(w);  // w <= last here
+    g.pointColumn.resize(static_cast<size_t>(last) + 1);
+    for (int j = 0; j <= last; ++j)
+      g.pointColumn[j] = std::clamp(RoundInt(static_cast<double>(j * dx)), 0, columns - 1);
+    dx = static_cast<long double>(w - 1) / (2 * w - 1);
+    g.vertices = 2 * columns;
+  } else {
+    g.vertices = last + 1;
+  }
+  // The vertices that can be seen: from one left of the plot to the first
+  // right of it (or of the trace's end).
+  const int n = g.vertices - 1;
+  g.first = n;  // the vertex the line starts from
+  if (dx != 0) g.first = static_cast<int>(std::clamp<int64_t>(RoundWide((s_.PlotLeft - g.x0) / dx) - 1, 1, n + 1)) - 1;
+  const int64_t right = PlotClip().right;
+  g.vertexX.clear();
+  for (int j = g.first; j <= n; ++j) {
+    const int64_t x = SatAdd(g.x0, RoundWide(j * dx));
+    g.vertexX.push_back(x);
+    if (j > g.first && (x > g.x1 || x > right)) break;
+  }
+  return true;
+}
+
 bool TFRABitmap::Vertices(TTraceMemo& m) {
+  const TTraceMemo::TGeometryKey gk{m.key.startF,    m.key.stopF,     m.key.viewStart, m.key.viewDecades,
+                                    m.key.plotLeft,  m.key.plotWidth, m.key.plotRight, m.levels.size()};
+  if (!m.geometryValid || !(m.geometryKey == gk)) {
+    m.geometryKey = gk;
+    m.geometryValid = Columns(m);
+  }
+  if (!m.geometryValid) return false;
+  const TTraceMemo::TGeometry& g = m.geometry;
   const std::vector<int32_t>& data = m.levels;
   const int last = static_cast<int>(data.size()) - 1;
   const bool live = m.key.live;
   const bool ch0 = &m == &memo_[0];
   const int32_t curPoint = m.key.curPoint;
-  // Every vertex column follows from the trace's own two ends, however far
-  // outside the view they lie; only the walk is limited to the plot.
-  const int64_t x0 = ViewX(m.key.startF), x1 = ViewX(m.key.stopF);
-  const int64_t w = x1 - x0 + 1;
-  if (w < 1) return false;  // a plot narrower than one column
-  long double dx = static_cast<long double>(w - 1) / last;
   int cur = -1;
   int32_t lo = 0x7FFFFFFF, hi = -0x7FFFFFFF;
 
   // The vertex list holds levels; kEmptyPoint marks where the trace ends.
-  if (last < w) {
-    levels_.assign(static_cast<size_t>(last) + 1, kEmptyPoint);
+  levels_.assign(static_cast<size_t>(g.vertices), kEmptyPoint);
+  if (!g.thinned) {
     for (int j = 0; j <= last; ++j) {
       if (live && j == curPoint) cur = j;
       const int32_t v = data[j];
@@ -338,8 +406,6 @@ bool TFRABitmap::Vertices(TTraceMemo& m) {
       if (ch0) lo = std::min(lo, v), hi = std::max(hi, v);
     }
   } else {
-    const int columns = static_cast<int>(w);  // w <= last here
-    levels_.assign(2 * static_cast<size_t>(columns), kEmptyPoint);
     int col = -1;
     int32_t cmin = 0, cmax = 0, cfirst = 0, clast = 0;
     auto flush = [&] {
@@ -349,7 +415,7 @@ bool TFRABitmap::Vertices(TTraceMemo& m) {
       levels_[2 * col + 1] = rising ? cmax : cmin;
     };
     for (int j = 0; j <= last; ++j) {
-      const int cj = std::clamp(RoundInt(static_cast<double>(j * dx)), 0, columns - 1);
+      const int cj = g.pointColumn[j];
       if (live && j == curPoint) cur = 2 * cj - 1;
       const int32_t v = data[j];
       if (v == kEmptyPoint) break;
@@ -364,27 +430,23 @@ bool TFRABitmap::Vertices(TTraceMemo& m) {
       if (ch0) lo = std::min(lo, v), hi = std::max(hi, v);
     }
     flush();
-    dx = static_cast<long double>(w - 1) / (2 * w - 1);
   }
   m.lo = lo;
   m.hi = hi;
 
-  const int n = static_cast<int>(levels_.size()) - 1;
-  int start = n + 1;
-  if (dx != 0) start = static_cast<int>(std::clamp<int64_t>(RoundWide((s_.PlotLeft - x0) / dx) - 1, 1, n + 1));
-  auto column = [&](int j) { return SatAdd(x0, RoundWide(j * dx)); };
-  const int64_t right = PlotClip().right;
   m.points.clear();
-  if (levels_[start - 1] != kEmptyPoint) m.points.push_back({column(start - 1), Row(levels_[start - 1])});
   m.cur = 0;
   m.curShown = false;
-  for (int j = start; j <= n; ++j) {
-    const int64_t x = column(j);
-    if (j == cur) m.cur = x, m.curShown = true;
-    if (m.points.empty() || levels_[j] == kEmptyPoint) break;
+  for (size_t k = 0; k < g.vertexX.size(); ++k) {
+    const int j = g.first + static_cast<int>(k);
+    const int64_t x = g.vertexX[k];
+    if (k > 0 && j == cur) m.cur = x, m.curShown = true;
+    if (k > 0 && m.points.empty()) break;  // the line had nowhere to start
+    if (levels_[j] == kEmptyPoint) {
+      if (k == 0) continue;
+      break;
+    }
     m.points.push_back({x, Row(levels_[j])});
-    // Nothing right of the plot can be seen.
-    if (x > x1 || x > right) break;
   }
   return true;
 }

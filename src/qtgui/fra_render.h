@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QStaticText>
 #include <QString>
+#include <cstring>
 #include <vector>
 
 #include "graph/fra_screen.h"
@@ -61,6 +62,24 @@ class TFRABitmap {
       bool operator==(const TKey&) const = default;
     } key{};
     std::vector<int32_t> levels;  // the points as read
+    // Where the points and vertices go, while the view and the trace's
+    // range stay: the same for every frame of a sweep.
+    struct TGeometryKey {
+      double startF, stopF;
+      long double viewStart, viewDecades;
+      int plotLeft, plotWidth, plotRight;
+      size_t points;
+      bool operator==(const TGeometryKey&) const = default;
+    } geometryKey{};
+    struct TGeometry {
+      int64_t x0 = 0, x1 = 0;  // columns of the first and last point
+      bool thinned = false;    // two vertices per column
+      int vertices = 0;
+      std::vector<int> pointColumn;  // thinned: each point's column
+      int first = 0;                 // the first vertex that can be seen
+      std::vector<int64_t> vertexX;  // columns of vertices first, first + 1, ...
+    } geometry;
+    bool geometryValid = false;
     std::vector<TPixel> points;
     int64_t cur = 0;  // column of the current-point line, when curShown
     bool curShown = false;
@@ -70,6 +89,8 @@ class TFRABitmap {
   // Thins the memo's levels into vertices; false when there is no column
   // span to draw on.
   bool Vertices(TTraceMemo& m);
+  // The memo's geometry for its key; false without a column span.
+  bool Columns(TTraceMemo& m);
   void DrawMarkers(TGraphCanvas& c);
   void DrawMarkerGlyph(TGraphCanvas& c, TColor color, int x, int y);
   void DrawCursors(TGraphCanvas& c);
@@ -85,8 +106,25 @@ class TFRABitmap {
 
   TFRAScreen& s_;
   QImage bitmap_;
-  // This frame's and the last frame's calls: [now_] and [now_ ^ 1].
-  TDrawList still_[2];   // frame, band, grid
+  // Everything the frame, band and grid are drawn from.
+  struct TStillKey {
+    int width, height;
+    TColor back, labels;
+    int32_t levelTop, levelBottom;
+    struct {
+      double pos, freq;
+    } markers[2];  // start and stop
+    struct {
+      double start, stop;  // -1 while hidden
+    } ranges[2];
+    bool operator==(const TStillKey& o) const {
+      return std::memcmp(this, &o, sizeof *this) == 0;  // plain data, compared bit for bit
+    }
+  };
+  TStillKey StillKey() const;
+  TStillKey stillKey_{};
+  TDrawList still_[2];   // frame, band, grid: [0] as drawn, [1] scratch
+  // This frame's and the last frame's other calls: [now_] and [now_ ^ 1].
   TDrawList moving_[2];  // generator text, traces, markers, cursors
   int now_ = 0;
   bool redrawAll_ = true;

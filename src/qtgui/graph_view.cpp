@@ -26,7 +26,12 @@ void TGraphView::paintEvent(QPaintEvent* event) {
 
 void TGraphView::RefreshChanged() {
   bitmap_.RenderScreen();
-  for (const TClipBox& b : bitmap_.Changed()) update(QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)));
+  // One rectangle around the changes: each separate rectangle is a paint and
+  // a transfer to the display of its own, which costs more than the pixels
+  // between them.
+  QRect all;
+  for (const TClipBox& b : bitmap_.Changed()) all |= QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom));
+  if (!all.isEmpty()) update(all);
 }
 
 void TGraphView::resizeEvent(QResizeEvent* event) {
