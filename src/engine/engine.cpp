@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -34,10 +35,12 @@ void TEngine::TimerProc() {
   // finds no tick busy knows that none can start until it lets go.
   TickBusy.store(true);
   if (!TickGuard.compare_exchange_strong(g, kTickGuardBusy)) {  // parked meanwhile
+    TicksEnded.fetch_add(1);
     TickBusy.store(false);
     return;
   }
   EngineTick();
+  TicksEnded.fetch_add(1);
   TickBusy.store(false);
   int32_t busy = TickGuard.load();
   // Leave a guard that was parked during the tick parked.
@@ -182,8 +185,20 @@ TEngine::THold::THold(TEngine& e) : e_(e) { e_.RaiseHold(); }
 TEngine::THold::~THold() { e_.EngineHold.Lower(); }
 
 void TEngine::WaitForTickToEnd() const {
-  // A tick takes well under a millisecond and never waits for this thread.
-  while (TickBusy.load()) std::this_thread::yield();
+  // Waits for the tick seen busy to end, not for a moment with no tick busy:
+  // ticks that follow each other closely may leave no such moment to see.
+  // Any tick that starts later sees the caller's hold or parked guard. A tick
+  // never waits for this thread; with instruments it may take several USB
+  // transfers, so after a short spin this sleeps instead of burning a core.
+  if (!TickBusy.load()) return;
+  const uint32_t seen = TicksEnded.load();
+  for (int spins = 0; TickBusy.load() && TicksEnded.load() == seen; ++spins) {
+    if (spins < 200) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
 }
 
 }  // namespace selvane

@@ -78,6 +78,7 @@ class TEngine {
   // Shared state.
   std::atomic<int32_t> TickGuard{0};
   std::atomic<bool> TickBusy{false};
+  std::atomic<uint32_t> TicksEnded{0};  // counts ticks (and parked tries) that have ended
   std::atomic<bool> SelgenPresent{false};
   std::atomic<bool> SelmetPresent{false};
   std::atomic<bool> SelgenInitPending{false};
