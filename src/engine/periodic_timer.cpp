@@ -2,6 +2,14 @@
 
 namespace selvane {
 
+std::chrono::steady_clock::time_point NextTickDeadline(std::chrono::steady_clock::time_point due,
+                                                       std::chrono::steady_clock::time_point now,
+                                                       std::chrono::microseconds period) {
+  if (period.count() <= 0) return now;
+  if (now < due) return due + period;
+  return due + ((now - due) / period + 1) * period;
+}
+
 void TPeriodicTimer::Start(std::function<void()> tick) {
   Stop();
   tick_ = std::move(tick);
@@ -27,11 +35,7 @@ void TPeriodicTimer::Run() {
     lock.unlock();
     tick_();
     lock.lock();
-    next += period_;
-    // After a stall of more than a few periods (a suspended machine), pick the
-    // schedule up from now instead of firing a burst of late ticks.
-    const auto now = clock::now();
-    if (now - next > 4 * period_) next = now + period_;
+    next = NextTickDeadline(next, clock::now(), period_);
   }
 }
 

@@ -10,6 +10,15 @@
 
 namespace selvane {
 
+// The deadline after a call that was due at `due` and has returned at `now`:
+// the first point of the grid due + k * period strictly after now. A late
+// call thus skips the periods it missed instead of catching up with a burst
+// of calls back to back (a sweep point needs its full period to settle), and
+// the grid itself never moves.
+std::chrono::steady_clock::time_point NextTickDeadline(std::chrono::steady_clock::time_point due,
+                                                       std::chrono::steady_clock::time_point now,
+                                                       std::chrono::microseconds period);
+
 class ITimer {
  public:
   virtual ~ITimer() = default;
