@@ -23,6 +23,7 @@ void THidController::Rescan() {
 }
 
 void THidController::ScanOnce() {
+  ++scans_;
   const std::vector<THidDeviceInfo> now = bus_.List();
   std::unordered_set<std::string> present;
   for (const THidDeviceInfo& info : now) present.insert(info.key);
@@ -50,6 +51,16 @@ void THidController::ScanOnce() {
     listed_.push_back({all_.back().get()});
     if (events_) events_->OnArrival(*all_.back());
   }
+  // A device whose claim failed to open may have been given to the user
+  // since (udev sets a node's access after its rules ran, and tells us with
+  // an event that changes nothing in the list): offer it once more, unless a
+  // claim has already tried it during this scan.
+  for (size_t i = 0; i < listed_.size(); ++i) {
+    TEntry& e = listed_[i];
+    if (e.openFailedInScan == 0 || e.openFailedInScan == scans_ || e.claimed || !events_) continue;
+    e.openFailedInScan = 0;  // a claim that fails again marks it again
+    events_->OnArrival(*e.device);
+  }
   inEvent_ = false;
 }
 
@@ -59,8 +70,10 @@ void THidController::EnumerateDevices() {
   const bool outer = !inEvent_;
   inEvent_ = true;
   // By index: a handler may claim, never add or remove entries.
+  // A handler may also detach the listener (the window closing under a
+  // modal box): look again before each call.
   for (size_t i = 0; i < listed_.size(); ++i)
-    if (!events_->OnEnumerate(*listed_[i].device, static_cast<int>(i))) break;
+    if (!events_ || !events_->OnEnumerate(*listed_[i].device, static_cast<int>(i))) break;
   if (outer) inEvent_ = false;
   enumerating_ = false;
   if (outer && rescanAgain_) Rescan();
@@ -76,8 +89,12 @@ IHidDevice* THidController::ClaimDevice(int idx, std::string& error) {
     error = "already claimed";
     return nullptr;
   }
-  if (!e.device->Open(error)) return nullptr;
+  if (!e.device->Open(error)) {
+    e.openFailedInScan = scans_;
+    return nullptr;
+  }
   e.claimed = true;
+  e.openFailedInScan = 0;
   return e.device;
 }
 

@@ -9,6 +9,7 @@
 // valid for the controller's lifetime, also after its removal.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ class THidController {
 
   // Compares the bus's list with the controller's: each device that has gone
   // is closed and reported (OnRemoval), then each new one is appended and
-  // reported (OnArrival), in the bus's order. Never nested: called while one
+  // reported (OnArrival), in the bus's order. A device listed before whose
+  // last claim failed to open, and that is still unclaimed, is then reported
+  // as arriving once more, so it is tried again at each change until it is
+  // claimed (or no longer asked for). Never nested: called while one
   // of its events runs, it only notes that the bus must be read again, which
   // happens as soon as the running rescan is done.
   void Rescan();
@@ -42,7 +46,7 @@ class THidController {
   // Claims the listed device at `idx`: opens it and reserves it, so it is
   // never handed out by a claim again. Null, with the reason in `error`,
   // when the index is not listed, the device is already claimed or it cannot
-  // be opened (it stays unclaimed then, and a later claim tries again).
+  // be opened (it stays unclaimed then; the next Rescan offers it again).
   IHidDevice* ClaimDevice(int idx, std::string& error);
 
   // The devices listed now.
@@ -52,6 +56,8 @@ class THidController {
   struct TEntry {
     THidDevice* device;
     bool claimed = false;
+    // The scan during (or after) which its last claim could not open it; 0: none.
+    uint64_t openFailedInScan = 0;
   };
   void ScanOnce();
 
@@ -60,6 +66,7 @@ class THidController {
   // Every device object ever made: handed-out references stay valid.
   std::vector<std::unique_ptr<THidDevice>> all_;
   std::vector<TEntry> listed_;
+  uint64_t scans_ = 0;  // scans begun, so the first is 1
   bool inEvent_ = false;
   bool rescanAgain_ = false;
   bool enumerating_ = false;

@@ -98,6 +98,55 @@ TEST(Discovery, EdgeCases) {
          EXPECT_FALSE(f.generators[1]->Take().empty());
        },
        true, false, 0, 0},
+      {"unplugging the ignored second generator leaves the first claimed",
+       [](TDiscoveryFixture& f) {
+         f.PlugGenerator();
+         f.PlugMeter();
+         f.Rescan();
+         IHidDevice* a = Gen(f);
+         const std::string second = f.PlugGenerator();
+         f.Rescan();
+         f.bus.Unplug(second);
+         f.Rescan();
+         EXPECT_EQ(Gen(f), a);
+         f.Press(f.form.RunBtn);
+         EXPECT_EQ(f.form.RunBtn.Caption, "Run");
+         f.Tick();
+         EXPECT_FALSE(f.generators[0]->Take().empty());
+         f.Press(f.form.RunBtn);
+       },
+       true, true, 1, 0},
+      {"unplugging the ignored second meter leaves the first claimed, its readout shown",
+       [](TDiscoveryFixture& f) {
+         f.PlugGenerator();
+         f.PlugMeter();
+         f.Rescan();
+         IHidDevice* a = Met(f);
+         f.Tick(2);
+         const std::string readout = f.form.LGVPanel.Caption;
+         ASSERT_FALSE(readout.empty());
+         const std::string second = f.PlugMeter();
+         f.Rescan();
+         f.bus.Unplug(second);
+         f.Rescan();
+         EXPECT_EQ(Met(f), a);
+         EXPECT_EQ(f.form.LGVPanel.Caption, readout);
+         EXPECT_EQ(f.meters[1]->loads, 0);
+       },
+       true, true, 1, 0},
+      {"a recognised device that could not be opened is claimed at a later change of its own, silently",
+       [](TDiscoveryFixture& f) {
+         const std::string key = f.PlugGenerator();
+         f.bus.SetOpenError(key, "permission denied");
+         f.Rescan();
+         ASSERT_EQ(Gen(f), nullptr);
+         f.bus.SetOpenError(key, "");  // its access rule has run
+         f.Rescan();                   // on its own event: nothing new in the list
+         EXPECT_FALSE(f.form.RunBtn.IsDown());
+         f.Tick();
+         EXPECT_THAT(f.generators[0]->Take(), ElementsAre(CmdStop1(true), kCmdStop2, kCmdStop3, CmdRun(false)));
+       },
+       true, false, 0, 1},
       {"a recognised device that cannot be opened is reported once",
        [](TDiscoveryFixture& f) {
          const std::string key = f.PlugGenerator();

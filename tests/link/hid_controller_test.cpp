@@ -31,11 +31,13 @@ class TEventLog : public IHidEvents {
   void OnRemoval(IHidDevice& d) override {
     log.push_back("-" + d.ProductString());
     removed.push_back(&d);
+    if (onRemoval) onRemoval(d);
   }
   std::vector<std::string> log;
   std::vector<IHidDevice*> removed;
   std::function<void(IHidDevice&)> onArrival;
   std::function<bool(IHidDevice&, int)> onEnumerate;
+  std::function<void(IHidDevice&)> onRemoval;
 };
 
 struct ControllerTest : ::testing::Test {
@@ -134,6 +136,86 @@ TEST_F(ControllerTest, AFailedOpenLeavesTheDeviceUnclaimedForALaterTry) {
   EXPECT_EQ(error, "permission denied");
   bus.SetOpenError(key, "");
   EXPECT_NE(ctl.ClaimDevice(0, error), nullptr);
+}
+
+TEST_F(ControllerTest, ADeviceThatFailedToOpenIsOfferedAgainAtEachChangeUntilClaimed) {
+  const std::string key = Plug("Selgen");
+  bus.SetOpenError(key, "permission denied");
+  std::string error;
+  IHidDevice* claimed = nullptr;
+  events.onArrival = [&](IHidDevice&) {
+    if (!claimed) claimed = ctl.ClaimDevice(0, error);
+  };
+  ctl.Rescan();
+  EXPECT_EQ(claimed, nullptr);
+  ctl.Rescan();  // nothing in the list changed, the device's access might have
+  EXPECT_THAT(events.log, ElementsAre("+Selgen", "+Selgen"));
+  EXPECT_EQ(claimed, nullptr);
+  bus.SetOpenError(key, "");
+  Plug("Keyboard");  // one offer per scan, even when something else arrives
+  ctl.Rescan();
+  EXPECT_THAT(events.log, ElementsAre("+Selgen", "+Selgen", "+Keyboard"));
+  ASSERT_NE(claimed, nullptr);
+  events.log.clear();
+  ctl.Rescan();  // claimed: no more offers
+  ctl.Rescan();
+  EXPECT_TRUE(events.log.empty());
+}
+
+TEST_F(ControllerTest, AListenerDetachedDuringAnEnumerationHearsNoMore) {
+  Plug("A");
+  Plug("B");
+  ctl.Rescan();
+  events.onEnumerate = [&](IHidDevice&, int) {
+    ctl.SetEvents(nullptr);  // the window closes under a handler's modal box
+    return true;
+  };
+  ctl.EnumerateDevices();
+  EXPECT_THAT(events.log, ElementsAre("+A", "+B", "?A@0"));
+}
+
+// A bus whose transports record when they are closed (destroyed).
+class TCloseRecordingBus : public IHidBus {
+ public:
+  class TTransport : public IHidTransport {
+   public:
+    TTransport(std::unique_ptr<IHidTransport> inner, int& closes) : inner_(std::move(inner)), closes_(closes) {}
+    ~TTransport() override { ++closes_; }
+    bool SendFeature(const uint8_t* b, size_t n) override { return inner_->SendFeature(b, n); }
+    bool ReadFeature(uint8_t* b, size_t n) override { return inner_->ReadFeature(b, n); }
+    bool ReadInputReport(uint8_t* b, size_t n) override { return inner_->ReadInputReport(b, n); }
+
+   private:
+    std::unique_ptr<IHidTransport> inner_;
+    int& closes_;
+  };
+  std::vector<THidDeviceInfo> List() override { return bus.List(); }
+  std::unique_ptr<IHidTransport> Open(const THidDeviceInfo& info, std::string& error) override {
+    std::unique_ptr<IHidTransport> t = bus.Open(info, error);
+    return t ? std::make_unique<TTransport>(std::move(t), closes) : nullptr;
+  }
+  sim::TVirtualBus bus;
+  int closes = 0;
+};
+
+TEST(ControllerClose, ARemovalClosesTheClaimedDeviceBeforeItIsReported) {
+  TCloseRecordingBus bus;
+  THidController ctl(bus);
+  TEventLog events;
+  ctl.SetEvents(&events);
+  const std::string gen = bus.bus.Plug(test::TDiscoveryFixture::Info("Selgen"), std::make_shared<test::TWordRecorder>());
+  bus.bus.Plug(test::TDiscoveryFixture::Info("Selmet"), std::make_shared<test::TWordRecorder>());
+  ctl.Rescan();
+  std::string error;
+  ASSERT_NE(ctl.ClaimDevice(0, error), nullptr);
+  ASSERT_NE(ctl.ClaimDevice(1, error), nullptr);
+  int closesAtRemoval = -1;
+  events.onRemoval = [&](IHidDevice&) { closesAtRemoval = bus.closes; };
+  bus.bus.Unplug(gen);
+  ctl.Rescan();
+  EXPECT_THAT(events.log, ElementsAre("+Selgen", "+Selmet", "-Selgen"));
+  EXPECT_EQ(closesAtRemoval, 1) << "the gone device must already be closed when its removal is reported";
+  EXPECT_EQ(bus.closes, 1) << "the meter that stays stays open";
 }
 
 // A meter whose reads answer with a short report or not at all.
