@@ -57,6 +57,15 @@ bool TClippedWalk::Prepare(TPixel a, TPixel b, const TClipBox& box) {
   if (w.longSide == 0) return false;  // a point: the end pixel, which is left out
   w.smajor = dMajor < 0 ? -1 : 1;
   w.sminor = dMinor < 0 ? -1 : 1;
+  if (box.Contains(a.x, a.y) && box.Contains(b.x, b.y)) {
+    // Wholly inside, the usual case: the whole walk, nothing to solve.
+    w.t0 = 0;
+    w.t1 = w.longSide - 1;
+    w.major = aMajor;
+    w.minor = aMinor;
+    w.rem = w.longSide;  // (2 * 0 * s + l) mod 2 l
+    return true;
+  }
   const int64_t mlo = w.xMajor ? box.left : box.top, mhi = w.xMajor ? box.right : box.bottom;
   const int64_t nlo = w.xMajor ? box.top : box.left, nhi = w.xMajor ? box.bottom : box.right;
 

@@ -105,7 +105,14 @@ const QImage& TFRABitmap::ResizeScreen(int width, int height) {
 }
 
 TFRABitmap::TStillKey TFRABitmap::StillKey() const {
-  TStillKey k{bitmap_.width(), bitmap_.height(), s_.BackColor, s_.FontColor, s_.LevelTop, s_.LevelBottom, {}, {}};
+  TStillKey k;
+  std::memset(&k, 0, sizeof k);  // compared bit for bit, padding included
+  k.width = bitmap_.width();
+  k.height = bitmap_.height();
+  k.back = s_.BackColor;
+  k.labels = s_.FontColor;
+  k.levelTop = s_.LevelTop;
+  k.levelBottom = s_.LevelBottom;
   for (int i = 0; i < 2; ++i) {
     k.markers[i] = {s_.Markers[i + 1].Pos.load(), s_.Markers[i + 1].Freq.load()};
     const TChannel& ch = s_.Channels[i];
@@ -321,9 +328,10 @@ void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
   // everything below works from this copy. When neither the copy nor the
   // view changed since the last frame, the last frame's vertices still hold.
   TTraceMemo& m = memo_[ch];
+  const bool live = ch == 0 && s_.Sweeping;  // only then is the current point shown
   const TTraceMemo::TKey key{startF,       stopF,         s_.ViewLogStart, s_.ViewDecades, s_.PixPerLevel,
                              s_.PlotLeft,  s_.PlotWidth,  s_.PlotRight,    s_.PlotTop,     s_.PlotBottom,
-                             s_.LevelTop,  ch == 0 && s_.Sweeping,         s_.CurPoint.load()};
+                             s_.LevelTop,  live,                           live ? s_.CurPoint.load() : 0};
   snapshot_.resize(data.Size());
   for (size_t j = 0; j < snapshot_.size(); ++j) snapshot_[j] = data.Get(j);
   if (!m.valid || !(m.key == key) || m.levels != snapshot_) {
