@@ -45,12 +45,16 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
 
   if (TrimProduct(hidDev.ProductString()) == kSelgenName && !Engine.SelgenDev.load() && HasInstrumentIds(hidDev)) {
     if (IHidDevice* dev = claim("generator", kSelgenName)) {
-      Engine.SelgenDev = dev;
-      Engine.SelgenPresent = true;
-      Engine.SelgenInitPending = true;
       RunBtn.Down = false;  // released without its click handling
       RunBtn.Caption = "Run";
       RunBtn.FontColor = clBlack;
+      // A Demo tick under way may have seen Run down: published now, the
+      // generator would get that tick's setup and frequency words before
+      // its stop words. Ticks that start from here on see Run up.
+      Engine.WaitForTickToEnd();
+      Engine.SelgenDev = dev;
+      Engine.SelgenPresent = true;
+      Engine.SelgenInitPending = true;
       Engine.RunStateChanged = true;
       result = false;
     }
@@ -70,11 +74,14 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
 void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
   if (static_cast<IGeneratorPort*>(&hidDev) == Engine.SelgenDev.load()) {
     Engine.SelgenDev = nullptr;
-    Engine.ClearEngineFlags();
-    Engine.SelgenPresent = false;
     RunBtn.Down = false;
     RunBtn.Caption = "Run";
     RunBtn.FontColor = clBlack;
+    // A tick under way that saw Run down would ask for words again after
+    // the flags were cleared; the ticks after it see Run up and ask for none.
+    Engine.WaitForTickToEnd();
+    Engine.ClearEngineFlags();
+    Engine.SelgenPresent = false;
     System1.Enabled = false;
   }
   if (static_cast<IMeterPort*>(&hidDev) == Engine.SelmetDev.load()) {

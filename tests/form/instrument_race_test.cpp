@@ -1,0 +1,107 @@
+// Claims and removals of the generator on the window thread against a tick
+// already under way on another thread. The tick is held at a known point by
+// the instrument it talks to, so each interleaving is forced, not hoped for.
+// Also run under ThreadSanitizer.
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "link/generator_words.h"
+#include "support/discovery_fixture.h"
+
+namespace selvane {
+namespace {
+
+using test::TDiscoveryFixture;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+// A meter that, while armed, runs `gate` inside its input report read, on
+// the thread of the tick that reads it.
+class TGatedMeter : public test::TCountingMeter {
+ public:
+  bool ReadInputReport(uint8_t* buf, size_t len) override {
+    if (armed.exchange(false) && gate) gate();
+    return test::TCountingMeter::ReadInputReport(buf, len);
+  }
+  std::atomic<bool> armed{false};
+  std::function<void()> gate;
+};
+
+void Spin(const std::function<bool()>& until) {
+  while (!until()) std::this_thread::yield();
+}
+
+TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickIsPublishedOnlyAfterThatTick) {
+  TDiscoveryFixture f;
+  auto meter = std::make_shared<TGatedMeter>();
+  f.bus.Plug(TDiscoveryFixture::Info("Selmet"), meter);
+  f.Rescan();
+  f.Press(f.form.RunBtn);
+  ASSERT_EQ(f.form.RunBtn.Caption, "Demo");
+  f.Tick(3);
+  f.PlugGenerator();
+
+  // The tick stops in its meter read, with Run seen down, until the claim
+  // has released Run; what the tick can see of the generator then is what
+  // the rest of a tick under way would send its words to.
+  std::atomic<bool> inTick{false}, seenByTick{false};
+  meter->gate = [&] {
+    inTick = true;
+    Spin([&] { return !f.form.RunBtn.IsDown(); });
+    seenByTick = f.engine.SelgenDev.load() != nullptr || f.engine.SelgenInitPending || f.engine.RunStateChanged;
+  };
+  meter->armed = true;
+  std::thread tick([&] { f.engine.TimerProc(); });
+  Spin([&] { return inTick.load(); });
+  f.Rescan();  // the window thread claims the generator
+  tick.join();
+  f.window.Drain();
+  EXPECT_FALSE(seenByTick) << "the generator and its flags were published while a Demo tick was under way";
+  ASSERT_NE(f.engine.SelgenDev.load(), nullptr);
+  EXPECT_TRUE(f.engine.SelgenInitPending);
+  EXPECT_TRUE(f.generators[0]->Take().empty());
+
+  f.Tick();
+  EXPECT_THAT(f.generators[0]->Take(), ElementsAre(CmdStop1(true), kCmdStop2, kCmdStop3, CmdRun(false)));
+  f.Press(f.form.RunBtn);
+  ASSERT_EQ(f.form.RunBtn.Caption, "Run");
+  f.Tick();
+  EXPECT_THAT(f.generators[0]->Take(), Contains(kCmdSetup)) << "the first real run sets the generator up";
+}
+
+TEST(InstrumentRace, FlagsAskedForByATickUnderWayAreClearedByTheRemoval) {
+  TDiscoveryFixture f;
+  const std::string gen = f.PlugGenerator();
+  f.PlugMeter();
+  f.Rescan();
+  f.Press(f.form.RunBtn);
+  ASSERT_EQ(f.form.RunBtn.Caption, "Run");
+  f.Tick(3);
+
+  // This thread stands in for a tick that has seen Run down and has yet to
+  // ask for its words; the window thread meanwhile handles the unplug.
+  f.engine.TickBusy = true;
+  std::thread window([&] {
+    f.bus.Unplug(gen);
+    f.Rescan();
+  });
+  Spin([&] { return !f.form.RunBtn.IsDown(); });
+  f.engine.OutLevelChanged = true;
+  f.engine.SweepRestart = true;
+  f.engine.FreqResync = true;
+  f.engine.TickBusy = false;
+  window.join();
+  f.window.Drain();
+  EXPECT_EQ(f.engine.SelgenDev.load(), nullptr);
+  EXPECT_FALSE(f.engine.SelgenPresent);
+  for (std::atomic<bool>* flag :
+       {&f.engine.RunStateChanged, &f.engine.OutLevelChanged, &f.engine.SweepRestart, &f.engine.FreqResync})
+    EXPECT_FALSE(flag->load());
+}
+
+}  // namespace
+}  // namespace selvane
