@@ -93,16 +93,19 @@ std::string ProductStringToUtf8(const wchar_t* s) {
   return out;
 }
 
-THidapiBus::THidapiBus() { InitHidapiOnce(); }
+THidapiBus::THidapiBus(TNodeReady ready) : ready_(std::move(ready)) { InitHidapiOnce(); }
 
-std::vector<THidDeviceInfo> THidapiBus::List() {
+std::vector<THidDeviceInfo> ReadyDevices(const hid_device_info* all, const TNodeReady& ready,
+                                         const std::unordered_set<std::string>& offered) {
   std::vector<THidDeviceInfo> list;
-  std::lock_guard lock(HidapiMutex());
-  hid_device_info* all = hid_enumerate(0, 0);
-  for (hid_device_info* d = all; d; d = d->next) {
+  for (const hid_device_info* d = all; d; d = d->next) {
     if (!d->path) continue;
     THidDeviceInfo info;
     info.key = KeyOf(d->path);
+    // A node left out now is listed at a later change: udev's own event for
+    // it follows once it has finished. One offered before stays: udev working
+    // on it again (a replay of its events) must not look like an unplug.
+    if (!offered.count(info.key) && ready && !ready(d->path)) continue;
     info.vendorId = d->vendor_id;
     info.productId = d->product_id;
     info.product = ProductStringToUtf8(d->product_string);
@@ -111,7 +114,16 @@ std::vector<THidDeviceInfo> THidapiBus::List() {
     info.featureReportLength = lengths.feature;
     list.push_back(std::move(info));
   }
+  return list;
+}
+
+std::vector<THidDeviceInfo> THidapiBus::List() {
+  std::lock_guard lock(HidapiMutex());
+  hid_device_info* all = hid_enumerate(0, 0);
+  std::vector<THidDeviceInfo> list = ReadyDevices(all, ready_, offered_);
   hid_free_enumeration(all);
+  offered_.clear();
+  for (const THidDeviceInfo& info : list) offered_.insert(info.key);
   return list;
 }
 

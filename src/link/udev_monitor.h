@@ -5,10 +5,21 @@
 // running udev daemon, straight from the kernel. Window thread.
 #pragma once
 
+#include <string>
+
 struct udev;
 struct udev_monitor;
 
 namespace selvane {
+
+// Whether a udev daemon runs here (containers often have none). Any thread.
+bool UdevDaemonRuns();
+
+// Whether udev has finished with the device of `devnode` (its rules have run,
+// so the node has the access they give). Where no udev daemon runs nothing
+// will happen to the node, and it counts as finished; a node that has gone
+// has not. Window thread.
+bool UdevHasInitialised(const std::string& devnode);
 
 class TUdevMonitor {
  public:

@@ -1,5 +1,11 @@
 // The real backend on this machine. Without instruments connected it must
 // list what is there, open nothing and claim nothing, and say nothing.
+#include <hidapi.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "link/hidapi_bus.h"
@@ -58,6 +64,51 @@ TEST(HidapiBus, ANodeThatHasGoneOrNowBelongsToAnotherDeviceIsNotOpened) {
     EXPECT_EQ(bus.Open(info, error), nullptr) << key;
     EXPECT_EQ(error, "the device has gone") << key;
   }
+}
+
+TEST(HidapiBus, NodesUdevHasNotFinishedWithAreLeftOutUntilItHas) {
+  // hidapi's list as its enumeration gives it: three nodes and an entry
+  // without a path.
+  wchar_t selgen[] = L"Selgen", selmet[] = L"Selmet", keyboard[] = L"Keyboard";
+  hid_device_info nodes[4] = {};
+  nodes[0].path = const_cast<char*>("/dev/hidraw-t0");
+  nodes[0].vendor_id = kInstrumentVendorId;
+  nodes[0].product_id = kInstrumentProductId;
+  nodes[0].product_string = selgen;
+  nodes[1].path = const_cast<char*>("/dev/hidraw-t1");
+  nodes[1].product_string = selmet;
+  nodes[2].path = nullptr;
+  nodes[3].path = const_cast<char*>("/dev/hidraw-t3");
+  nodes[3].product_string = keyboard;
+  for (int i = 0; i < 3; ++i) nodes[i].next = &nodes[i + 1];
+
+  const TNodeReady onlyT3 = [](const std::string& node) { return node == "/dev/hidraw-t3"; };
+  struct Case {
+    const char* name;
+    std::unordered_set<std::string> offered;
+    std::vector<std::string> products;
+  };
+  const Case cases[] = {
+      {"unfinished nodes left out", {}, {"Keyboard"}},
+      {"a node listed before stays while udev works on it again", {"/dev/hidraw-t1"}, {"Selmet", "Keyboard"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> products;
+    for (const THidDeviceInfo& i : ReadyDevices(nodes, onlyT3, c.offered)) products.push_back(i.product);
+    EXPECT_EQ(products, c.products);
+  }
+  const std::vector<THidDeviceInfo> all = ReadyDevices(nodes, [](const std::string&) { return true; }, {});
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].key, "/dev/hidraw-t0");
+  EXPECT_EQ(all[0].vendorId, kInstrumentVendorId);
+  EXPECT_EQ(all[0].productId, kInstrumentProductId);
+  EXPECT_EQ(all[0].product, "Selgen");
+}
+
+TEST(HidapiBus, WithoutAUdevDaemonEveryNodeCountsAsFinished) {
+  if (UdevDaemonRuns()) GTEST_SKIP() << "a udev daemon runs here";
+  EXPECT_TRUE(UdevHasInitialised("/dev/hidraw-none"));
 }
 
 TEST(HidapiBus, ProductStrings) {
