@@ -151,10 +151,12 @@ TEST_F(ControllerTest, ADeviceThatFailedToOpenIsOfferedAgainAtEachChangeUntilCla
   ctl.Rescan();  // nothing in the list changed, the device's access might have
   EXPECT_THAT(events.log, ElementsAre("+Selgen", "+Selgen"));
   EXPECT_EQ(claimed, nullptr);
-  bus.SetOpenError(key, "");
-  Plug("Keyboard");  // one offer per scan, even when something else arrives
+  Plug("Keyboard");  // its arrival tries again: no second try in the same scan
   ctl.Rescan();
   EXPECT_THAT(events.log, ElementsAre("+Selgen", "+Selgen", "+Keyboard"));
+  bus.SetOpenError(key, "");
+  ctl.Rescan();
+  EXPECT_THAT(events.log, ElementsAre("+Selgen", "+Selgen", "+Keyboard", "+Selgen"));
   ASSERT_NE(claimed, nullptr);
   events.log.clear();
   ctl.Rescan();  // claimed: no more offers
