@@ -9,6 +9,7 @@
 
 #include "graph/cursor_readouts.h"
 #include "qtgui/graph_canvas.h"
+#include "qtgui/trace_vertices.h"
 #include "values/scales.h"
 #include "values/value_texts.h"
 
@@ -32,31 +33,6 @@ int SatRound(long double v) {
   if (v > kLimit) return 1000000;
   return RoundInt(static_cast<double>(v));
 }
-
-// Nearest, ties to even, saturated to the walk's coordinate limit: the
-// vertices of a zoomed-in trace lie far outside the plot.
-// RoundInt's rounding (nearest, ties to even) without a library call, for
-// |v| < 2^52: every vertex row goes through it.
-int64_t RoundNear(double v) {
-  int64_t t = static_cast<int64_t>(v);  // toward zero
-  const double f = v - static_cast<double>(t);  // exact at this size
-  if (f > 0.5 || (f == 0.5 && (t & 1) != 0)) ++t;
-  else if (f < -0.5 || (f == -0.5 && (t & 1) != 0)) --t;
-  return t;
-}
-
-int64_t RoundWide(long double v) {
-  if (v > -1e9L && v < 1e9L) return RoundNear(static_cast<double>(v));
-  constexpr long double kLimit = static_cast<long double>(kPixelLimit);
-  if (!(v > -kLimit)) return -kPixelLimit;
-  if (v >= kLimit) return kPixelLimit;
-  const long double fl = std::floor(v);
-  const long double diff = v - fl;
-  const int64_t r = static_cast<int64_t>(fl);
-  return (diff > 0.5L || (diff == 0.5L && (r & 1) != 0)) ? r + 1 : r;
-}
-
-int64_t SatAdd(int64_t a, int64_t b) { return std::clamp(a + b, -kPixelLimit, kPixelLimit); }
 
 long double Frac(long double x) { return x - std::trunc(x); }
 
@@ -164,18 +140,6 @@ const QImage& TFRABitmap::RenderScreen() {
   redrawAll_ = false;
   now_ = before;
   return bitmap_;
-}
-
-int64_t TFRABitmap::ViewX(double f) const {
-  const long double lg = std::log10(static_cast<long double>(f));
-  return SatAdd(s_.PlotLeft, RoundWide((lg - s_.ViewLogStart) * s_.PlotWidth / s_.ViewDecades));
-}
-
-int64_t TFRABitmap::Row(int32_t level) const {
-  // As TFRAScreen::LevelToY, without its 32-bit limit.
-  const double g = s_.LevelTop * s_.PixPerLevel + s_.PlotTop;
-  const double y = g - level * s_.PixPerLevel;
-  return y > -1e9 && y < 1e9 ? RoundNear(y) : RoundWide(y);
 }
 
 TClipBox TFRABitmap::PlotClip() const { return {s_.PlotLeft, s_.PlotTop, s_.PlotRight + 1, s_.PlotBottom}; }
@@ -317,146 +281,15 @@ void TFRABitmap::DrawTraces(TGraphCanvas& c) {
 void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
   const TChannel& chan = s_.Channels[ch];
   if (!chan.Visible || !chan.Data) return;
-  const TChArray& data = *chan.Data;
-  const int last = static_cast<int>(data.Size()) - 1;
-  if (last < 1) return;
-  const double startF = chan.StartFreq, stopF = chan.StopFreq;
-  // A trace swept from above its stop has no column span to draw it on.
-  if (!(startF > 0) || !(stopF >= startF)) return;
-
-  // The timer thread stores points meanwhile: each is read once, here, and
-  // everything below works from this copy. When neither the copy nor the
-  // view changed since the last frame, the last frame's vertices still hold.
-  TTraceMemo& m = memo_[ch];
-  const bool live = ch == 0 && s_.Sweeping;  // only then is the current point shown
-  const TTraceMemo::TKey key{startF,       stopF,         s_.ViewLogStart, s_.ViewDecades, s_.PixPerLevel,
-                             s_.PlotLeft,  s_.PlotWidth,  s_.PlotRight,    s_.PlotTop,     s_.PlotBottom,
-                             s_.LevelTop,  live,                           live ? s_.CurPoint.load() : 0};
-  snapshot_.resize(data.Size());
-  for (size_t j = 0; j < snapshot_.size(); ++j) snapshot_[j] = data.Get(j);
-  if (!m.valid || !(m.key == key) || m.levels != snapshot_) {
-    m.key = key;
-    m.levels.swap(snapshot_);
-    m.valid = Vertices(m);
-  }
-  if (!m.valid) return;
-  s_.TraceMin = m.lo;
-  s_.TraceMax = m.hi;
+  TTraceVertices& v = vertices_[ch];
+  if (!v.Update(s_, ch)) return;
+  s_.TraceMin = v.Lo();
+  s_.TraceMax = v.Hi();
   const TClipBox clip = PlotClip();
-  c.Polyline(m.points.data(), static_cast<int>(m.points.size()), chan.Color, clip);
+  c.Polyline(v.Points().data(), static_cast<int>(v.Points().size()), chan.Color, clip);
   // The point being measured, when its column lies in the plot.
-  if (m.curShown && m.cur >= clip.left && m.cur <= clip.right)
-    c.VLine(static_cast<int>(m.cur), clip.top, clip.bottom + 1, kOrange);
-}
-
-bool TFRABitmap::Columns(TTraceMemo& m) {
-  TTraceMemo::TGeometry& g = m.geometry;
-  const int last = static_cast<int>(m.levels.size()) - 1;
-  // Every vertex column follows from the trace's own two ends, however far
-  // outside the view they lie; only the walk is limited to the plot.
-  g.x0 = ViewX(m.key.startF);
-  g.x1 = ViewX(m.key.stopF);
-  const int64_t w = g.x1 - g.x0 + 1;
-  if (w < 1) return false;  // a plot narrower than one column
-  long double dx = static_cast<long double>(w - 1) / last;
-  g.thinned = last >= w;
-  g.pointColumn.clear();
-  if (g.thinned) {
-    const int columns = static_cast<int>(w);  // w <= last here
-    g.pointColumn.resize(static_cast<size_t>(last) + 1);
-    for (int j = 0; j <= last; ++j)
-      g.pointColumn[j] = std::clamp(RoundInt(static_cast<double>(j * dx)), 0, columns - 1);
-    dx = static_cast<long double>(w - 1) / (2 * w - 1);
-    g.vertices = 2 * columns;
-  } else {
-    g.vertices = last + 1;
-  }
-  // The vertices that can be seen: from one left of the plot to the first
-  // right of it (or of the trace's end).
-  const int n = g.vertices - 1;
-  g.first = n;  // the vertex the line starts from
-  if (dx != 0) g.first = static_cast<int>(std::clamp<int64_t>(RoundWide((s_.PlotLeft - g.x0) / dx) - 1, 1, n + 1)) - 1;
-  const int64_t right = PlotClip().right;
-  g.vertexX.clear();
-  for (int j = g.first; j <= n; ++j) {
-    const int64_t x = SatAdd(g.x0, RoundWide(j * dx));
-    g.vertexX.push_back(x);
-    if (j > g.first && (x > g.x1 || x > right)) break;
-  }
-  return true;
-}
-
-bool TFRABitmap::Vertices(TTraceMemo& m) {
-  const TTraceMemo::TGeometryKey gk{m.key.startF,    m.key.stopF,     m.key.viewStart, m.key.viewDecades,
-                                    m.key.plotLeft,  m.key.plotWidth, m.key.plotRight, m.levels.size()};
-  if (!m.geometryValid || !(m.geometryKey == gk)) {
-    m.geometryKey = gk;
-    m.geometryValid = Columns(m);
-  }
-  if (!m.geometryValid) return false;
-  const TTraceMemo::TGeometry& g = m.geometry;
-  const std::vector<int32_t>& data = m.levels;
-  const int last = static_cast<int>(data.size()) - 1;
-  const bool live = m.key.live;
-  const bool ch0 = &m == &memo_[0];
-  const int32_t curPoint = m.key.curPoint;
-  int cur = -1;
-  int32_t lo = 0x7FFFFFFF, hi = -0x7FFFFFFF;
-
-  // The vertex list holds levels; kEmptyPoint marks where the trace ends.
-  levels_.assign(static_cast<size_t>(g.vertices), kEmptyPoint);
-  if (!g.thinned) {
-    for (int j = 0; j <= last; ++j) {
-      if (live && j == curPoint) cur = j;
-      const int32_t v = data[j];
-      if (v == kEmptyPoint) break;
-      levels_[j] = v;
-      if (ch0) lo = std::min(lo, v), hi = std::max(hi, v);
-    }
-  } else {
-    int col = -1;
-    int32_t cmin = 0, cmax = 0, cfirst = 0, clast = 0;
-    auto flush = [&] {
-      if (col < 0) return;
-      const bool rising = clast >= cfirst;
-      levels_[2 * col] = rising ? cmin : cmax;
-      levels_[2 * col + 1] = rising ? cmax : cmin;
-    };
-    for (int j = 0; j <= last; ++j) {
-      const int cj = g.pointColumn[j];
-      if (live && j == curPoint) cur = 2 * cj - 1;
-      const int32_t v = data[j];
-      if (v == kEmptyPoint) break;
-      if (cj != col) {
-        flush();
-        col = cj;
-        cmin = cmax = cfirst = v;
-      }
-      cmin = std::min(cmin, v);
-      cmax = std::max(cmax, v);
-      clast = v;
-      if (ch0) lo = std::min(lo, v), hi = std::max(hi, v);
-    }
-    flush();
-  }
-  m.lo = lo;
-  m.hi = hi;
-
-  m.points.clear();
-  m.cur = 0;
-  m.curShown = false;
-  for (size_t k = 0; k < g.vertexX.size(); ++k) {
-    const int j = g.first + static_cast<int>(k);
-    const int64_t x = g.vertexX[k];
-    if (k > 0 && j == cur) m.cur = x, m.curShown = true;
-    if (k > 0 && m.points.empty()) break;  // the line had nowhere to start
-    if (levels_[j] == kEmptyPoint) {
-      if (k == 0) continue;
-      break;
-    }
-    m.points.push_back({x, Row(levels_[j])});
-  }
-  return true;
+  if (v.CurShown() && v.Cur() >= clip.left && v.Cur() <= clip.right)
+    c.VLine(static_cast<int>(v.Cur()), clip.top, clip.bottom + 1, kOrange);
 }
 
 void TFRABitmap::DrawMarkers(TGraphCanvas& c) {

@@ -12,6 +12,7 @@
 
 #include "graph/fra_screen.h"
 #include "qtgui/graph_canvas.h"
+#include "qtgui/trace_vertices.h"
 
 namespace selvane {
 
@@ -49,58 +50,12 @@ class TFRABitmap {
   void FreqGrid();
   void DrawTraces(TGraphCanvas& c);
   void DrawTrace(TGraphCanvas& c, int ch);
-  // A trace's vertices as the last frame drew them, and what they came from.
-  struct TTraceMemo {
-    struct TKey {
-      double startF, stopF;
-      long double viewStart, viewDecades;
-      double pixPerLevel;
-      int plotLeft, plotWidth, plotRight, plotTop, plotBottom;
-      int32_t levelTop;
-      bool live;  // the live trace while sweeping: it shows the current point
-      int32_t curPoint;
-      bool operator==(const TKey&) const = default;
-    } key{};
-    std::vector<int32_t> levels;  // the points as read
-    // Where the points and vertices go, while the view and the trace's
-    // range stay: the same for every frame of a sweep.
-    struct TGeometryKey {
-      double startF, stopF;
-      long double viewStart, viewDecades;
-      int plotLeft, plotWidth, plotRight;
-      size_t points;
-      bool operator==(const TGeometryKey&) const = default;
-    } geometryKey{};
-    struct TGeometry {
-      int64_t x0 = 0, x1 = 0;  // columns of the first and last point
-      bool thinned = false;    // two vertices per column
-      int vertices = 0;
-      std::vector<int> pointColumn;  // thinned: each point's column
-      int first = 0;                 // the first vertex that can be seen
-      std::vector<int64_t> vertexX;  // columns of vertices first, first + 1, ...
-    } geometry;
-    bool geometryValid = false;
-    std::vector<TPixel> points;
-    int64_t cur = 0;  // column of the current-point line, when curShown
-    bool curShown = false;
-    int32_t lo = 0x7FFFFFFF, hi = -0x7FFFFFFF;
-    bool valid = false;
-  };
-  // Thins the memo's levels into vertices; false when there is no column
-  // span to draw on.
-  bool Vertices(TTraceMemo& m);
-  // The memo's geometry for its key; false without a column span.
-  bool Columns(TTraceMemo& m);
   void DrawMarkers(TGraphCanvas& c);
   void DrawMarkerGlyph(TGraphCanvas& c, TColor color, int x, int y);
   void DrawCursors(TGraphCanvas& c);
   void DrawCursorLine(TGraphCanvas& c, TColor color, bool horizontal, int coordinate);
   // The cursors' second readout row: trace levels and the Peak line.
   void DrawTraceReadouts(TGraphCanvas& c, int freqW);
-  // Column of a frequency in the current view, saturated far outside it.
-  int64_t ViewX(double f) const;
-  // Row of a level in the current range, likewise.
-  int64_t Row(int32_t level) const;
   // The plot area, both ends included: all trace drawing is limited to it.
   TClipBox PlotClip() const;
 
@@ -130,10 +85,7 @@ class TFRABitmap {
   bool redrawAll_ = true;
   std::vector<TClipBox> changed_;
   QFont font_;
-  std::vector<int32_t> levels_;  // a trace's vertex levels, reused between renders
-  std::vector<int32_t> snapshot_;
-  TTraceMemo memo_[2];
-  std::vector<TPixel> points_;
+  TTraceVertices vertices_[2];  // of each channel, kept between frames
   std::vector<int> lineX_;  // columns of the frequency grid
   struct TGridLabel {
     int x, exponent, i;
