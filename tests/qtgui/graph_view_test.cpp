@@ -1,0 +1,67 @@
+// The graph control repaints only what a refresh changed: nothing while
+// nothing changes, and no more than the changed boxes when something does.
+#include "qtgui/graph_view.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace selvane {
+namespace {
+
+// Records the regions of the paint events a widget receives.
+class PaintLog : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(e)->region());
+    return false;
+  }
+  std::vector<QRegion> regions;
+};
+
+class GraphViewTest : public ::testing::Test {
+ protected:
+  GraphViewTest() : bitmap(screen), view(std::make_unique<TGraphView>(bitmap)) {
+    bitmap.SetFont(GraphLabelFont());
+    view->resize(709, 369);
+    view->show();
+    QApplication::processEvents();
+    view->installEventFilter(&log);
+  }
+  // A refresh as the window runs it, then whatever painting it asked for.
+  void Refresh() {
+    log.regions.clear();
+    view->RefreshChanged();
+    QApplication::processEvents();
+  }
+  TFRAScreen screen;
+  TFRABitmap bitmap;
+  std::unique_ptr<TGraphView> view;
+  PaintLog log;
+};
+
+TEST_F(GraphViewTest, IdleRefreshesPaintNothing) {
+  Refresh();  // whatever the first show left to do
+  for (int i = 0; i < 5; ++i) {
+    Refresh();
+    EXPECT_TRUE(log.regions.empty()) << "refresh " << i;
+  }
+}
+
+TEST_F(GraphViewTest, AChangePaintsAroundItOnly) {
+  Refresh();
+  screen.MoveMarkerPos(0, 0.05);  // the generator marker and its text move
+  Refresh();
+  ASSERT_EQ(log.regions.size(), 1u);
+  QRect changed;
+  for (const TClipBox& b : bitmap.Changed()) changed |= QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom));
+  EXPECT_FALSE(changed.isEmpty());
+  EXPECT_TRUE(changed.contains(log.regions[0].boundingRect()));
+  // The band's strip, not the picture.
+  EXPECT_LT(log.regions[0].boundingRect().height(), 60);
+}
+
+}  // namespace
+}  // namespace selvane
