@@ -45,9 +45,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
 
   if (TrimProduct(hidDev.ProductString()) == kSelgenName && !Engine.SelgenDev.load() && HasInstrumentIds(hidDev)) {
     if (IHidDevice* dev = claim("generator", kSelgenName)) {
-      RunBtn.Down = false;  // released without its click handling
-      RunBtn.Caption = "Run";
-      RunBtn.FontColor = clBlack;
+      ReleaseRunForInstruments();
       // A Demo tick under way may have seen Run down: published now, the
       // generator would get that tick's setup and frequency words before
       // its stop words. Ticks that start from here on see Run up.
@@ -56,11 +54,20 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
       Engine.SelgenPresent = true;
       Engine.SelgenInitPending = true;
       Engine.RunStateChanged = true;
+      // A generator just plugged in holds no frequency we know of, so its
+      // first frequency is sent in full rather than as a step from the last.
+      Engine.FreqResync = true;
       result = false;
     }
   }
   if (TrimProduct(hidDev.ProductString()) == kSelmetName && !Engine.SelmetDev.load() && HasInstrumentIds(hidDev)) {
     if (IHidDevice* dev = claim("meter", kSelmetName)) {
+      // A run on, Demo or measuring, stops: its trace would go on with
+      // readings of another source under the same caption.
+      if (RunBtn.IsDown()) {
+        ReleaseRunForInstruments();
+        Engine.RunStateChanged = true;
+      }
       Engine.SelmetDev = dev;
       Engine.SelmetPresent = true;
       LoadCalibration();
@@ -74,9 +81,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
 void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
   if (static_cast<IGeneratorPort*>(&hidDev) == Engine.SelgenDev.load()) {
     Engine.SelgenDev = nullptr;
-    RunBtn.Down = false;
-    RunBtn.Caption = "Run";
-    RunBtn.FontColor = clBlack;
+    ReleaseRunForInstruments();
     // A tick under way that saw Run down would ask for words again after
     // the flags were cleared; the ticks after it see Run up and ask for none.
     Engine.WaitForTickToEnd();
@@ -85,11 +90,38 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
     System1.Enabled = false;
   }
   if (static_cast<IMeterPort*>(&hidDev) == Engine.SelmetDev.load()) {
+    // A measurement on stops rather than going on with the Demo signal
+    // under the caption "Run"; the generator gets its stop words.
+    if (RunBtn.IsDown()) {
+      ReleaseRunForInstruments();
+      Engine.RunStateChanged = true;
+    }
     Engine.SelmetDev = nullptr;
     Engine.SelmetPresent = false;
     LGVPanel.Caption.clear();
     System1.Enabled = false;
   }
+}
+
+void TMainForm::ReleaseRunForInstruments() {
+  const bool wasDown = RunBtn.IsDown();
+  RunBtn.Down = false;  // without its click handling: no sweep is reset, no trace allocated
+  RunBtn.Caption = "Run";
+  RunBtn.FontColor = clBlack;
+  if (!wasDown) return;
+  // What the run button leaves when it is released by hand, so that saving,
+  // the sweep buttons and the current-point line follow the stopped run.
+  SaveScr.Enabled = true;
+  if (PauseBtn.IsDown()) {
+    PauseBtn.Down = false;
+    PauseBtnClick();
+  }
+  FRAScreen->SetSweeping(false);
+  Engine.SweepActive = false;
+  SwRstBtn.Enabled = false;
+  PauseBtn.Enabled = false;
+  FRAScreen->GenMarkerMovable = true;
+  UpdateTraceFileMenu();
 }
 
 }  // namespace selvane

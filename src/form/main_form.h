@@ -145,6 +145,9 @@ class TMainForm : public TMainControls, public IHidEvents {
   bool markerHeld_ = false;
   // Recognised instruments that could not be opened and were reported once.
   std::vector<const IHidDevice*> unopenable_;
+  // Run released because an instrument came or went: the controls of a
+  // stopped run; the engine flags are left to the caller.
+  void ReleaseRunForInstruments();
   TMeterCalibration meterCal_{Engine, *this, dialogs_};
 
  public:

@@ -15,8 +15,10 @@ namespace {
 using test::TDiscoveryFixture;
 using Words = std::vector<uint32_t>;
 
-// The words of one SendFreq from a known tuning word to another.
+// The words of one SendFreq from a known tuning word to another, once the
+// claimed generator has had its first frequency.
 Words Step(TDiscoveryFixture& f, int32_t from, int32_t to) {
+  f.engine.FreqResync = false;
   f.engine.LastTuningWord = from;
   f.screen.Markers[0].TuningWord = to;
   f.engine.SendFreq();
@@ -61,6 +63,14 @@ TEST(GeneratorWords, SequencesSentToTheClaimedGenerator) {
          return Words{HasSetup(f.generators[0]->Take())};
        },
        {false}},
+      {"a new claim's first frequency goes in full, however close the last one",
+       [](auto& f) {
+         f.engine.LastTuningWord = w0;
+         f.screen.Markers[0].TuningWord = w0 + 5;
+         f.engine.SendFreq();
+         return f.generators[0]->Take();
+       },
+       {CmdFreqCoarse(w0 + 5), CmdFreqFine(5)}},
       {"a new claim resends CmdSetup",
        [](auto& f) {
          f.Press(f.form.RunBtn);

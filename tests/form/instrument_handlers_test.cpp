@@ -243,6 +243,68 @@ TEST(Discovery, GeneratorUnpluggedDuringASweep) {
   EXPECT_TRUE(f.generators[0]->Take().empty());
 }
 
+// An instrument that comes or goes while a run is on stops the run: the
+// trace would otherwise go on with the Demo signal under "Run", or with real
+// readings under "Demo". The controls follow as after releasing Run by hand.
+TEST(Discovery, AnInstrumentComingOrGoingStopsTheRunAndItsControlsFollow) {
+  struct Case {
+    const char* name;
+    bool generatorLeaves;  // else the meter leaves
+  };
+  for (const Case c : {Case{"generator unplugged", true}, Case{"meter unplugged", false}}) {
+    SCOPED_TRACE(c.name);
+    TDiscoveryFixture f;
+    const std::string gen = f.PlugGenerator();
+    const std::string met = f.PlugMeter();
+    f.Rescan();
+    f.Press(f.form.RunBtn);  // Auto: a sweep
+    ASSERT_EQ(f.form.RunBtn.Caption, "Run");
+    f.Tick(12);
+    f.Press(f.form.PauseBtn);
+    f.generators[0]->Take();
+    f.bus.Unplug(c.generatorLeaves ? gen : met);
+    f.Rescan();
+    EXPECT_FALSE(f.form.RunBtn.IsDown());
+    EXPECT_EQ(f.form.RunBtn.Caption, "Run");
+    EXPECT_FALSE(f.engine.SweepActive);
+    EXPECT_FALSE(f.screen.Sweeping.load());  // no current-point line left standing
+    EXPECT_TRUE(f.form.SaveScr.Enabled);
+    EXPECT_FALSE(f.form.PauseBtn.Enabled);
+    EXPECT_FALSE(f.form.PauseBtn.IsDown());
+    EXPECT_FALSE(f.form.SwRstBtn.Enabled);
+    EXPECT_FALSE(f.form.System1.Enabled);
+    f.Tick(3);
+    const auto words = f.generators[0]->Take();
+    if (c.generatorLeaves) {
+      EXPECT_TRUE(words.empty());
+    } else {  // the generator still there stops, and hears nothing more
+      EXPECT_THAT(words, ElementsAre(CmdStop1(false), kCmdStop2, kCmdStop3, CmdRun(false)));
+    }
+  }
+}
+
+TEST(Discovery, MeterArrivingDuringTheDemoRunStopsIt) {
+  TDiscoveryFixture f;
+  f.PlugGenerator();
+  f.Rescan();
+  f.Press(f.form.RunBtn);
+  ASSERT_EQ(f.form.RunBtn.Caption, "Demo");
+  f.Tick(4);
+  f.generators[0]->Take();
+  f.PlugMeter();
+  f.Rescan();
+  EXPECT_FALSE(f.form.RunBtn.IsDown());
+  EXPECT_EQ(f.form.RunBtn.Caption, "Run");
+  EXPECT_FALSE(f.engine.SweepActive);
+  EXPECT_TRUE(f.form.System1.Enabled) << "both instruments, Run up";
+  f.Tick();
+  EXPECT_THAT(f.generators[0]->Take(), ElementsAre(CmdStop1(false), kCmdStop2, kCmdStop3, CmdRun(false)));
+  // Run again now measures, under its right caption.
+  f.Press(f.form.RunBtn);
+  EXPECT_EQ(f.form.RunBtn.Caption, "Run");
+  EXPECT_FALSE(f.form.System1.Enabled);
+}
+
 TEST(Discovery, MeterUnpluggedEmptiesTheReadoutAtOnce) {
   TDiscoveryFixture f;
   const std::string met = f.PlugMeter();
