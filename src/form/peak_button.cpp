@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "form/main_form.h"
+#include "graph/cursor_readouts.h"
 #include "graph/peak_finder.h"
 
 namespace selvane {
@@ -46,6 +47,7 @@ void TMainForm::PeakBtnClick() {
   m.ViewStop = s.Markers[2].Pos;
   m.LevelTop = s.LevelTop;
   m.LevelBottom = s.LevelBottom;
+  m.TraceSum = TraceFingerprint(live);
   m.Text = PeakText(r);
 }
 

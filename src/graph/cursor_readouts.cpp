@@ -1,5 +1,6 @@
 #include "graph/cursor_readouts.h"
 
+#include <bit>
 #include <optional>
 
 #include "graph/trace_points.h"
@@ -7,9 +8,27 @@
 
 namespace selvane {
 
+uint64_t TraceFingerprint(const TChannel& live) {
+  // FNV-1a over the buffer's identity, the frequencies and the points.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) {
+    for (int b = 0; b < 8; ++b) {
+      h ^= (v >> (8 * b)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  };
+  mix(reinterpret_cast<uintptr_t>(live.Data.get()));
+  mix(std::bit_cast<uint64_t>(live.StartFreq.load()));
+  mix(std::bit_cast<uint64_t>(live.StopFreq.load()));
+  const size_t n = LengthOf(live.Data);
+  for (size_t i = 0; i < n; ++i) mix(static_cast<uint32_t>(live.Data->Get(i)));
+  return h;
+}
+
 bool PeakMarkApplies(const TFRAScreen& s) {
   const TPeakMark& m = s.PeakMark;
   if (!m.Set) return false;
+  if (TraceFingerprint(s.Channels[0]) != m.TraceSum) return false;
   for (int i = 0; i < 4; ++i)
     if (!s.Cursors[i].Visible || s.Cursors[i].Pos != m.CursorPos[i]) return false;
   return s.Markers[1].Pos == m.ViewStart && s.Markers[2].Pos == m.ViewStop && s.LevelTop == m.LevelTop &&

@@ -4,6 +4,7 @@
 // ComputeLayout (the cursors' frequencies follow the view).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "graph/fra_screen.h"
@@ -22,7 +23,11 @@ struct TCursorReadouts {
 
 TCursorReadouts CursorReadouts(const TFRAScreen& screen);
 
-// The Peak mark still describes the cursors, view and level range.
+// The Peak mark still describes the cursors, view, level range and the live
+// trace itself (a later sweep, or a new trace, leaves it behind for good).
 bool PeakMarkApplies(const TFRAScreen& screen);
+
+// A digest of the live channel: its buffer, every point and its frequencies.
+uint64_t TraceFingerprint(const TChannel& live);
 
 }  // namespace selvane

@@ -50,6 +50,7 @@ struct TPeakMark {
   double CursorPos[4] = {0, 0, 0, 0};
   double ViewStart = 0, ViewStop = 0;  // marker positions
   int32_t LevelTop = 0, LevelBottom = 0;
+  uint64_t TraceSum = 0;  // TraceFingerprint of the live trace Peak read
   std::string Text;
 };
 

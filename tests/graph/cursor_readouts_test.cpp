@@ -74,6 +74,7 @@ TEST_F(CursorReadoutsTest, PeakLineOnlyWhileCursorsViewAndLevelsStay) {
   m.ViewStop = s.Markers[2].Pos;
   m.LevelTop = s.LevelTop;
   m.LevelBottom = s.LevelBottom;
+  m.TraceSum = TraceFingerprint(s.Channels[0]);
   m.Text = "f0 = 1.000 KHz";
   EXPECT_EQ(CursorReadouts(s).peak, "f0 = 1.000 KHz");
   struct Change {
@@ -85,9 +86,17 @@ TEST_F(CursorReadoutsTest, PeakLineOnlyWhileCursorsViewAndLevelsStay) {
       {"the horizontal cursors hidden", [](TFRAScreen& x) { x.ShowCursors(true, false); }},
       {"the view zoomed", [](TFRAScreen& x) { x.SetMarkerFreq(2, 5000); }},
       {"the level range zoomed", [](TFRAScreen& x) { x.LevelTop = 1000000; }},
+      // Cursors and view where Peak left them, but not the trace it read.
+      {"a new trace of the same points", [](TFRAScreen& x) { x.Channels[0].Data = x.Channels[0].Data->Copy(); }},
+      {"the trace's range", [](TFRAScreen& x) { x.Channels[0].StopFreq = 9000; }},
+      // Last: the buffer is the fixture's own.
+      {"a point of the trace swept again", [](TFRAScreen& x) { x.Channels[0].Data->Set(1, x.Channels[0].Data->Get(1) + 1); }},
   };
   for (const Change& c : changes) {
     TFRAScreen copy;
+    copy.Channels[0].Data = s.Channels[0].Data;
+    copy.Channels[0].StartFreq = s.Channels[0].StartFreq.load();
+    copy.Channels[0].StopFreq = s.Channels[0].StopFreq.load();
     copy.PeakMark = s.PeakMark;
     for (int i = 0; i < 4; ++i) copy.Cursors[i] = s.Cursors[i];
     copy.SetMarkerFreq(1, 100);
