@@ -45,10 +45,14 @@ bool TCalibrDialog::Wait(int ms) {
   // signal and make a table that looks right and is not; one that was
   // unplugged and plugged in again (a new device object) has lost its
   // settings on the way.
+  // Once the table is stored, an instrument gone only cuts the resulting scan
+  // short; but a meter plugged in again has had its records read over the new
+  // table, which a save would then report as done.
   const TEngine& e = f_.Engine;
   const bool same = e.SelgenPresent && e.SelmetPresent && e.SelgenDev.load() == generator_ &&
                     e.SelmetDev.load() == meter_;
-  if (instrumentsAtStart_ && !tableStored_ && !same) {
+  const bool meterReplaced = e.SelmetDev.load() != nullptr && e.SelmetDev.load() != meter_;
+  if (instrumentsAtStart_ && (tableStored_ ? meterReplaced : !same)) {
     ShowError(f_.Dialogs(), kInstrumentLostText);
     ModalResult = TModalResult::Cancel;
     return false;

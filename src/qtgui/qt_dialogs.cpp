@@ -19,9 +19,10 @@ QString ToQt(const std::string& text) {
 }  // namespace
 
 void TQtDialogs::Message(TMsgKind kind, const std::string& text) {
-  QMessageBox::Icon icon = kind == TMsgKind::Error      ? QMessageBox::Critical
-                           : kind == TMsgKind::Question ? QMessageBox::Question
-                                                        : QMessageBox::Information;
+  QMessageBox::Icon icon = kind == TMsgKind::Error         ? QMessageBox::Critical
+                           : kind == TMsgKind::Question    ? QMessageBox::Question
+                           : kind == TMsgKind::Information ? QMessageBox::Information
+                                                           : QMessageBox::NoIcon;
   QMessageBox box(icon, MsgCaption(kind), ToQt(text), QMessageBox::Ok, parent_);
   box.exec();
 }

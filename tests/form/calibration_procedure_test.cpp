@@ -12,6 +12,7 @@
 #include "form/calibr_dialog.h"
 #include "sim/bench_fixture.h"
 #include "support/virtual_wait.h"
+#include "values/scales.h"
 
 namespace selvane {
 namespace test {
@@ -256,6 +257,54 @@ TEST(CalibrationProcedureRuns, InstrumentGoneDuringTheMeasurement) {
     EXPECT_FALSE(t.form.MeterCal().CalX1Pending);
     EXPECT_EQ(t.f.bench.Meter().Records().WritesReceived(), 0);
   }
+}
+
+TEST_F(CalibrationProcedure, MeterPluggedInAgainDuringTheResultingScan) {
+  // Its claim reads the records over the new table: the procedure must not
+  // end as done and save them back as if they were the calibration.
+  bool done = false;
+  onPass = [&] {
+    if (done || !MemoHas("Resulting scan.")) return;
+    done = true;
+    f.bench.UnplugMeter();
+    f.bench.PlugMeter();
+    f.ctl.Rescan();
+  };
+  form.Calibration1Click();
+  EXPECT_EQ(dlg.ModalResult, TModalResult::Cancel);
+  EXPECT_EQ(f.dialogs.Texts().back(), "An instrument was disconnected\r\nCalibration stopped, nothing changed");
+  EXPECT_EQ(f.engine.Cal.Table(false), before[0]);
+  EXPECT_FALSE(form.MeterCal().CalX1Pending);
+  EXPECT_EQ(f.bench.Meter().Records().WritesReceived(), 0);
+}
+
+// The main window as the initial scan leaves it: only the 9.8 kHz line in
+// use, a 10 s sweep over the full range, and that scan kept as the overlay.
+TEST_F(CalibrationProcedure, InitialScanSettingsAndItsOverlay) {
+  bool seenScan = false, seenMeasuring = false;
+  onPass = [&] {
+    if (!seenScan && MemoHas("Initial scan.") && form.RunBtn.IsDown()) {
+      seenScan = true;
+      EXPECT_TRUE(form.Compensationoff1.Checked);
+      EXPECT_EQ(form.SwGaugeBar.Position.load(), 10);
+      EXPECT_TRUE(form.SingleSweepBtn.IsDown());
+      EXPECT_FALSE(form.OvrOnBtn.IsDown());
+      EXPECT_DOUBLE_EQ(form.FRAScreen->Markers[1].Freq.load(), QuantizeFreq(10));
+      EXPECT_DOUBLE_EQ(form.FRAScreen->Markers[2].Freq.load(), QuantizeFreq(15000000));
+    }
+    if (!seenMeasuring && dlg.Progress > 30) {
+      seenMeasuring = true;
+      const TChannel& overlay = form.FRAScreen->Channels[1];
+      ASSERT_TRUE(overlay.Data);
+      EXPECT_TRUE(overlay.Visible) << "the initial scan is shown as the overlay";
+      EXPECT_EQ(LengthOf(overlay.Data), 201u);
+      EXPECT_NE(overlay.Data->Get(200), kEmptyPoint);
+    }
+  };
+  form.Calibration1Click();
+  EXPECT_TRUE(seenScan);
+  EXPECT_TRUE(seenMeasuring);
+  EXPECT_EQ(dlg.ModalResult, TModalResult::OK);
 }
 
 TEST_F(CalibrationProcedure, MeterUnpluggedDuringTheResultingScan) {
