@@ -121,6 +121,9 @@ const QImage& TFRABitmap::RenderScreen() {
   moving.Clear();
   rec.Record(&moving);
   DrawGeneratorText(rec);
+  // Under the traces and cursor lines: the readouts inside the plot never
+  // hide what is measured.
+  DrawTraceReadouts(rec, rec.TextWidth("8.88888 Hz"));
   DrawTraces(rec);
   DrawMarkers(rec);
   DrawCursors(rec);
@@ -325,14 +328,14 @@ void TFRABitmap::DrawCursors(TGraphCanvas& c) {
     c.TextOut(s_.PlotLeft + 63 + 5 * freqW, 6, "d = " + Q(FreqToText(1, std::fabs(f[1] - f[0]))), clAqua, clNavy);
   if (horizontal)
     c.TextOut(s_.PlotLeft + 21 + 2 * levelW, 6, "d =" + Q(DbToText(std::fabs(l[1] - l[0]))), clAqua, clNavy);
-  DrawTraceReadouts(c, freqW);
 }
 
 void TFRABitmap::DrawTraceReadouts(TGraphCanvas& c, int freqW) {
   // A second row just inside the plot: the live trace's level under each
   // vertical cursor's frequency, their difference under the frequency
   // difference, and the Peak line on the left (one row lower when it would
-  // reach the levels).
+  // reach the levels). Drawn before the traces, markers and cursor lines,
+  // which pass over it.
   const TCursorReadouts r = CursorReadouts(s_);
   const int y = s_.PlotTop + 2;
   const int levelsX = s_.PlotLeft + 28 + (freqW + 7) * 3;

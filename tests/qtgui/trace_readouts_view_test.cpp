@@ -98,5 +98,36 @@ TEST(TraceReadoutRow, LevelUnderTheFrequencyOnlyWhereTheTraceHasOne) {
   EXPECT_EQ(GreenPixels(b.RenderScreen(), slot0), 0);
 }
 
+// The row lies inside the plot, where a fitted trace's maximum is: the trace
+// passes over the texts rather than under them.
+TEST(TraceReadoutRow, TheTraceStaysVisibleOverTheTexts) {
+  TFRAScreen s;
+  TFRABitmap b(s);
+  b.SetFont(GraphLabelFont());
+  s.ShowCursors(true, false);
+  s.Cursors[0].Pos = 0.02;
+  s.Cursors[1].Pos = 0.98;
+  b.ResizeScreen(709, 369);
+  const int y = s.PlotTop + 8;  // the middle of the row
+  const double level = s.LevelTop - (static_cast<double>(s.LevelTop) - s.LevelBottom) * (y - s.PlotTop) /
+                                         (s.PlotBottom - s.PlotTop);
+  TChBuffer trace = NewChBuffer(201, static_cast<int32_t>(level));
+  s.Channels[0].Data = trace;
+  s.Channels[0].Visible = true;
+  s.Channels[0].StartFreq = s.Markers[1].Freq.load();
+  s.Channels[0].StopFreq = s.Markers[2].Freq.load();
+  const QImage& img = b.RenderScreen();
+  const int freqW = QFontMetrics(GraphLabelFont()).horizontalAdvance("8.88888 Hz");
+  const int x0 = s.PlotLeft + 28 + (freqW + 7) * 3;
+  ASSERT_GT(GreenPixels(img, QRect(x0, s.PlotTop + 2, freqW, 12)), 10) << "the level text is there";
+  int traceRow = -1;
+  for (int yy = y - 2; yy <= y + 2 && traceRow < 0; ++yy)
+    if (img.pixel(x0 + freqW / 2, yy) == qRgb(0, 255, 255)) traceRow = yy;
+  ASSERT_GE(traceRow, 0) << "the trace crosses the level text";
+  int aqua = 0;
+  for (int x = x0; x < x0 + freqW; ++x) aqua += img.pixel(x, traceRow) == qRgb(0, 255, 255);
+  EXPECT_EQ(aqua, freqW);
+}
+
 }  // namespace
 }  // namespace selvane
