@@ -67,9 +67,11 @@ void TMainForm::CurBtnClick(TSpeedButton& sender) {
 
 void TMainForm::ZoomAreaBtnClick() {
   if (LvlCurBtn.IsDown()) FRAScreen->ZoomToLevelCursors();
+  // Marked invalid before the restart is asked for: a tick between the two
+  // would otherwise restart on the old points.
   if (FreqCurBtn.IsDown() && !RLockBtn.IsDown() && FRAScreen->ZoomToFreqCursors() && RunBtn.IsDown()) {
-    Engine.SweepRestart = true;
     Engine.TraceInvalid = true;
+    Engine.SweepRestart = true;
     InvalidateTraceTools();
   }
 }
@@ -82,22 +84,22 @@ void TMainForm::ZoomAllBtnClick() {
     if (!RLockBtn.IsDown()) changed = FRAScreen->ZoomFreqAll();
     FRAScreen->ZoomLevelAll();
   }
+  Engine.TraceInvalid = changed;  // before the restart, as above
   if (changed && RunBtn.IsDown()) {
     Engine.SweepRestart = true;
     InvalidateTraceTools();
   }
-  Engine.TraceInvalid = changed;
 }
 
 void TMainForm::ZoomFitBtnClick() {
   FRAScreen->ZoomFitLevel();
   bool changed = false;
   if (!RLockBtn.IsDown()) changed = FRAScreen->ZoomFitFreq();
+  Engine.TraceInvalid = changed;  // before the restart, as above
   if (changed && RunBtn.IsDown()) {
     Engine.SweepRestart = true;
     InvalidateTraceTools();
   }
-  Engine.TraceInvalid = changed;
 }
 
 }  // namespace selvane
