@@ -1,5 +1,5 @@
 // The graph control repaints only what a refresh changed: nothing while
-// nothing changes, and no more than the changed boxes when something does.
+// nothing changes, and the changed boxes, no more, when something does.
 #include "qtgui/graph_view.h"
 
 #include <QApplication>
@@ -59,6 +59,12 @@ TEST_F(GraphViewTest, AChangePaintsAroundItOnly) {
   for (const TClipBox& b : bitmap.Changed()) changed |= QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom));
   EXPECT_FALSE(changed.isEmpty());
   EXPECT_TRUE(changed.contains(log.regions[0].boundingRect()));
+  // ... and every changed box is repainted, or the screen keeps a stale part.
+  for (const TClipBox& b : bitmap.Changed()) {
+    const QRect box(b.left, b.top, b.right - b.left, b.bottom - b.top);
+    EXPECT_TRUE(log.regions[0].contains(box.intersected(view->rect())))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+  }
   // The band's strip, not the picture.
   EXPECT_LT(log.regions[0].boundingRect().height(), 60);
 }
