@@ -57,6 +57,11 @@ void TMainForm::GraphMouseUp() {
   }
 }
 
+void TMainForm::EndInterruptedDrags() {
+  if (DragMarker >= 0 || DragCursor.Index >= 0 || markerHeld_) GraphMouseUp();
+  if (swGaugeBarPressed_) SwGaugeBarMouseUp(true);
+}
+
 void TMainForm::CurBtnClick(TSpeedButton& sender) {
   UpdateButtonColor(sender);
   FRAScreen->ShowCursors(FreqCurBtn.IsDown(), LvlCurBtn.IsDown());

@@ -87,6 +87,9 @@ class TMainForm : public TMainControls, public IHidEvents {
   void GraphMouseDown(bool leftButton, int x, int y);
   void GraphMouseMove(int x, int y);
   void GraphMouseUp();
+  // A modal box opened in the middle of a drag on the graph or the sweep-time
+  // slider: its release never comes, so the drag ends here (and its hold).
+  void EndInterruptedDrags();
   void CurBtnClick(TSpeedButton& sender);
   void ZoomAreaBtnClick();
   void ZoomAllBtnClick();

@@ -351,6 +351,17 @@ QAction* TMainWindow::Action(TMenuItem& m) const {
   return nullptr;
 }
 
+bool TMainWindow::event(QEvent* event) {
+  // A modal box (an instrument's error, say) came up over a drag: the drag's
+  // release goes to the box, so end the drag, or its hold would stop every
+  // later sweep.
+  if (event->type() == QEvent::WindowBlocked) {
+    form_->EndInterruptedDrags();
+    SyncFromModel();
+  }
+  return QMainWindow::event(event);
+}
+
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   // A press or release anywhere on the sweep time slider, as its own events.
   if (watched == Widget(form_->SwGaugeBar)) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -254,6 +255,33 @@ TEST_F(MainWindowTest, ClicksOnTheSweepTimeSliderHoldUntilTheRelease) {
     EXPECT_TRUE(f.Engine.SweepRestart);
     Tick(5);
   }
+}
+
+// A modal box that comes up in the middle of a drag takes its release: the
+// drag ends with it, and the sweep goes on.
+TEST_F(MainWindowTest, AModalBoxDuringADragEndsItsHold) {
+  TMainForm& f = Form();
+  window->Widget(f.RunBtn)->click();
+  Tick(30);
+  QSlider* slider = window->Widget(f.SwGaugeBar);
+  const QPointF at(slider->width() - 4, slider->height() / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, slider->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(slider, &press);
+  ASSERT_TRUE(f.Engine.EngineHold);
+  f.GraphMouseDown(true, static_cast<int>(f.FRAScreen->PosToX(f.FRAScreen->Markers[1].Pos)),
+                   f.FRAScreen->Height() - 25);  // and a start marker held as well
+  {
+    QDialog box(window.get());
+    box.setModal(true);
+    box.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.Engine.EngineHold) << "both drags ended with the box";
+    EXPECT_EQ(f.DragMarker, -1);
+  }
+  QApplication::processEvents();
+  EXPECT_FALSE(f.Engine.EngineHold);
+  EXPECT_TRUE(f.Engine.SweepRestart);
 }
 
 TEST_F(MainWindowTest, SlidersShareTheRoomAndLabelsCentreOverThemAtEveryWidth) {
