@@ -28,6 +28,21 @@ run_ctest() {
   passed=$((passed + ${n:-0}))
 }
 
+# Runs one libFuzzer target of the sanitizer build for a bounded time on a
+# copy of its seed corpus: run_fuzzer TARGET CORPUS SECONDS MAX_LEN.
+run_fuzzer() {
+  local name=$1 corpus=build-asan/$1-corpus log=build-asan/$1.log
+  mkdir -p "$corpus"
+  cp "$2"/* "$corpus"/
+  if build-asan/fuzz/"$name" -max_total_time="$3" -max_len="$4" "$corpus" > "$log" 2>&1; then
+    echo "$name: no crash: $(grep DONE "$log" | tail -1)"
+  else
+    tail -60 "$log"
+    echo "$name found a crash"
+    exit 1
+  fi
+}
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 run_ctest --test-dir build
@@ -38,36 +53,9 @@ if $ci; then
     -DSELVANE_BENCH=OFF -DSELVANE_FUZZ=ON -DSELVANE_SANITIZE=address,undefined >/dev/null
   cmake --build build-asan
   run_ctest --test-dir build-asan
-  mkdir -p build-asan/fuzz-corpus
-  cp fuzz/corpus/* build-asan/fuzz-corpus/
-  if build-asan/fuzz/fuzz_config -max_total_time=30 -max_len=4096 build-asan/fuzz-corpus \
-      > build-asan/fuzz.log 2>&1; then
-    echo "fuzz_config: $(grep -c . build-asan/fuzz.log) log lines, no crash: $(grep DONE build-asan/fuzz.log | tail -1)"
-  else
-    tail -60 build-asan/fuzz.log
-    echo "fuzz_config found a crash"
-    exit 1
-  fi
-  mkdir -p build-asan/fuzz-corpus-meter
-  cp fuzz/corpus-meter/* build-asan/fuzz-corpus-meter/
-  if build-asan/fuzz/fuzz_meter_report -max_total_time=20 -max_len=512 build-asan/fuzz-corpus-meter \
-      > build-asan/fuzz-meter.log 2>&1; then
-    echo "fuzz_meter_report: no crash: $(grep DONE build-asan/fuzz-meter.log | tail -1)"
-  else
-    tail -60 build-asan/fuzz-meter.log
-    echo "fuzz_meter_report found a crash"
-    exit 1
-  fi
-  mkdir -p build-asan/fuzz-corpus-trace
-  cp fuzz/corpus-trace/* build-asan/fuzz-corpus-trace/
-  if build-asan/fuzz/fuzz_trace_csv -max_total_time=25 -max_len=8192 build-asan/fuzz-corpus-trace \
-      > build-asan/fuzz-trace.log 2>&1; then
-    echo "fuzz_trace_csv: no crash: $(grep DONE build-asan/fuzz-trace.log | tail -1)"
-  else
-    tail -60 build-asan/fuzz-trace.log
-    echo "fuzz_trace_csv found a crash"
-    exit 1
-  fi
+  run_fuzzer fuzz_config fuzz/corpus 30 4096
+  run_fuzzer fuzz_meter_report fuzz/corpus-meter 20 512
+  run_fuzzer fuzz_trace_csv fuzz/corpus-trace 25 8192
 
   if [[ -f tests/CMakeLists.txt ]] && grep -q 'LABELS threaded' -r tests; then
     echo "== threaded tests under ThreadSanitizer =="
