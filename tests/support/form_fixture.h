@@ -25,17 +25,19 @@ class TQueuedWindow : public IWindowPost {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(fn));
   }
-  // Runs everything posted so far, in order.
+  // Runs everything posted so far, in order, and what that posts in turn.
+  // Taken in rounds, and a bounded number of them: a free-running tick
+  // thread may post faster than a slow (sanitized) window drains, and a
+  // drain that waited for an empty queue would then never end.
   void Drain() {
-    for (;;) {
-      std::function<void()> fn;
+    for (int round = 0; round < 8; ++round) {
+      std::deque<std::function<void()>> batch;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (queue_.empty()) return;
-        fn = std::move(queue_.front());
-        queue_.pop_front();
+        batch.swap(queue_);
       }
-      fn();
+      if (batch.empty()) return;
+      for (auto& fn : batch) fn();
     }
   }
   std::function<void()> onRefresh;
