@@ -77,6 +77,14 @@ void TCalibrDialog::OKBtnClick() {
   running_ = true;
   tableStored_ = false;
   instrumentsAtStart_ = f_.Engine.SelgenPresent && f_.Engine.SelmetPresent;
+  if (!instrumentsAtStart_) {
+    // Gone while the dialog waited for OK: a table measured on the simulated
+    // signal would look right and be wrong.
+    ShowError(f_.Dialogs(), kInstrumentLostText);
+    ModalResult = TModalResult::Cancel;
+    running_ = false;
+    return;
+  }
   generator_ = f_.Engine.SelgenDev.load();
   meter_ = f_.Engine.SelmetDev.load();
   Progress = 0;

@@ -46,6 +46,9 @@ TCalibrDialogView::TCalibrDialogView(TCalibrDialog& model, QWidget* parent)
   });
   connect(cancel_, &QPushButton::clicked, this, &TCalibrDialogView::reject);
   model_.OnChange = [this] { SyncFromModel(); };
+  // Modal to the main window only: the bench's panel beside it stays usable,
+  // so an instrument can be pulled out in the middle of a calibration.
+  setWindowModality(Qt::WindowModal);
   model_.RunModal = [this] {
     SyncFromModel();
     exec();

@@ -259,6 +259,20 @@ TEST(CalibrationProcedureRuns, InstrumentGoneDuringTheMeasurement) {
   }
 }
 
+TEST_F(CalibrationProcedure, AnInstrumentGoneBeforeOkStartsNothing) {
+  dlg.RunModal = [this] {
+    f.bench.UnplugMeter();  // while the dialog waits for OK
+    f.ctl.Rescan();
+    dlg.OKBtnClick();
+  };
+  form.Calibration1Click();
+  EXPECT_EQ(dlg.ModalResult, TModalResult::Cancel);
+  EXPECT_EQ(f.dialogs.Texts().back(), "An instrument was disconnected\r\nCalibration stopped, nothing changed");
+  EXPECT_FALSE(form.RunBtn.IsDown()) << "no scan started";
+  EXPECT_EQ(f.engine.Cal.Table(false), before[0]);
+  EXPECT_FALSE(form.MeterCal().CalX1Pending);
+}
+
 TEST_F(CalibrationProcedure, MeterPluggedInAgainDuringTheResultingScan) {
   // Its claim reads the records over the new table: the procedure must not
   // end as done and save them back as if they were the calibration.

@@ -93,6 +93,10 @@ TEST_F(CalibrationDialogTest, CancelWhileRunningClosesWhenTheProcedureHasReturne
       visibleAfterCancel = view->isVisible();
     }
   };
+  // The procedure wants both instruments; their flags are enough for the
+  // dialog's own behaviour (the readings come from empty reports).
+  window->Form().Engine.SelgenPresent = true;
+  window->Form().Engine.SelmetPresent = true;
   QTimer::singleShot(0, view.get(), [&] { view->OKButton()->click(); });
   window->Action(window->Form().Calibration1)->trigger();
   EXPECT_TRUE(visibleAfterCancel);  // still inside its wait
