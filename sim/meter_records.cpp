@@ -1,22 +1,12 @@
 #include "sim/meter_records.h"
 
 #include <algorithm>
-#include <bit>
+
+#include "link/le_float.h"
 
 namespace selvane::sim {
 
 namespace {
-
-void PutFloat(uint8_t* p, float v) {
-  const uint32_t u = std::bit_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-float GetFloat(const uint8_t* p) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return std::bit_cast<float>(u);
-}
 
 bool InRange(int k) { return k >= 0 && k < TMeterRecords::kRecords; }
 
@@ -34,8 +24,8 @@ bool TMeterRecords::SendFeature(const uint8_t* buf, size_t len) {
   ++writes_;
   if (writesLost_) return true;
   TRecord& r = records_[k];
-  r.gain = GetFloat(buf + 2);
-  r.offset = GetFloat(buf + 6);
+  r.gain = GetFloatLE(buf + 2);
+  r.offset = GetFloatLE(buf + 6);
   r.status = stuck_[k] ? kNotValid : 0;
   return true;
 }
@@ -46,8 +36,8 @@ bool TMeterRecords::ReadFeature(uint8_t* buf, size_t len) {
   if (readsFail_ || !InRange(readPos_)) return false;
   const TRecord& r = records_[readPos_++];
   buf[0] = 0;
-  PutFloat(buf + 1, r.gain);
-  PutFloat(buf + 5, r.offset);
+  PutFloatLE(buf + 1, r.gain);
+  PutFloatLE(buf + 5, r.offset);
   buf[9] = r.status;
   return true;
 }

@@ -108,20 +108,8 @@ void TMainForm::ReleaseRunForInstruments() {
   RunBtn.Down = false;  // without its click handling: no sweep is reset, no trace allocated
   RunBtn.Caption = "Run";
   RunBtn.FontColor = clBlack;
-  if (!wasDown) return;
-  // What the run button leaves when it is released by hand, so that saving,
-  // the sweep buttons and the current-point line follow the stopped run.
-  SaveScr.Enabled = true;
-  if (PauseBtn.IsDown()) {
-    PauseBtn.Down = false;
-    PauseBtnClick();
-  }
-  FRAScreen->SetSweeping(false);
-  Engine.SweepActive = false;
-  SwRstBtn.Enabled = false;
-  PauseBtn.Enabled = false;
-  FRAScreen->GenMarkerMovable = true;
-  UpdateTraceFileMenu();
+  // The controls follow the stopped run as after releasing Run by hand.
+  if (wasDown) ShowRunStopped();
 }
 
 }  // namespace selvane

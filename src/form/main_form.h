@@ -151,6 +151,10 @@ class TMainForm : public TMainControls, public IHidEvents {
   // Run released because an instrument came or went: the controls of a
   // stopped run; the engine flags are left to the caller.
   void ReleaseRunForInstruments();
+  // The sweep controls for the run state and sweep mode as they are now.
+  void FollowRunState();
+  // Run up: saving back, pause let go, no current point, sweep controls off.
+  void ShowRunStopped();
   TMeterCalibration meterCal_{Engine, *this, dialogs_};
 
  public:

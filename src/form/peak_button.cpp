@@ -40,15 +40,7 @@ void TMainForm::PeakBtnClick() {
   LvlCurBtn.Down = true;
   UpdateButtonColor(LvlCurBtn);
   CurBtnClick(FreqCurBtn);
-  TPeakMark& m = s.PeakMark;
-  m.Set = true;
-  for (int i = 0; i < 4; ++i) m.CursorPos[i] = s.Cursors[i].Pos;
-  m.ViewStart = s.Markers[1].Pos;
-  m.ViewStop = s.Markers[2].Pos;
-  m.LevelTop = s.LevelTop;
-  m.LevelBottom = s.LevelBottom;
-  m.TraceSum = TraceFingerprint(live);
-  m.Text = PeakText(r);
+  SetPeakMark(s, PeakText(r));
 }
 
 }  // namespace selvane

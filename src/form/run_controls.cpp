@@ -25,23 +25,32 @@ void TMainForm::RunBtnClick() {
       Engine.ResetSweep();
     }
     RunBtn.Caption = Engine.SelgenPresent && Engine.SelmetPresent ? "Run" : "Demo";
+    FollowRunState();
   } else {
-    SaveScr.Enabled = true;
     System1.Enabled = Engine.SelgenPresent && Engine.SelmetPresent;
-    if (PauseBtn.IsDown()) {
-      PauseBtn.Down = false;
-      PauseBtnClick();
-    }
     RunBtn.Caption = "Run";
-    FRAScreen->SetSweeping(false);
+    ShowRunStopped();
   }
+  Engine.RunStateChanged = true;
+}
+
+void TMainForm::FollowRunState() {
   const bool active = RunBtn.IsDown() && (AutoSweepBtn.IsDown() || SingleSweepBtn.IsDown());
   Engine.SweepActive = active;
   SwRstBtn.Enabled = active;
   FRAScreen->GenMarkerMovable = !active;
   PauseBtn.Enabled = active;
-  Engine.RunStateChanged = true;
   UpdateTraceFileMenu();
+}
+
+void TMainForm::ShowRunStopped() {
+  SaveScr.Enabled = true;
+  if (PauseBtn.IsDown()) {
+    PauseBtn.Down = false;
+    PauseBtnClick();
+  }
+  FRAScreen->SetSweeping(false);
+  FollowRunState();
 }
 
 void TMainForm::SweepBtnClick() {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <optional>
+#include <utility>
 
 #include "graph/trace_points.h"
 #include "values/value_texts.h"
@@ -25,14 +26,28 @@ uint64_t TraceFingerprint(const TChannel& live) {
   return h;
 }
 
+void SetPeakMark(TFRAScreen& s, std::string text) {
+  TPeakMark& m = s.PeakMark;
+  m.Set = true;
+  for (int i = 0; i < 4; ++i) m.CursorPos[i] = s.Cursors[i].Pos;
+  m.ViewStart = s.Markers[1].Pos;
+  m.ViewStop = s.Markers[2].Pos;
+  m.LevelTop = s.LevelTop;
+  m.LevelBottom = s.LevelBottom;
+  m.TraceSum = TraceFingerprint(s.Channels[0]);
+  m.Text = std::move(text);
+}
+
 bool PeakMarkApplies(const TFRAScreen& s) {
   const TPeakMark& m = s.PeakMark;
   if (!m.Set) return false;
-  if (TraceFingerprint(s.Channels[0]) != m.TraceSum) return false;
   for (int i = 0; i < 4; ++i)
     if (!s.Cursors[i].Visible || s.Cursors[i].Pos != m.CursorPos[i]) return false;
-  return s.Markers[1].Pos == m.ViewStart && s.Markers[2].Pos == m.ViewStop && s.LevelTop == m.LevelTop &&
-         s.LevelBottom == m.LevelBottom;
+  if (s.Markers[1].Pos != m.ViewStart || s.Markers[2].Pos != m.ViewStop || s.LevelTop != m.LevelTop ||
+      s.LevelBottom != m.LevelBottom)
+    return false;
+  // Last, since it reads every point: the one check that costs per frame.
+  return TraceFingerprint(s.Channels[0]) == m.TraceSum;
 }
 
 TCursorReadouts CursorReadouts(const TFRAScreen& s) {

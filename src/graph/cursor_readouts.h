@@ -30,4 +30,8 @@ bool PeakMarkApplies(const TFRAScreen& screen);
 // A digest of the live channel: its buffer, every point and its frequencies.
 uint64_t TraceFingerprint(const TChannel& live);
 
+// Records the Peak result `text` for the cursors, view, level range and
+// live trace as they are now.
+void SetPeakMark(TFRAScreen& screen, std::string text);
+
 }  // namespace selvane

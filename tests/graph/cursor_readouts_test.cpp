@@ -67,15 +67,7 @@ TEST_F(CursorReadoutsTest, NothingWhereTheTraceHasNoLevel) {
 
 TEST_F(CursorReadoutsTest, PeakLineOnlyWhileCursorsViewAndLevelsStay) {
   s.ShowCursors(true, true);
-  TPeakMark& m = s.PeakMark;
-  m.Set = true;
-  for (int i = 0; i < 4; ++i) m.CursorPos[i] = s.Cursors[i].Pos;
-  m.ViewStart = s.Markers[1].Pos;
-  m.ViewStop = s.Markers[2].Pos;
-  m.LevelTop = s.LevelTop;
-  m.LevelBottom = s.LevelBottom;
-  m.TraceSum = TraceFingerprint(s.Channels[0]);
-  m.Text = "f0 = 1.000 KHz";
+  SetPeakMark(s, "f0 = 1.000 KHz");
   EXPECT_EQ(CursorReadouts(s).peak, "f0 = 1.000 KHz");
   struct Change {
     const char* name;
