@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "link/instrument_ports.h"
+#include "link/le_float.h"
 
 namespace selvane::test {
 
@@ -45,8 +45,8 @@ class TFakeRecordMeter : public IMeterPort {
     const int k = buf[1] - 0xA0;
     written.push_back(k);
     if (dropWrites.count(k)) return true;
-    records[k].gain = GetFloat(buf + 2) + (corruptWrites.count(k) ? 1.0f : 0.0f);
-    records[k].offset = GetFloat(buf + 6);
+    records[k].gain = GetFloatLE(buf + 2) + (corruptWrites.count(k) ? 1.0f : 0.0f);
+    records[k].offset = GetFloatLE(buf + 6);
     records[k].status = 0;
     return true;
   }
@@ -56,8 +56,8 @@ class TFakeRecordMeter : public IMeterPort {
     const int k = next++;
     if (k >= 28 || failReads.count(k)) return false;
     uint8_t r[64] = {};
-    PutFloat(r + 1, records[k].gain);
-    PutFloat(r + 5, records[k].offset);
+    PutFloatLE(r + 1, records[k].gain);
+    PutFloatLE(r + 5, records[k].offset);
     r[9] = records[k].status;
     std::memcpy(buf, r, std::min(len, sizeof r));
     ++recordReads;
@@ -77,16 +77,6 @@ class TFakeRecordMeter : public IMeterPort {
   std::atomic<int> inputReads{0};
   // Runs at every feature transfer (the test checks the tick guard there).
   std::function<void()> onTransfer;
-
-  static void PutFloat(uint8_t* p, float v) {
-    const uint32_t u = std::bit_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-  }
-  static float GetFloat(const uint8_t* p) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return std::bit_cast<float>(u);
-  }
 
  private:
   void Note() {
