@@ -25,6 +25,9 @@ inline constexpr int kMainHeight = 540;
 inline constexpr int kMinWidth = 640;
 inline constexpr int kMinHeight = 415;
 inline constexpr const char* kInvalidFrequencyText = "Invalid frequency value";
+// The second line of that message for a text that is no frequency of the band.
+inline constexpr const char* kFrequencyRangeText =
+    "Accepted: 10 Hz to 15 MHz, in Hz or with the prefix k or M (470, 5k, 2.2M, 1.5 MHz).";
 
 // Pointer shapes over the graph, by the values of the standard cursors.
 enum class TPointerShape { crDefault = 0, crSizeNS = -7, crSizeWE = -9, crHandPoint = -21 };

@@ -7,6 +7,7 @@
 #include "form/main_form.h"
 #include "engine/output_level.h"
 #include "values/number_parse.h"
+#include "values/scales.h"
 #include "values/value_texts.h"
 
 namespace selvane {
@@ -66,6 +67,33 @@ void TMainForm::SweepBtnClick() {
   if (!active) FRAScreen->SetSweeping(false);
 }
 
+namespace {
+
+constexpr double kLowestFreq = 10, kHighestFreq = 15000000;
+
+// Generator frequencies in Hz with the decimals the entry box shows them with.
+std::string HzText(double f) { return Fixed(f, 15, 3) + " Hz"; }
+
+// Why a typed range end that fits the band is refused, or "" when it is not:
+// each end stays at least one generator step inside the other.
+std::string RangeOrderRefusal(int tag, int32_t n, int32_t startWord, int32_t stopWord) {
+  if (tag == 1 && n >= stopWord) {
+    const std::string why = "The start frequency must lie below the stop frequency, " +
+                            HzText(TuningWordFreq(stopWord));
+    if (MarkerTuningWord(kLowestFreq) > stopWord - 1) return why + "; raise the stop first.";
+    return why + ": 10 Hz to " + HzText(TuningWordFreq(stopWord - 1)) + " is accepted.";
+  }
+  if (tag == 2 && n <= startWord) {
+    const std::string why = "The stop frequency must lie above the start frequency, " +
+                            HzText(TuningWordFreq(startWord));
+    if (startWord + 1 > MarkerTuningWord(kHighestFreq)) return why + "; lower the start first.";
+    return why + ": " + HzText(TuningWordFreq(startWord + 1)) + " to 15 MHz is accepted.";
+  }
+  return "";
+}
+
+}  // namespace
+
 void TMainForm::FSetBtnClick(int tag) {
   // The sweep stands still while the box is open. The hold goes with the box
   // whatever happened meanwhile: the end of a Single sweep may release Run
@@ -75,9 +103,16 @@ void TMainForm::FSetBtnClick(int tag) {
   const std::string w = tag == 1 ? "art " : "op ";
   std::string text = Fixed(FRAScreen->Markers[tag].Freq.load(), 15, 3);
   if (!dialogs_.InputQuery("Enter st" + w + "frequency value", "St" + w + "frequency value in Hz:", text)) return;
-  const double f = TextToFloat(text).value_or(0.0);
-  if (!(f >= 10 && f <= 15000000)) {
-    ShowError(dialogs_, kInvalidFrequencyText);
+  const double f = FrequencyTextToHz(text).value_or(0.0);
+  std::string refusal;
+  if (!(f >= kLowestFreq && f <= kHighestFreq)) {
+    refusal = kFrequencyRangeText;
+  } else {
+    refusal = RangeOrderRefusal(tag, MarkerTuningWord(f), FRAScreen->Markers[1].TuningWord.load(),
+                                FRAScreen->Markers[2].TuningWord.load());
+  }
+  if (!refusal.empty()) {
+    ShowError(dialogs_, std::string(kInvalidFrequencyText) + "\r\n" + refusal);
     if (OriginClicked) AboutMakerLabel.Caption = HiddenCredit();
     return;
   }

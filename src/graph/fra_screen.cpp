@@ -56,11 +56,8 @@ void TFRAScreen::MoveMarkerPos(int i, double increment) {
 
 void TFRAScreen::SetMarkerFreq(int i, double f) {
   if (i < 0 || i > 2 || !(f >= 0)) return;
-  const double clock = ClockHz();
-  int32_t n = f < clock / 2 ? RoundInt(f * TuningScale / clock) : MaxTuningWord;
-  if (n > MaxTuningWord) n = MaxTuningWord;  // the rounding may reach 0x8000000
-  if (n < 1) n = 1;
-  const double q = clock * (n / TuningScale);
+  const int32_t n = MarkerTuningWord(f);
+  const double q = TuningWordFreq(n);
   Markers[i].TuningWord.store(n);
   Markers[i].Freq.store(q);
   double pos;

@@ -1,4 +1,5 @@
 // Hit tests, dragging and the six zoom operations of the graph. Window thread.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -51,7 +52,12 @@ void TFRAScreen::SetMarkerX(int index, int x) {
   if (index < 0 || index > 2) return;
   if (x < PlotLeft) x = PlotLeft;
   if (x > PlotRight + 1) x = PlotRight + 1;
-  SetMarkerPos(index, static_cast<double>(x - PlotLeft) / PlotWidth);
+  double p = static_cast<double>(x - PlotLeft) / PlotWidth;
+  // A dragged end stays at least one generator step inside the other, so the
+  // range never shrinks to a single frequency.
+  if (index == 1) p = std::fmin(p, FreqToPos(TuningWordFreq(std::max(Markers[2].TuningWord.load() - 1, 1))));
+  if (index == 2) p = std::fmax(p, FreqToPos(TuningWordFreq(Markers[1].TuningWord.load() + 1)));
+  SetMarkerPos(index, p);
 }
 
 void TFRAScreen::MoveCursor(int index, int x, int y) {

@@ -55,10 +55,11 @@ std::optional<double> Number(std::string_view field, bool decimalComma) {
   return TextToFloat(s);
 }
 
-// A field as it may appear in a message: short, printable.
+// A field as it may appear in a message: short, printable; a tab reads as a
+// blank, as it looks in the file.
 std::string Quoted(std::string_view field) {
   std::string s = "\"";
-  for (char c : field.substr(0, 24)) s += (c >= 0x20 && c < 0x7F) ? c : '?';
+  for (char c : field.substr(0, 24)) s += c == '\t' ? ' ' : (c >= 0x20 && c < 0x7F) ? c : '?';
   if (field.size() > 24) s += "...";
   return s + "\"";
 }
@@ -89,7 +90,8 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
     r.error = AtLine(line, what);
     return r;
   };
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a spreadsheet's byte order mark
+  // A spreadsheet's byte order mark, written again by each tool that adds one.
+  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   char sep = 0;
   bool decimalComma = false, headerPassed = false, columnChosen = false;
   size_t levelColumn = 1, line = 0, lastPointLine = 0, distinct = 0;
@@ -100,8 +102,9 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
     ++line;
     if (Trim(raw).empty()) continue;
     if (sep == 0) {
+      // A tab or a semicolon separates the fields where "," is the decimal
+      // separator, so either wins over ",".
       sep = raw.find(';') != std::string_view::npos    ? ';'
-            : raw.find(',') != std::string_view::npos ? ','
             : raw.find('\t') != std::string_view::npos ? '\t'
                                                       : ',';
       decimalComma = sep != ',';
@@ -110,7 +113,13 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
     const std::optional<double> freq = Number(f[0], decimalComma);
     if (!headerPassed) {
       headerPassed = true;
-      if (!freq) continue;  // the first line names the columns
+      // The first line names the columns when none of its fields is a
+      // number; a row with a number in it is data, so a fault in it is
+      // reported rather than the row dropped.
+      if (std::none_of(f.begin(), f.end(), [&](std::string_view v) { return Number(v, decimalComma).has_value(); })) {
+        sep = 0;  // the data's own separator decides
+        continue;
+      }
     }
     if (!columnChosen) {
       columnChosen = true;

@@ -41,9 +41,11 @@ struct TTraceCsvRead {
 };
 
 // Reads our own tables and any frequency/level table with or without a
-// header line, separated by "," or by ";" (where "," may then be the decimal
-// separator) or by tabs. The level is the second column, or the third when
-// the second is empty on the first data line (a table of an overlay alone).
+// header line (a first line with no number in any field), separated by ";"
+// or tabs (where "," may then be the decimal separator) or ","; the first
+// data line's separator holds for the file. Byte order marks at the start are
+// skipped. The level is the second column, or the third when the second is
+// empty on the first data line (a table of an overlay alone).
 // Frequencies must be positive and never fall; equal neighbours are allowed
 // (the generator's steps are coarser than the sweep's at low frequencies).
 // At least two different frequencies are needed.

@@ -35,4 +35,12 @@ double QuantizeFreq(double f) {
   return clock * (n / TuningScale);
 }
 
+int32_t MarkerTuningWord(double f) {
+  const double clock = ClockHz();
+  int32_t n = f < clock / 2 ? RoundInt(f * TuningScale / clock) : MaxTuningWord;
+  if (n > MaxTuningWord) n = MaxTuningWord;  // the rounding may reach 0x8000000
+  if (n < 1) n = 1;
+  return n;
+}
+
 }  // namespace selvane

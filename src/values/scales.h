@@ -50,4 +50,11 @@ double FreqToPos(double f);
 // Nearest frequency the generator produces at the current Clock, in Hz.
 double QuantizeFreq(double f);
 
+// The tuning word of a marker set to f Hz: the nearest, kept within
+// 1 .. MaxTuningWord (unlike QuantizeFreq, also just below Clock / 2).
+int32_t MarkerTuningWord(double f);
+
+// What tuning word n produces at the current Clock, in Hz.
+inline double TuningWordFreq(int32_t n) { return ClockHz() * (n / TuningScale); }
+
 }  // namespace selvane

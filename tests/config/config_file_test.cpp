@@ -78,7 +78,10 @@ TEST_F(ConfigFileTest, FileTexts) {
        {.messages = {clockMsg, interceptMsg, maxMsg}}},
       {"exponent without digits", "clock=5e", {}},
       {"lone sign", "clock=-", {}},
-      {"lone point counts as zero", "intercept=.", {.intercept = 0.0f}},
+      {"a lone point is no number", "intercept=.", {}},
+      {"no digit before the exponent", "maxsine=.e3", {}},
+      {"sign and point only", "intercept=-.", {}},
+      {"a prefix is not read: 50M is 50 Hz", "clock=50M", {.messages = {clockMsg}}},
       {"too large for a double", "clock=1e999", {.messages = {clockMsg}}},
       {"too large for the clock", "clock=1e20", {.messages = {clockMsg}}},
       {"CR only line breaks", "intercept=0.2\rclock=21000000", {.clock = 21000000, .intercept = 0.2f}},
@@ -228,7 +231,8 @@ TEST(DefaultConfigPath, ReadsTheEnvironment) {
 TEST(ParseKey, FindsTheNumberAfterTheKey) {
   EXPECT_EQ(ParseKey("a=1", "b="), std::nullopt);
   EXPECT_EQ(ParseKey("a=1.5e2x", "a="), 150.0);
-  EXPECT_EQ(ParseKey("a=e5", "a="), 0.0);
+  EXPECT_EQ(ParseKey("a=e5", "a="), std::nullopt);
+  EXPECT_EQ(ParseKey("a=.", "a="), std::nullopt);
   EXPECT_EQ(ParseKey("a=-", "a="), std::nullopt);
   EXPECT_EQ(ParseKey("a=", "a="), std::nullopt);
   EXPECT_EQ(ParseKey("a=-2.5e-1", "a="), -0.25);

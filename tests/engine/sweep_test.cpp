@@ -30,9 +30,12 @@ class SweepTest : public ::testing::Test {
   void TickUntilRewinds(size_t count, int limit = 5000) {
     while (rewinds.size() < count && now < limit) Tick();
   }
-  void EnterFrequency(int tag, const std::string& text) {
-    f.dialogs.inputs.push_back(text);
-    f.form.FSetBtnClick(tag);
+  // Sets a range end as a valid entry with Run up does. The entry and the
+  // drags refuse an empty or reversed range; the sequencer still copes with
+  // one (a zoom onto two cursors at one pixel gives start = stop).
+  void SetRangeEnd(int tag, double hz) {
+    f.screen.SetMarkerFreq(tag, hz);
+    f.engine.TraceInvalid = true;
   }
   int32_t Point(size_t k) const { return f.engine.TraceBuf->Get(k); }
 
@@ -96,8 +99,8 @@ TEST_F(SweepTest, AutoRepeatsWithoutEmptyingTheTrace) {
 }
 
 TEST_F(SweepTest, StartEqualToStopNeverCompletes) {
-  EnterFrequency(1, "1000");
-  EnterFrequency(2, "1000");
+  SetRangeEnd(1, 1000);
+  SetRangeEnd(2, 1000);
   f.Press(f.form.SingleSweepBtn);
   f.Press(f.form.RunBtn);
   Tick(600);
@@ -108,8 +111,8 @@ TEST_F(SweepTest, StartEqualToStopNeverCompletes) {
 }
 
 TEST_F(SweepTest, StartAboveStopStoresTwoPointsAndCompletesNineTicksLater) {
-  EnterFrequency(2, "1000");
-  EnterFrequency(1, "1000000");
+  SetRangeEnd(2, 1000);
+  SetRangeEnd(1, 1000000);
   f.Press(f.form.RunBtn);
   TickUntilRewinds(3);
   ASSERT_EQ(rewinds.size(), 3u);

@@ -34,9 +34,13 @@ TEST(RunControls, RunCaptionFollowsTheInstruments) {
 
 TEST(RunControls, FrequencyEntry) {
   struct Case { const char* text; bool valid; double freq; };
-  const Case cases[] = {{"1e3", true, 1000}, {" 1000 ", true, 1000}, {"10", true, 10},
-                        {"1,5", false, 0},   {"abc", false, 0},     {"", false, 0},
-                        {"9.99", false, 0},  {"15000000.037", false, 0}, {"15000000", true, 15000000}};
+  const Case cases[] = {{"1e3", true, 1000},     {" 1000 ", true, 1000},   {"15000000", true, 15000000},
+                        {"5k", true, 5000},      {"2.2M", true, 2200000},  {"1.5 MHz", true, 1500000},
+                        {"470 Hz", true, 470},   {"12.35 KHz", true, 12350},
+                        {"1,5", false, 0},       {"abc", false, 0},        {"", false, 0},
+                        {"9.99", false, 0},      {"15000000.037", false, 0}, {"16M", false, 0},
+                        {".", false, 0},         {"e5", false, 0},         {"-.", false, 0},
+                        {".e3", false, 0},       {"1.5 mHz", false, 0},    {"5m", false, 0}};
   for (const Case& c : cases) {
     TFormFixture f;
     const double stopBefore = f.screen.Markers[2].Freq;
@@ -54,9 +58,95 @@ TEST(RunControls, FrequencyEntry) {
       EXPECT_EQ(f.screen.Markers[2].Freq, stopBefore) << c.text;
       ASSERT_EQ(f.dialogs.shown.size(), 2u) << c.text;
       EXPECT_EQ(f.dialogs.shown[1].caption, "Error");
-      EXPECT_EQ(f.dialogs.shown[1].text, "Invalid frequency value");
+      EXPECT_EQ(f.dialogs.shown[1].text,
+                "Invalid frequency value\r\n"
+                "Accepted: 10 Hz to 15 MHz, in Hz or with the prefix k or M (470, 5k, 2.2M, 1.5 MHz).")
+          << c.text;
     }
   }
+}
+
+// A start at or above the stop, or a stop at or below the start, is refused
+// and the message names what is accepted; one generator step apart is enough.
+// (Start 1000 Hz over a stop of 100 Hz once gave an empty graph without a word.)
+TEST(RunControls, ARangeEndMustStayInsideTheOther) {
+  struct Case {
+    const char* name;
+    const char* stop;   // entered first
+    const char* start;  // entered second
+    const char* error;  // nullptr: both taken
+  };
+  const Case cases[] = {
+      {"start above the stop", "100", "1000",
+       "The start frequency must lie below the stop frequency, 100.024 Hz: 10 Hz to 99.838 Hz is accepted."},
+      {"start equal to the stop", "1k", "1000",
+       "The start frequency must lie below the stop frequency, 1000.054 Hz: 10 Hz to 999.868 Hz is accepted."},
+      {"start within half a step of the stop", "100", "100.1",
+       "The start frequency must lie below the stop frequency, 100.024 Hz: 10 Hz to 99.838 Hz is accepted."},
+      {"start one step below the stop, as the message offers it", "100", "99.838", nullptr},
+      {"start on the stop at 15 MHz", "15M", "15M",
+       "The start frequency must lie below the stop frequency, 15000000.037 Hz: 10 Hz to 14999999.851 Hz is "
+       "accepted."},
+  };
+  for (const Case& c : cases) {
+    TFormFixture f;
+    f.dialogs.inputs.push_back(c.stop);
+    f.form.FSetBtnClick(2);
+    const double stop = f.screen.Markers[2].Freq, start = f.screen.Markers[1].Freq;
+    ASSERT_EQ(f.dialogs.shown.size(), 1u) << c.name;  // the stop was taken
+    f.engine.TraceInvalid = false;
+    f.dialogs.inputs.push_back(c.start);
+    f.form.FSetBtnClick(1);
+    if (!c.error) {
+      EXPECT_EQ(f.dialogs.shown.size(), 2u) << c.name;
+      EXPECT_EQ(f.screen.Markers[1].TuningWord, f.screen.Markers[2].TuningWord - 1) << c.name;
+      continue;
+    }
+    ASSERT_EQ(f.dialogs.shown.size(), 3u) << c.name;
+    EXPECT_EQ(f.dialogs.shown[2], (test::TShownBox{"Error", std::string("Invalid frequency value\r\n") + c.error}))
+        << c.name;
+    EXPECT_EQ(f.screen.Markers[1].Freq, start) << c.name;
+    EXPECT_EQ(f.screen.Markers[2].Freq, stop) << c.name;
+    EXPECT_FALSE(f.engine.TraceInvalid) << c.name;
+  }
+
+  // The stop, likewise, above the start.
+  struct StopCase { const char* start; const char* stop; const char* error; };
+  const StopCase stopCases[] = {
+      {"10", "10",
+       "The stop frequency must lie above the start frequency, 10.058 Hz: 10.245 Hz to 15 MHz is accepted."},
+      {"1000", "999", "The stop frequency must lie above the start frequency, 1000.054 Hz: 1000.240 Hz to 15 MHz "
+                      "is accepted."},
+      {"1000", "1000.240", nullptr},
+  };
+  for (const StopCase& c : stopCases) {
+    TFormFixture f;
+    f.dialogs.inputs.push_back(c.start);
+    f.form.FSetBtnClick(1);
+    f.dialogs.inputs.push_back(c.stop);
+    const double stop = f.screen.Markers[2].Freq;
+    f.form.FSetBtnClick(2);
+    if (!c.error) {
+      EXPECT_EQ(f.dialogs.shown.size(), 2u) << c.stop;
+      EXPECT_EQ(f.screen.Markers[2].TuningWord, f.screen.Markers[1].TuningWord + 1) << c.stop;
+      continue;
+    }
+    ASSERT_EQ(f.dialogs.shown.size(), 3u) << c.stop;
+    EXPECT_EQ(f.dialogs.shown[2].text, std::string("Invalid frequency value\r\n") + c.error);
+    EXPECT_EQ(f.screen.Markers[2].Freq, stop) << c.stop;
+  }
+}
+
+// With the stop at the lowest start no start fits: the message says what to do.
+TEST(RunControls, NoStartFitsBelowAStopAtTheBottom) {
+  TFormFixture f;
+  f.screen.SetMarkerFreq(2, 10);  // only a zoom onto one pixel gets here
+  f.dialogs.inputs.push_back("10");
+  f.form.FSetBtnClick(1);
+  ASSERT_EQ(f.dialogs.shown.size(), 2u);
+  EXPECT_EQ(f.dialogs.shown[1].text,
+            "Invalid frequency value\r\nThe start frequency must lie below the stop frequency, 10.058 Hz; raise the "
+            "stop first.");
 }
 
 TEST(RunControls, RangeEntryDuringARunHoldsTheSweepThenRestartsIt) {

@@ -56,13 +56,37 @@ TEST_F(PointerTest, StackedStartAndStopPullApart) {
   EXPECT_EQ(MarkerX(2), 300);
 }
 
-TEST_F(PointerTest, StartDraggedRightStopsAtTheStop) {
-  f.screen.SetMarkerPos(2, 0.5);
-  f.form.GraphMouseDown(true, MarkerX(1), H() - 25);
-  ASSERT_EQ(f.form.DragMarker, 1);
-  EXPECT_TRUE(f.engine.TraceInvalid);
-  f.form.GraphMouseMove(f.screen.PlotRight, H() - 25);
-  EXPECT_EQ(f.screen.Markers[1].Pos, 0.5);
+// A dragged end stops one generator step inside the other, wherever the
+// pointer goes, so the range never becomes a single frequency (the start
+// dragged onto the stop at 15 MHz once gave 15 MHz to 15 MHz).
+TEST_F(PointerTest, ADraggedRangeEndStaysOneStepInsideTheOther) {
+  struct Case { const char* name; int marker; double otherPos; bool toRight; };
+  const Case cases[] = {
+      {"start onto the stop at 15 MHz", 1, 1.0, true},
+      {"start onto the stop in mid-band", 1, 0.5, true},
+      {"stop onto the start at 10 Hz", 2, 0.0, false},
+      {"stop onto the start in mid-band", 2, 0.5, false},
+  };
+  for (const Case& c : cases) {
+    TFormFixture g;
+    TFRAScreen& s = g.screen;
+    const int other = 3 - c.marker;
+    s.SetMarkerPos(other, c.otherPos);
+    s.SetMarkerPos(c.marker, c.marker == 1 ? 0.2 : 0.8);
+    const int h = s.Height();
+    g.form.GraphMouseDown(true, s.PosToX(s.Markers[c.marker].Pos), h - 25);
+    ASSERT_EQ(g.form.DragMarker, c.marker) << c.name;
+    EXPECT_TRUE(g.engine.TraceInvalid) << c.name;
+    const int beyond = c.toRight ? 1 : -1;  // one pixel past the other end, then far past
+    for (int x : {s.PosToX(c.otherPos) + beyond, s.PosToX(c.otherPos) + 60 * beyond}) {
+      g.form.GraphMouseMove(x, h - 25);
+      const int32_t start = s.Markers[1].TuningWord, stop = s.Markers[2].TuningWord;
+      EXPECT_EQ(stop - start, 1) << c.name << " at x " << x;
+      EXPECT_LT(s.Markers[1].Pos, s.Markers[2].Pos) << c.name;
+      EXPECT_EQ(s.Markers[other].Pos, c.otherPos) << c.name;
+    }
+    g.form.GraphMouseUp();
+  }
 }
 
 TEST_F(PointerTest, DuringASweepOnlyUnlockedRangeMarkersReact) {

@@ -34,6 +34,14 @@ TEST(ParseTraceCsv, ReadsTheTablesItShould) {
       {"quoted header and fields, byte order mark, blank lines", "\xEF\xBB\xBF\"Freq\",\"Level\"\n\n\"10\",\"1\"\n\n20,2",
        {{10, 1}, {20, 2}}},
       {"equal neighbours (one generator step) kept", "10,1\n10,3\n11,2\n", {{10, 1}, {10, 3}, {11, 2}}},
+      {"tabs with decimal commas, no header", "1000,5\t-3,5\n2000,25\t-4\n", {{1000.5, -3.5}, {2000.25, -4}}},
+      {"tabs with decimal points", "100.5\t-1.25\r\n200\t-2\r\n", {{100.5, -1.25}, {200, -2}}},
+      {"a comma header over tab-separated data", "Frequency (Hz),Level (dB)\n100\t-1,5\n200\t-2\n",
+       {{100, -1.5}, {200, -2}}},
+      {"byte order mark, no header", "\xEF\xBB\xBF" "100,-1\n200,-2\n", {{100, -1}, {200, -2}}},
+      {"byte order mark, no header, tabs", "\xEF\xBB\xBF" "100\t-1\n200\t-2\n", {{100, -1}, {200, -2}}},
+      {"byte order mark written twice, no header", "\xEF\xBB\xBF\xEF\xBB\xBF" "100;-1\n200;-2\n",
+       {{100, -1}, {200, -2}}},
   };
   for (const Case& c : cases) {
     const TTraceCsvRead r = ParseTraceCsv(c.text);
@@ -63,6 +71,14 @@ TEST(ParseTraceCsv, BadInputNamesItsLine) {
       {"one frequency twice", "10,1\n10,2\n\n", "Line 3: the file ends with 1 frequency; a trace needs at least two."},
       {"a header alone", "Frequency,Level\n", "Line 1: the file ends with 0 frequencies; a trace needs at least two."},
       {"nothing", "", "Line 1: the file ends with 0 frequencies; a trace needs at least two."},
+      {"no digit in a level", "10,1\n20,.\n", "Line 2: \".\" is not a number."},
+      {"no digit before an exponent", "10,1\n.e3,2\n", "Line 2: \".e3\" is not a number."},
+      {"an exponent alone", "10,1\n20,e5\n", "Line 2: \"e5\" is not a number."},
+      {"a sign and a point", "10;1\n20;-,\n", "Line 2: \"-,\" is not a number."},
+      {"a first row with a number is data, not a header", "1k,-3\n2000,-4\n3000,-5\n",
+       "Line 1: \"1k\" is not a number."},
+      {"a point alone in the first row", ".,-3\n10,1\n20,2\n", "Line 1: \".\" is not a number."},
+      {"a tab inside a field reads as a blank", "10;1\n20;5\t6\n", "Line 2: \"5 6\" is not a number."},
       {"a long word is cut short", "10,1\n20,abcdefghijklmnopqrstuvwxyz0123\n",
        "Line 2: \"abcdefghijklmnopqrstuvwx...\" is not a number."},
   };
