@@ -78,15 +78,15 @@ TEST(RunControls, ARangeEndMustStayInsideTheOther) {
   };
   const Case cases[] = {
       {"start above the stop", "100", "1000",
-       "The start frequency must lie below the stop frequency, 100.024 Hz: 10 Hz to 99.838 Hz is accepted."},
+       "The start frequency must lie below the stop frequency, 100.024 Hz.\r\nAccepted: 10 Hz to 99.838 Hz."},
       {"start equal to the stop", "1k", "1000",
-       "The start frequency must lie below the stop frequency, 1000.054 Hz: 10 Hz to 999.868 Hz is accepted."},
+       "The start frequency must lie below the stop frequency, 1000.054 Hz.\r\nAccepted: 10 Hz to 999.868 Hz."},
       {"start within half a step of the stop", "100", "100.1",
-       "The start frequency must lie below the stop frequency, 100.024 Hz: 10 Hz to 99.838 Hz is accepted."},
+       "The start frequency must lie below the stop frequency, 100.024 Hz.\r\nAccepted: 10 Hz to 99.838 Hz."},
       {"start one step below the stop, as the message offers it", "100", "99.838", nullptr},
       {"start on the stop at 15 MHz", "15M", "15M",
-       "The start frequency must lie below the stop frequency, 15000000.037 Hz: 10 Hz to 14999999.851 Hz is "
-       "accepted."},
+       "The start frequency must lie below the stop frequency, 15000000.037 Hz.\r\n"
+       "Accepted: 10 Hz to 14999999.851 Hz."},
   };
   for (const Case& c : cases) {
     TFormFixture f;
@@ -114,9 +114,9 @@ TEST(RunControls, ARangeEndMustStayInsideTheOther) {
   struct StopCase { const char* start; const char* stop; const char* error; };
   const StopCase stopCases[] = {
       {"10", "10",
-       "The stop frequency must lie above the start frequency, 10.058 Hz: 10.245 Hz to 15 MHz is accepted."},
-      {"1000", "999", "The stop frequency must lie above the start frequency, 1000.054 Hz: 1000.240 Hz to 15 MHz "
-                      "is accepted."},
+       "The stop frequency must lie above the start frequency, 10.058 Hz.\r\nAccepted: 10.245 Hz to 15 MHz."},
+      {"1000", "999", "The stop frequency must lie above the start frequency, 1000.054 Hz.\r\n"
+                      "Accepted: 1000.240 Hz to 15 MHz."},
       {"1000", "1000.240", nullptr},
   };
   for (const StopCase& c : stopCases) {
@@ -145,8 +145,8 @@ TEST(RunControls, NoStartFitsBelowAStopAtTheBottom) {
   f.form.FSetBtnClick(1);
   ASSERT_EQ(f.dialogs.shown.size(), 2u);
   EXPECT_EQ(f.dialogs.shown[1].text,
-            "Invalid frequency value\r\nThe start frequency must lie below the stop frequency, 10.058 Hz; raise the "
-            "stop first.");
+            "Invalid frequency value\r\nThe start frequency must lie below the stop frequency, 10.058 Hz.\r\n"
+            "Raise the stop first.");
 }
 
 TEST(RunControls, RangeEntryDuringARunHoldsTheSweepThenRestartsIt) {
