@@ -1,47 +1,76 @@
 #include "entry/instance_guard.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace selvane {
 
 namespace {
 
-// A directory we may keep lock files in: ours, not writable by others.
-bool IsPrivateDir(const std::string& dir) {
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0;
+// The address of an abstract socket: a NUL, then the name (not NUL-ended).
+bool AbstractAddress(const std::string& name, sockaddr_un& addr, socklen_t& len) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  if (name.size() + 1 > sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path + 1, name.data(), name.size());
+  len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  return true;
+}
+
+// Anyone may bind any abstract name, so a name of ours in use may be held by
+// another user's program: it is then no copy of ours, and saying "another
+// copy runs" would send the user looking for one that is not there. Empty
+// when the holder is this user or cannot be asked.
+std::string HeldByAnotherUser(const sockaddr_un& addr, socklen_t len) {
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return {};
+  std::string held;
+  ucred cred{};
+  socklen_t credLen = sizeof cred;
+  if (connect(probe, reinterpret_cast<const sockaddr*>(&addr), len) == 0 &&
+      getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0 && cred.uid != getuid())
+    held = "it is held by a program of user id " + std::to_string(cred.uid);
+  close(probe);
+  return held;
 }
 
 }  // namespace
 
-std::string GuardDirectory() {
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/' && IsPrivateDir(xdg))
-    return xdg;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
-  std::string dir = base + "/selvane-" + std::to_string(getuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  return IsPrivateDir(dir) ? dir : std::string();
+std::string GuardName(const std::string& guardNamespace, const std::string& name) {
+  return guardNamespace + std::to_string(getuid()) + "/" + name;
 }
 
-std::unique_ptr<TNamedGuard> TNamedGuard::Create(const std::string& name, TGuardResult& result) {
+std::unique_ptr<TNamedGuard> TNamedGuard::Create(const std::string& name, TGuardResult& result, std::string& error,
+                                                 const std::string& guardNamespace) {
   result = TGuardResult::Failed;
-  std::string dir = GuardDirectory();
-  if (dir.empty()) return nullptr;
-  std::string path = dir + "/" + name + ".lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    result = (errno == EWOULDBLOCK) ? TGuardResult::AlreadyExists : TGuardResult::Failed;
-    close(fd);
+  error.clear();
+  sockaddr_un addr;
+  socklen_t len = 0;
+  if (!AbstractAddress(GuardName(guardNamespace, name), addr, len)) {
+    error = "the name is too long";
     return nullptr;
   }
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
+    const int err = errno;
+    close(fd);
+    if (err == EADDRINUSE) {
+      error = HeldByAnotherUser(addr, len);
+      result = error.empty() ? TGuardResult::AlreadyExists : TGuardResult::Failed;
+    } else {
+      error = std::strerror(err);
+    }
+    return nullptr;
+  }
+  // Listening lets a later start ask who holds the name; nothing is accepted.
+  listen(fd, 1);
   result = TGuardResult::Created;
   return std::unique_ptr<TNamedGuard>(new TNamedGuard(fd));
 }

@@ -8,6 +8,11 @@
 
 namespace selvane {
 
+std::string GuardFailedText(const std::string& name, const std::string& reason) {
+  return "Selvane cannot start: its guard \"" + name + "\" against a second copy could not be taken (" + reason +
+         ").";
+}
+
 int RunProgram(TStartHooks& hooks) {
   // Settings first: their boxes appear even when the start is then refused.
   ReadConfig(hooks.configPath, hooks.dialogs);
@@ -24,9 +29,12 @@ int RunProgram(TStartHooks& hooks) {
   std::unique_ptr<TNamedGuard> held[3];
   for (int i = 0; i < 3; ++i) {
     TGuardResult result;
-    held[i] = TNamedGuard::Create(kGuards[i].name, result);
+    std::string error;
+    held[i] = TNamedGuard::Create(kGuards[i].name, result, error, hooks.guardNamespace);
     if (result != TGuardResult::Created) {
-      ShowError(hooks.dialogs, kGuards[i].refusal);
+      // Only a name that is really held says a program holds it.
+      ShowError(hooks.dialogs, result == TGuardResult::AlreadyExists ? std::string(kGuards[i].refusal)
+                                                                      : GuardFailedText(kGuards[i].name, error));
       return 0;  // guards already taken go with the process
     }
   }

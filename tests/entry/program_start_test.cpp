@@ -27,12 +27,17 @@ class ProgramStartTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     chmod(dir_.c_str(), 0700);
     config_ = (dir_ / kConfigFileName).string();
+    // A namespace of this case's own: other test runs in parallel, and a copy
+    // of the program that really runs, never meet it.
+    ns_ = "selvane-test/" + std::to_string(getpid()) + "-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::unique_ptr<TChildProcess> Spawn(const std::string& mode, const std::string& arg) {
-    return std::make_unique<TChildProcess>(std::vector<std::string>{START_PROBE, mode, arg},
-                                           std::vector<std::string>{"XDG_RUNTIME_DIR=" + dir_.string()});
+  std::unique_ptr<TChildProcess> Spawn(const std::string& mode, const std::string& arg,
+                                       std::vector<std::string> env = {}) {
+    if (env.empty()) env = {"XDG_RUNTIME_DIR=" + dir_.string()};
+    return std::make_unique<TChildProcess>(std::vector<std::string>{START_PROBE, mode, arg, ns_}, env);
   }
   std::unique_ptr<TChildProcess> Hold(const std::string& name) {
     auto p = Spawn("hold", name);
@@ -50,6 +55,7 @@ class ProgramStartTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::string config_;
+  std::string ns_;
 };
 
 TEST_F(ProgramStartTest, SecondStartIsRefusedAndTheFirstRunsOn) {
@@ -105,15 +111,68 @@ TEST_F(ProgramStartTest, AKilledCopyDoesNotBlockTheNextStart) {
   EXPECT_EQ(next->Finish(), 0);
 }
 
-TEST_F(ProgramStartTest, UnusableGuardDirectoryRefusesTheStart) {
-  // A guard that cannot be created counts as taken.
-  chmod(dir_.c_str(), 0777);  // not private any more: not used; the fallback is /tmp
-  auto p = std::make_unique<TChildProcess>(
-      std::vector<std::string>{START_PROBE, "start", config_},
-      std::vector<std::string>{"XDG_RUNTIME_DIR=" + dir_.string(), "TMPDIR=/nonexistent/dir"});
+// The guard is the same whatever the environment says about folders.
+TEST_F(ProgramStartTest, TwoCopiesMeetWhateverTheirEnvironments) {
+  const std::filesystem::path other = dir_ / "other";
+  std::filesystem::create_directories(other);
+  chmod(other.c_str(), 0700);
+  struct Case {
+    const char* name;
+    std::vector<std::string> first, second;
+  };
+  const Case cases[] = {
+      {"XDG_RUNTIME_DIR set, then unset", {"XDG_RUNTIME_DIR=" + dir_.string()}, {"XDG_RUNTIME_DIR="}},
+      {"two temporary folders",
+       {"XDG_RUNTIME_DIR=", "TMPDIR=" + dir_.string()},
+       {"XDG_RUNTIME_DIR=", "TMPDIR=" + other.string()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = Spawn("start", config_, c.first);
+    ASSERT_TRUE(first->ReadUntil("RUNNING\n")) << first->output;
+    auto second = Spawn("start", config_, c.second);
+    EXPECT_EQ(second->Finish(), 0);
+    EXPECT_EQ(second->output, std::string("BOX Error|") + kOnlyOneInstanceText + "\n");
+  }
+}
+
+// Folders that no guard could live in do not matter: nothing is kept there.
+TEST_F(ProgramStartTest, UnusableFoldersDoNotRefuseTheStart) {
+  const std::filesystem::path locked = dir_ / "locked";
+  std::filesystem::create_directories(locked);
+  chmod(locked.c_str(), 0500);  // private, not writable
+  const std::vector<std::vector<std::string>> envs = {
+      {"XDG_RUNTIME_DIR=" + locked.string(), "TMPDIR=/nonexistent/dir"},
+      {"XDG_RUNTIME_DIR=/nonexistent/dir", "TMPDIR=" + locked.string()},
+  };
+  for (const auto& env : envs) {
+    auto p = Spawn("start", config_, env);
+    ASSERT_TRUE(p->ReadUntil("RUNNING\n")) << p->output;
+    EXPECT_EQ(p->Finish(), 0);
+    EXPECT_EQ(p->output, "RUNNING\n");
+  }
+  chmod(locked.c_str(), 0700);
+}
+
+// A guard that cannot be taken, or whose name another user holds, says what
+// failed rather than that a copy runs.
+TEST_F(ProgramStartTest, AGuardThatCannotBeTakenSaysWhy) {
+  {
+    ns_ = std::string(120, 'n');  // no abstract socket name is that long
+    auto p = Spawn("start", config_);
+    EXPECT_EQ(p->Finish(), 0);
+    EXPECT_EQ(p->output, "BOX Error|" + GuardFailedText("Selvane", "the name is too long") + "\n");
+  }
+  if (getuid() != 0) GTEST_SKIP() << "taking another user's id needs root";
+  ns_ = "selvane-test/" + std::to_string(getpid()) + "-squatted/";
+  auto squatter = std::make_unique<TChildProcess>(
+      std::vector<std::string>{START_PROBE, "hold", "Selvane", ns_, "65534"}, std::vector<std::string>{});
+  ASSERT_TRUE(squatter->ReadUntil("HELD\n")) << squatter->output;
+  ASSERT_EQ(squatter->output, "HELD\n");
+  auto p = Spawn("start", config_);
   EXPECT_EQ(p->Finish(), 0);
-  EXPECT_EQ(p->output, std::string("BOX Error|") + kOnlyOneInstanceText + "\n");
-  chmod(dir_.c_str(), 0700);
+  EXPECT_EQ(p->output,
+            "BOX Error|" + GuardFailedText("Selvane", "it is held by a program of user id 65534") + "\n");
 }
 
 }  // namespace
