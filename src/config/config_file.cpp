@@ -1,12 +1,13 @@
 #include "config/config_file.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "window_ports/dialogs.h"
+#include "graph/bounded_read.h"
 #include "values/number_parse.h"
 #include "values/scales.h"
 
@@ -96,18 +97,19 @@ void ReadConfigText(std::string_view raw, IDialogs& dialogs) {
   ApplySettings(Prepare(raw), dialogs);
 }
 
+std::string ConfigTooLargeText(const std::string& path) {
+  return path + " is larger than 16 MB, more than any settings file holds, and is not read.\r\n"
+                "The default settings are used.";
+}
+
 void ReadConfig(const std::string& path, IDialogs& dialogs) {
   SetDefaults();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  std::string raw;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) raw.append(buf, n);
-  bool failed = std::ferror(f) != 0;  // e.g. a directory of that name
-  std::fclose(f);
-  if (failed) return;
-  ApplySettings(Prepare(raw), dialogs);
+  // Only a regular file: a FIFO would hold the start in its open, a link
+  // to /dev/zero would never end.
+  const TBoundedRead file = ReadBoundedFile(path, kMaxConfigBytes);
+  if (file.status == TBoundedRead::TooLarge) ShowError(dialogs, ConfigTooLargeText(path));
+  if (file.status != TBoundedRead::Read) return;
+  ApplySettings(Prepare(file.text), dialogs);
 }
 
 TConfigRecord GetConfig() { return g_config; }

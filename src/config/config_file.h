@@ -4,6 +4,7 @@
 // Read once at start on the window thread, before any other thread exists.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ inline constexpr const char* kEqualAmplitudesText =
     "The maximum sine amplitude setting equals the intercept setting.\r\n"
     "The default values are used for both.";
 
+// No settings file comes near this size; a larger one is refused unread.
+inline constexpr size_t kMaxConfigBytes = 16 * 1024 * 1024;
+// The box for a file over kMaxConfigBytes.
+std::string ConfigTooLargeText(const std::string& path);
+
 // Output amplitudes in volts peak: at level code 0 and at level code 255.
 struct TConfigRecord {
   float Intercept;
@@ -40,7 +46,9 @@ std::optional<double> ParseKey(std::string_view text, std::string_view key);
 void ReadConfigText(std::string_view raw, IDialogs& dialogs);
 
 // Sets the defaults and applies the file at `path` if it can be read; a
-// missing or unreadable file leaves the defaults silently.
+// missing or unreadable file, or anything but a regular file (links are
+// followed), leaves the defaults silently. A file over kMaxConfigBytes is
+// refused with a box, without being read whole.
 void ReadConfig(const std::string& path, IDialogs& dialogs);
 
 TConfigRecord GetConfig();

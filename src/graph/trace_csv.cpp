@@ -5,10 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "graph/bounded_read.h"
 #include "values/number_parse.h"
 
 namespace selvane {
@@ -148,56 +146,17 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
 }
 
 TTraceCsvRead ReadTraceCsvFile(const std::string& path) {
+  TBoundedRead file = ReadBoundedFile(path, kMaxTraceCsvBytes);
+  if (file.status == TBoundedRead::Read) return ParseTraceCsv(file.text);
   TTraceCsvRead r;
-  // Non-blocking, so a FIFO without a writer cannot hang the window.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    r.error = std::strerror(errno);
-    return r;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    r.error = std::strerror(errno);
-    close(fd);
-    return r;
-  }
-  if (!S_ISREG(st.st_mode)) {
+  if (file.status == TBoundedRead::NotRegular) {
     r.error = "Not a regular file.";
-    close(fd);
-    return r;
+  } else if (file.status == TBoundedRead::TooLarge) {
+    r.error = "The file is larger than " + std::to_string(kMaxTraceCsvBytes >> 20) + " MB; a trace table is far smaller.";
+  } else {
+    r.error = std::strerror(file.error);
   }
-  const std::string tooLarge =
-      "The file is larger than " + std::to_string(kMaxTraceCsvBytes >> 20) + " MB; a trace table is far smaller.";
-  if (static_cast<unsigned long long>(st.st_size) > kMaxTraceCsvBytes) {
-    r.error = tooLarge;
-    close(fd);
-    return r;
-  }
-  // Read at most one byte more than allowed: the file may grow meanwhile.
-  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
-  size_t done = 0;
-  for (;;) {
-    if (done == text.size()) {
-      if (text.size() > kMaxTraceCsvBytes) break;
-      text.resize(std::min(text.size() * 2, kMaxTraceCsvBytes + 1));
-    }
-    const ssize_t n = read(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      r.error = std::strerror(errno);
-      close(fd);
-      return r;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (done > kMaxTraceCsvBytes) {
-    r.error = tooLarge;
-    return r;
-  }
-  text.resize(done);
-  return ParseTraceCsv(text);
+  return r;
 }
 
 }  // namespace selvane

@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -142,6 +143,31 @@ TEST_F(ConfigFileTest, Files) {
       {"10 MB file", [&] { write(big); }, {.clock = 33000000}},
       {"a good file", [&] { write("clock=60000000\r\nintercept=0.02\r\nmaxsine=3\r\n"); },
        {.clock = 60000000, .intercept = 0.02f, .maxSine = 3.0f}},
+      // Only a regular file is read: a FIFO would hold the start in its
+      // open, /dev/zero would never end.
+      {"a FIFO without a writer", [&] {
+         std::filesystem::remove_all(path);
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+       }, {}},
+      {"a link to /dev/zero", [&] {
+         std::filesystem::remove_all(path);
+         std::filesystem::create_symlink("/dev/zero", path);
+       }, {}},
+      {"a link to a good file is followed", [&] {
+         std::filesystem::remove_all(path);
+         std::ofstream(path + ".real", std::ios::binary) << "clock=61000000\n";
+         std::filesystem::create_symlink(path + ".real", path);
+       }, {.clock = 61000000}},
+      {"a file at the size limit", [&] {
+         std::string at(kMaxConfigBytes - 16, ' ');
+         at += "clock=62000000\n";
+         write(at.substr(0, kMaxConfigBytes));
+       }, {.clock = 62000000}},
+      // Sparse: its size says enough, nothing of it is read.
+      {"a file over the size limit", [&] {
+         write("clock=63000000\n");
+         std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+       }, {.messages = {ConfigTooLargeText(path)}}},
   };
   for (const Case& c : cases) {
     c.make();
