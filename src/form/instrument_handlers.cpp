@@ -31,14 +31,19 @@ void TMainForm::SelvaneCtlArrival(IHidDevice& /*hidDev*/) {
 bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
   bool result = true;
   // An instrument the user may not open would otherwise just leave the
-  // program in Demo without a word; say so once per device.
+  // program in Demo without a word; say so once per device. The box is
+  // posted: shown here, it would hold up the claim of the other instrument
+  // until the user closed it.
   auto claim = [&](const char* role, std::string_view name) -> IHidDevice* {
     std::string error;
     IHidDevice* dev = SelvaneCtl ? SelvaneCtl->ClaimDevice(idx, error) : nullptr;
     if (!dev && std::find(unopenable_.begin(), unopenable_.end(), &hidDev) == unopenable_.end()) {
       unopenable_.push_back(&hidDev);
-      ShowError(dialogs_, std::string("The ") + role + " \"" + std::string(name) + "\" was found but cannot be opened: " +
-                              error + ".\r\nSee \"Connecting the instruments on Linux\" in README.md.");
+      post_.PostCall([this, text = std::string("The ") + role + " \"" + std::string(name) +
+                                   "\" was found but cannot be opened: " + error +
+                                   ".\r\nSee \"Connecting the instruments on Linux\" in README.md."] {
+        if (SelvaneCtl) ShowError(dialogs_, text);  // not once the window closes
+      });
     }
     return dev;
   };

@@ -142,6 +142,7 @@ class TMainForm : public TMainControls, public IHidEvents {
 
  private:
   IDialogs& dialogs_;
+  IWindowPost& post_;
   ITimer& timer_;
   bool timerRunning_ = false;
   // The left button is down on the sweep time slider; the hold it raised.

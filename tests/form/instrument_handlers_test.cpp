@@ -9,6 +9,7 @@
 
 #include "link/generator_words.h"
 #include "support/discovery_fixture.h"
+#include "support/virtual_wait.h"
 
 namespace selvane {
 namespace {
@@ -334,6 +335,66 @@ TEST(Discovery, ADeclaredReportLongerThanTheBufferFillsOnlyTheBuffer) {
   f.Tick(3);
   EXPECT_EQ(f.meters[0]->longestRead.load(), kMeterReportSize);
   EXPECT_GT(f.engine.MeterCounts.load(), 0);
+}
+
+// The box for an instrument that cannot be opened comes after the claims:
+// shown inside the enumeration it would hold up the other instrument's claim
+// until the user closed it.
+TEST(Discovery, AnUnopenableInstrumentsBoxComesAfterTheOtherIsClaimed) {
+  TDiscoveryFixture f;
+  f.bus.SetOpenError(f.PlugGenerator(), "permission denied");
+  f.PlugMeter();
+  f.ctl.Rescan();  // the scan alone, before the event loop runs again
+  EXPECT_TRUE(f.dialogs.shown.empty());
+  EXPECT_NE(Met(f), nullptr);
+  EXPECT_EQ(f.meters[0]->loads, 1);
+  f.window.Drain();
+  ASSERT_EQ(f.dialogs.shown.size(), 1u);
+  EXPECT_THAT(f.dialogs.shown[0].text, HasSubstr("\"Selgen\" was found but cannot be opened: permission denied."));
+}
+
+// The meter's calibration load processes messages: a device change noticed
+// then is acted on as soon as the scan that claimed the meter is done, not
+// left for the next change.
+TEST(Discovery, AChangeNoticedDuringTheMetersCalibrationLoadIsActedOnAfterIt) {
+  TDiscoveryFixture f;
+  test::TVirtualWait wait(f);
+  const std::string gen = f.PlugGenerator();
+  f.ctl.Rescan();
+  ASSERT_NE(Gen(f), nullptr);
+  f.PlugMeter();
+  bool unplugged = false;
+  wait.onPass = [&](uint32_t) {
+    if (unplugged) return;
+    unplugged = true;
+    f.bus.Unplug(gen);
+    f.ctl.Rescan();  // what the window's glue runs for the bus's notice
+    EXPECT_NE(Gen(f), nullptr) << "never nested in the running scan";
+  };
+  f.Rescan();
+  ASSERT_TRUE(unplugged);
+  EXPECT_EQ(f.meters[0]->loads, 1);
+  EXPECT_NE(Met(f), nullptr);
+  EXPECT_EQ(Gen(f), nullptr);
+  EXPECT_FALSE(f.engine.SelgenPresent);
+  EXPECT_FALSE(f.form.System1.Enabled);
+}
+
+// "&Utilities" needs both instruments: losing either with Run up, when the
+// menu is enabled, disables it.
+TEST(Discovery, AnInstrumentLeavingWithRunUpDisablesUtilities) {
+  for (bool generatorLeaves : {true, false}) {
+    SCOPED_TRACE(generatorLeaves ? "generator" : "meter");
+    TDiscoveryFixture f;
+    const std::string gen = f.PlugGenerator();
+    const std::string met = f.PlugMeter();
+    f.Rescan();
+    ASSERT_TRUE(f.form.System1.Enabled);
+    ASSERT_FALSE(f.form.RunBtn.IsDown());
+    f.bus.Unplug(generatorLeaves ? gen : met);
+    f.Rescan();
+    EXPECT_FALSE(f.form.System1.Enabled);
+  }
 }
 
 TEST(Discovery, NothingIsClaimedWhileTheWindowCloses) {

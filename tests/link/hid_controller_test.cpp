@@ -94,6 +94,24 @@ TEST_F(ControllerTest, ChangesDuringAHandlerAreReportedRightAfterItNeverNested) 
   EXPECT_THAT(events.log, ElementsAre("+A", "+B", "-B", "+D"));
 }
 
+// An enumeration run on its own (outside any scan): a change its handler
+// notices is reported as soon as the enumeration returns.
+TEST_F(ControllerTest, AChangeNoticedDuringAnEnumerationIsReportedWhenItReturns) {
+  Plug("A");
+  const std::string b = Plug("B");
+  ctl.Rescan();
+  events.log.clear();
+  events.onEnumerate = [&](IHidDevice& d, int) {
+    if (d.ProductString() == "A") {
+      bus.Unplug(b);
+      ctl.Rescan();  // deferred: B is still offered next
+    }
+    return true;
+  };
+  ctl.EnumerateDevices();
+  EXPECT_THAT(events.log, ElementsAre("?A@0", "?B@1", "-B"));
+}
+
 TEST_F(ControllerTest, AClaimIsNeverHandedOutAgainAndOutlivesItsDevice) {
   const std::string key = Plug("Selgen", 9);
   ctl.Rescan();

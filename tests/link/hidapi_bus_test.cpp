@@ -2,7 +2,10 @@
 // list what is there, open nothing and claim nothing, and say nothing.
 #include <hidapi.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -104,6 +107,36 @@ TEST(HidapiBus, NodesUdevHasNotFinishedWithAreLeftOutUntilItHas) {
   EXPECT_EQ(all[0].vendorId, kInstrumentVendorId);
   EXPECT_EQ(all[0].productId, kInstrumentProductId);
   EXPECT_EQ(all[0].product, "Selgen");
+}
+
+// A device unplugged and another plugged in between two scans may get the
+// same node name: the node is new, so the device is new (its old object must
+// not be taken for it, nor stay claimed as if nothing happened).
+TEST(HidapiBus, ANodeMadeAnewUnderTheSameNameIsAnotherDevice) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                    ("hidraw-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string node = (dir / "hidraw3").string();
+  std::ofstream(node) << "old";
+  wchar_t selmet[] = L"Selmet";
+  hid_device_info entry = {};
+  entry.path = const_cast<char*>(node.c_str());
+  entry.product_string = selmet;
+  const TNodeReady always = [](const std::string&) { return true; };
+  const std::vector<THidDeviceInfo> before = ReadyDevices(&entry, always, {});
+  // Made while the old one still exists, so the two cannot share an inode.
+  std::ofstream(node + ".new") << "new";
+  std::filesystem::rename(node + ".new", node);
+  const std::vector<THidDeviceInfo> after = ReadyDevices(&entry, always, {});
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(before[0].key, after[0].key);
+  EXPECT_EQ(ReadyDevices(&entry, always, {})[0].key, after[0].key) << "the same node keeps its key";
+  THidapiBus bus;
+  std::string error;
+  EXPECT_EQ(bus.Open(before[0], error), nullptr);
+  EXPECT_EQ(error, "the device has gone");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(HidapiBus, WithoutAUdevDaemonEveryNodeCountsAsFinished) {

@@ -101,8 +101,12 @@ struct TDiscoveryFixture : TFormFixture {
   }
   // Something else on the bus: a keyboard.
   std::string PlugOther() { return bus.Plug(Info("USB Keyboard", 0x046D, 0xC31C), std::make_shared<TWordRecorder>()); }
-  // What the window's glue does when the bus has changed.
-  void Rescan() { ctl.Rescan(); }
+  // What the window's glue does when the bus has changed, and the event
+  // loop running what the handlers posted.
+  void Rescan() {
+    ctl.Rescan();
+    window.Drain();
+  }
 
   sim::TVirtualBus bus;
   THidController ctl{bus};
