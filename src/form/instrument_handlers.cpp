@@ -50,7 +50,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
 
   if (TrimProduct(hidDev.ProductString()) == kSelgenName && !Engine.SelgenDev.load() && HasInstrumentIds(hidDev)) {
     if (IHidDevice* dev = claim("generator", kSelgenName)) {
-      ReleaseRunForInstruments();
+      ReleaseRunForInstruments("the generator was plugged in");
       // A Demo tick under way may have seen Run down: published now, the
       // generator would get that tick's setup and frequency words before
       // its stop words. Ticks that start from here on see Run up.
@@ -70,7 +70,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
       // A run on, Demo or measuring, stops: its trace would go on with
       // readings of another source under the same caption.
       if (RunBtn.IsDown()) {
-        ReleaseRunForInstruments();
+        ReleaseRunForInstruments("the meter was plugged in");
         Engine.RunStateChanged = true;
       }
       Engine.SelmetDev = dev;
@@ -86,7 +86,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
 void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
   if (static_cast<IGeneratorPort*>(&hidDev) == Engine.SelgenDev.load()) {
     Engine.SelgenDev = nullptr;
-    ReleaseRunForInstruments();
+    ReleaseRunForInstruments("the generator was unplugged");
     // A tick under way that saw Run down would ask for words again after
     // the flags were cleared; the ticks after it see Run up and ask for none.
     Engine.WaitForTickToEnd();
@@ -98,7 +98,7 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
     // A measurement on stops rather than going on with the Demo signal
     // under the caption "Run"; the generator gets its stop words.
     if (RunBtn.IsDown()) {
-      ReleaseRunForInstruments();
+      ReleaseRunForInstruments("the meter was unplugged");
       Engine.RunStateChanged = true;
     }
     Engine.SelmetDev = nullptr;
@@ -108,13 +108,16 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
   }
 }
 
-void TMainForm::ReleaseRunForInstruments() {
+void TMainForm::ReleaseRunForInstruments(const char* why) {
   const bool wasDown = RunBtn.IsDown();
   RunBtn.Down = false;  // without its click handling: no sweep is reset, no trace allocated
   RunBtn.Caption = "Run";
   RunBtn.FontColor = clBlack;
-  // The controls follow the stopped run as after releasing Run by hand.
-  if (wasDown) ShowRunStopped();
+  if (!wasDown) return;
+  // The controls follow the stopped run as after releasing Run by hand, and
+  // the status line says why it stopped: no box at every plug.
+  ShowRunStopped();
+  StatusLine.RunStopped(why);
 }
 
 }  // namespace selvane

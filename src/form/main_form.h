@@ -11,6 +11,7 @@
 #include "window_ports/dialogs.h"
 #include "calibration/meter_calibration.h"
 #include "controls/main_controls.h"
+#include "controls/status_line.h"
 #include "engine/engine.h"
 #include "engine/periodic_timer.h"
 #include "form/calibr_dialog.h"
@@ -130,6 +131,8 @@ class TMainForm : public TMainControls, public IHidEvents {
 
   std::unique_ptr<TFRAScreen> FRAScreen;
   TEngine Engine;
+  // The line under the bottom panel, bound to its label by the window.
+  TStatusLine StatusLine;
   int ReadoutDivider = 0;
   bool OriginClicked = false;  // the last left press on the graph was at (0, 0)
   int DragMarker = -1;
@@ -152,9 +155,10 @@ class TMainForm : public TMainControls, public IHidEvents {
   bool markerHeld_ = false;
   // Recognised instruments that could not be opened and were reported once.
   std::vector<const IHidDevice*> unopenable_;
-  // Run released because an instrument came or went: the controls of a
-  // stopped run; the engine flags are left to the caller.
-  void ReleaseRunForInstruments();
+  // Run released because an instrument came or went (`why`, for the status
+  // line when a run was on): the controls of a stopped run; the engine flags
+  // are left to the caller.
+  void ReleaseRunForInstruments(const char* why);
   // The sweep controls for the run state and sweep mode as they are now.
   void FollowRunState();
   // Run up: saving back, pause let go, no current point, sweep controls off.

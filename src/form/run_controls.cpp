@@ -15,6 +15,7 @@ namespace selvane {
 void TMainForm::RunBtnClick() {
   UpdateButtonColor(RunBtn);
   if (RunBtn.IsDown()) {
+    StatusLine.RunStarted();
     SaveScr.Enabled = false;
     System1.Enabled = false;
     if (Engine.TraceInvalid) {

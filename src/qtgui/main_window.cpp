@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStatusBar>
 
 #include "qtgui/about_box.h"
 #include "qtgui/app_icon.h"
@@ -81,6 +82,11 @@ TMainWindow::TMainWindow(IDialogs& dialogs, ITimer* timer, QWidget* parent)
   BuildBottomPanel();
   BuildRightPanel();
   BuildMenus();
+  // The status line: a window's own status bar, so the panels above keep
+  // their designed heights.
+  status_ = new QLabel(this);
+  statusBar()->addWidget(status_, 1);
+  statusBar()->setSizeGripEnabled(false);
 
   TMainForm& f = *form_;
   graph_->onPress = [this](bool left, int x, int y) {
@@ -303,6 +309,10 @@ void TMainWindow::SyncFromModel() {
   if (readoutText_ != form_->LGVPanel.Caption) {
     readoutText_ = form_->LGVPanel.Caption;
     readout_->setText(Qs(readoutText_));
+  }
+  if (statusText_ != form_->StatusLine.Text()) {
+    statusText_ = form_->StatusLine.Text();
+    status_->setText(Qs(statusText_));
   }
   const TColor rc = form_->LGVPanel.FontColor;
   if (rc != readoutColor_) {

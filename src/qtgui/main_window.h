@@ -42,6 +42,7 @@ class TMainWindow : public QMainWindow {
   QSlider* Widget(TGaugeBar& s) const;
   QAction* Action(TMenuItem& m) const;
   QLabel* Readout() const { return readout_; }
+  QLabel* StatusText() const { return status_; }
   QPushButton* ExitButton() const { return exit_; }
   TFloatMinimizer& Minimizer() { return *minimizer_; }
   void SetAboutBox(TAboutBox* box) { about_ = box; }
@@ -100,6 +101,8 @@ class TMainWindow : public QMainWindow {
   QFrame* bottom_ = nullptr;
   QFrame* right_ = nullptr;
   QLabel* readout_ = nullptr;
+  QLabel* status_ = nullptr;  // the status line, under the bottom panel
+  std::string statusText_;
   TColor readoutColor_ = 0xFFFFFFFF;
   std::string readoutText_ = "\x01";
   QPushButton* exit_ = nullptr;

@@ -284,6 +284,52 @@ TEST(Discovery, AnInstrumentComingOrGoingStopsTheRunAndItsControlsFollow) {
   }
 }
 
+// A run stopped by an instrument coming or going says why on the status
+// line, without a box; the next Run clears it, and a stop by hand or a
+// change with Run up says nothing.
+TEST(Discovery, ARunStoppedByAnInstrumentSaysWhyOnTheStatusLine) {
+  struct Case {
+    const char* name;
+    std::function<void(TDiscoveryFixture&, const std::string& gen, const std::string& met)> change;
+    bool generatorAtStart, meterAtStart;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"generator unplugged", [](TDiscoveryFixture& f, const std::string& gen, const std::string&) { f.bus.Unplug(gen); },
+       true, true, "Stopped: the generator was unplugged"},
+      {"meter unplugged", [](TDiscoveryFixture& f, const std::string&, const std::string& met) { f.bus.Unplug(met); },
+       true, true, "Stopped: the meter was unplugged"},
+      {"generator plugged in during the Demo",
+       [](TDiscoveryFixture& f, const std::string&, const std::string&) { f.PlugGenerator(); }, false, true,
+       "Stopped: the generator was plugged in"},
+      {"meter plugged in during the Demo",
+       [](TDiscoveryFixture& f, const std::string&, const std::string&) { f.PlugMeter(); }, true, false,
+       "Stopped: the meter was plugged in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDiscoveryFixture f;
+    const std::string gen = c.generatorAtStart ? f.PlugGenerator() : "";
+    const std::string met = c.meterAtStart ? f.PlugMeter() : "";
+    f.Rescan();
+    f.Press(f.form.RunBtn);
+    f.Tick(8);
+    EXPECT_EQ(f.form.StatusLine.Text(), "");
+    c.change(f, gen, met);
+    f.Rescan();
+    ASSERT_FALSE(f.form.RunBtn.IsDown());
+    EXPECT_EQ(f.form.StatusLine.Text(), c.said);
+    EXPECT_TRUE(f.dialogs.shown.empty());
+    f.PlugOther();  // a change with Run up stops nothing and replaces nothing
+    f.Rescan();
+    EXPECT_EQ(f.form.StatusLine.Text(), c.said);
+    f.Press(f.form.RunBtn);
+    EXPECT_EQ(f.form.StatusLine.Text(), "");
+    f.Press(f.form.RunBtn);  // by hand: nothing to say
+    EXPECT_EQ(f.form.StatusLine.Text(), "");
+  }
+}
+
 TEST(Discovery, MeterArrivingDuringTheDemoRunStopsIt) {
   TDiscoveryFixture f;
   f.PlugGenerator();

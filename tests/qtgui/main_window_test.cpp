@@ -119,6 +119,22 @@ TEST_F(MainWindowTest, ClosingDuringASweepStopsTheTicks) {
   window.reset();  // FormDestroy with the graph and the buffers
 }
 
+TEST_F(MainWindowTest, TheStatusLineShowsTheModelsTextUnderThePanels) {
+  QLabel* status = window->StatusText();
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->text().isEmpty());
+  Form().StatusLine.RunStopped("the meter was unplugged");
+  Tick();
+  EXPECT_EQ(status->text(), "Stopped: the meter was unplugged");
+  EXPECT_TRUE(status->isVisible());
+  // Below the bottom panel, clear of the graph.
+  const QPoint at = status->mapTo(window.get(), QPoint(0, 0));
+  const QPoint run = window->Widget(Form().RunBtn)->mapTo(window.get(), QPoint(0, 0));
+  EXPECT_GT(at.y(), run.y() + window->Widget(Form().RunBtn)->height());
+  window->Widget(Form().RunBtn)->click();
+  EXPECT_TRUE(status->text().isEmpty());
+}
+
 TEST_F(MainWindowTest, MinimizeAndRestoreEvents) {
   int minimized = 0, restored = 0;
   window->Minimizer().OnMinimize = [&](TFloatMinimizer&) { ++minimized; };
