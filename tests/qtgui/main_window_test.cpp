@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 
 #include "qtgui/float_minimizer.h"
 #include "support/form_fixture.h"
+#include "support/recording_generator.h"
 
 namespace selvane {
 namespace {
@@ -133,6 +135,22 @@ TEST_F(MainWindowTest, TheStatusLineShowsTheModelsTextUnderThePanels) {
   EXPECT_GT(at.y(), run.y() + window->Widget(Form().RunBtn)->height());
   window->Widget(Form().RunBtn)->click();
   EXPECT_TRUE(status->text().isEmpty());
+}
+
+// A window manager may send a second close (a second click on the title
+// bar's close while the last messages run): the closing words go once.
+TEST_F(MainWindowTest, ASecondCloseEventSendsNoSecondClosingSequence) {
+  test::TRecordingGenerator gen;
+  Form().Engine.SelgenDev = &gen;
+  Form().Engine.SelgenPresent = true;
+  for (int i = 0; i < 2; ++i) {
+    QCloseEvent e;
+    QApplication::sendEvent(window.get(), &e);
+    EXPECT_TRUE(e.isAccepted());
+  }
+  EXPECT_EQ(gen.Take(), (std::vector<uint32_t>{0x102100, 0x40000, 0x20000, 0x10000, 0}));
+  window.reset();  // nor at destruction
+  EXPECT_TRUE(gen.words.empty());
 }
 
 TEST_F(MainWindowTest, MinimizeAndRestoreEvents) {
