@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/signal_chain.h"
+
 namespace selvane::sim {
 
 double IDeviceUnderTest::GainDb(double freqHz) const {
@@ -21,13 +23,16 @@ class TThrough : public IDeviceUnderTest {
   std::string Name() const override { return "Through connection"; }
 };
 
+// The Demo's curve as it reads at 1 Vrms out: its resonance, lowered by the
+// Demo's offset. (The Demo scales its dB figures with the output level, which
+// no device does; at 1 Vrms the two agree.)
 class TDemoResonance : public IDeviceUnderTest {
  public:
   Complex Response(double f) const override {
-    // j b / (1 - b^2 + j b / Q): |H|^2 = b^2 / (1 - 1.999 b^2 + b^4).
-    const double b = f / 10000.0;
-    const double invQ = std::sqrt(0.001);
-    return Complex(0, b) / Complex(1 - b * b, b * invQ);
+    // j b / (1 - b^2 + j b / Q): |H|^2 = b^2 / (1 - (2 - 1/Q^2) b^2 + b^4).
+    const double b = f / kDemoCentreHz;
+    const double invQ = std::sqrt(kDemoInvQSquared);
+    return std::pow(10.0, kDemoOffsetDb / 20) * Complex(0, b) / Complex(1 - b * b, b * invQ);
   }
   std::string Name() const override { return "Demo resonance, 10 kHz"; }
 };

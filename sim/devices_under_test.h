@@ -21,8 +21,8 @@ class IDeviceUnderTest {
 };
 
 std::shared_ptr<const IDeviceUnderTest> MakeThrough();
-// The engine's simulated resonance: 10 kHz, 1/Q^2 = 0.001, +30 dB at the
-// peak, 20 dB per decade on both sides.
+// The Demo's curve at 1 Vrms out: the engine's simulated resonance (10 kHz,
+// 1/Q^2 = 0.001, 20 dB per decade on both sides), +10 dB at the peak.
 std::shared_ptr<const IDeviceUnderTest> MakeDemoResonance();
 // First-order RC low-pass with its -3 dB corner at cornerHz.
 std::shared_ptr<const IDeviceUnderTest> MakeRcLowPass(double cornerHz = 1000);

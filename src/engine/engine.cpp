@@ -118,10 +118,9 @@ void TEngine::MeterPath(bool probe) {
 }
 
 void TEngine::DemoPath(bool probe) {
-  const long double b = PosToFreq(screen_.Markers[0].Pos.load()) / 10000.0L;
-  const long double r = 20 * std::log10(b / std::sqrt(1 - 1.999L * b * b + b * b * b * b));
+  const long double r = DemoResonanceDb(PosToFreq(screen_.Markers[0].Pos.load()));
   const long double a = CodeToAmplitude(c_.SineGaugeBar.Position, Intercept, MaxSine);
-  Chain.PushRing(static_cast<double>(r * a / kSqrt2 - 20));
+  Chain.PushRing(static_cast<double>(r * a / kSqrt2 + kDemoOffsetDb));
   double level = Chain.Delayed();
   MeterCounts = ClampCounts((level + 107.6338) * 23.6584);
   if (probe) level += 20;

@@ -14,6 +14,12 @@ const double FirWeights[kRingSize] = {
     0.001547280076, 0.000621581286, 0.000152792781,
 };
 
+long double DemoResonanceDb(long double freqHz) {
+  const long double b = freqHz / kDemoCentreHz;
+  // 1 - (2 - 1/Q^2) b^2 + b^4 = |1 - b^2 + j b / Q|^2.
+  return 20 * std::log10(b / std::sqrt(1 - (2 - static_cast<long double>(kDemoInvQSquared)) * b * b + b * b * b * b));
+}
+
 void TSignalChain::DesignLowPass() {
   const long double pi = std::numbers::pi_v<long double>;
   const long double k = 1 / std::tan(pi / 100);

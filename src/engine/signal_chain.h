@@ -9,6 +9,17 @@
 namespace selvane {
 
 inline constexpr int kRingSize = 33;
+
+// The Demo's simulated resonance: a second-order band-pass at 10 kHz with
+// 1/Q^2 = 0.001 (Q 31.6), +30 dB at its centre and 20 dB per decade on both
+// sides, read 20 dB lower at 1 Vrms out (+10 dB at the top, -80 dB at 10 Hz).
+// The bench's "Demo resonance" device is this curve at 1 Vrms.
+inline constexpr double kDemoCentreHz = 10000;
+inline constexpr double kDemoInvQSquared = 0.001;
+inline constexpr double kDemoOffsetDb = -20;
+// The resonance's response in dB at freqHz (before the output level and the
+// offset are applied). Any thread.
+long double DemoResonanceDb(long double freqHz);
 extern const double FirWeights[kRingSize];
 
 class TSignalChain {
