@@ -9,8 +9,7 @@
 namespace selvane {
 
 std::string GuardFailedText(const std::string& name, const std::string& reason) {
-  return "Selvane cannot start: its guard \"" + name + "\" against a second copy could not be taken (" + reason +
-         ").";
+  return "Selvane cannot start: it could not take its guard \"" + name + "\" (" + reason + ").";
 }
 
 int RunProgram(TStartHooks& hooks) {
