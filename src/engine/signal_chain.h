@@ -20,6 +20,7 @@ inline constexpr double kDemoOffsetDb = -20;
 // The resonance's response in dB at freqHz (before the output level and the
 // offset are applied). Any thread.
 long double DemoResonanceDb(long double freqHz);
+
 extern const double FirWeights[kRingSize];
 
 class TSignalChain {
