@@ -68,7 +68,9 @@ TEST(BenchDemo, ASweepOfItReadsAsTheDemosSweep) {
     EXPECT_NEAR(b.firstDb, d.firstDb, 0.4);
     EXPECT_NEAR(b.lastDb, d.lastDb, 0.4);
     EXPECT_NEAR(std::log10(b.topHz / d.topHz), 0, 0.01);
-    if (seconds == 100) EXPECT_NEAR(b.topDb, d.topDb, 1.0);
+    if (seconds == 100) {
+      EXPECT_NEAR(b.topDb, d.topDb, 1.0);
+    }
   }
 }
 
