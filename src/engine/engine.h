@@ -15,6 +15,7 @@
 #include "window_ports/window_post.h"
 #include "graph/ch_buffer.h"
 #include "graph/fra_screen.h"
+#include "graph/trace_points.h"
 #include "link/instrument_ports.h"
 #include "link/meter_report.h"
 
@@ -45,6 +46,10 @@ class TEngine {
   void SetGenFreq(double f);  // window thread
   void SetFullRange();        // window thread
   int TraceLength() const;    // N for the current sweep time
+  // The live trace was measured over the markers' range with the current
+  // length and is not marked invalid, so a sweep starting now keeps it.
+  // Either thread (atomics only).
+  bool TraceFitsSweep() const;
 
   // Generator words (timer thread, except ClosingSequence on the window thread).
   bool SelgenDevSetFeature(uint32_t word);
@@ -103,6 +108,7 @@ class TEngine {
   std::atomic<int32_t> PointIndex{-4};
   std::atomic<bool> SweepEndSeen{false};
   std::atomic<bool> TraceInvalid{true};
+  int32_t SweepStepIndex = 0;  // timer thread only: the step marker 0 stands on
   // Replaced only on the window thread under THold (or while no sweep runs).
   TChBuffer TraceBuf, OverlayBuf, CompBuf;
 
@@ -116,6 +122,8 @@ class TEngine {
  private:
   void DemoPath(bool probe);
   void MeterPath(bool probe);
+  // The markers' sweep for the live trace's length.
+  TTraceSpan MarkerSpan() const;
 
   TMainControls& c_;
   TFRAScreen& screen_;

@@ -1,6 +1,8 @@
 // The sweep sequencer: one logarithmic step of marker 0 per tick from the
 // start marker to the stop marker, one stored point per tick, five ticks
-// behind the frequency that produced it.
+// behind the frequency that produced it. Step k stands at start + k x step
+// of the range the live trace took at its start, so each point's frequency
+// is the one trace_points.h gives it.
 #include "engine/engine.h"
 #include "values/scales.h"
 
@@ -20,16 +22,27 @@ void TEngine::AllocTrace() {
 // The tick calls this inside its own step, where nothing else touches the
 // trace; the window thread calls it under THold. It leaves EngineHold alone:
 // a save and restore here would race with the window thread's holds.
+// A trace kept for the new sweep has its range already; any other is emptied
+// before it takes the markers' range, so no point is ever labelled with a
+// frequency it was not measured at.
 void TEngine::ResetSweep() {
-  if (TraceInvalid) {
+  if (!TraceFitsSweep()) {
     TraceBuf->Fill(kEmptyPoint);
     CompBuf->Fill(0);
   }
   PointIndex = -4;
-  screen_.Channels[0].StartFreq = screen_.Markers[1].Freq.load();
-  screen_.Channels[0].StopFreq = screen_.Markers[2].Freq.load();
+  SetSpan(screen_.Channels[0], MarkerSpan(), LengthOf(TraceBuf));
   screen_.SetPointIndex(0);
   screen_.SetSweeping(true);
+}
+
+TTraceSpan TEngine::MarkerSpan() const {
+  return {screen_.Markers[1].Pos.load(), screen_.Markers[2].Pos.load(), LengthOf(TraceBuf), 0};
+}
+
+bool TEngine::TraceFitsSweep() const {
+  return !TraceInvalid && LengthOf(TraceBuf) == static_cast<size_t>(TraceLength()) &&
+         SameSweep(SpanOf(screen_.Channels[0]), MarkerSpan());
 }
 
 void TEngine::StorePoint() {
@@ -48,7 +61,8 @@ void TEngine::StorePoint() {
 void TEngine::RewindSweep() {
   SweepRestart = false;
   SettleCount = 3;
-  screen_.MoveMarkerPos(0, screen_.Markers[1].Pos.load() - screen_.Markers[0].Pos.load());
+  SweepStepIndex = 0;
+  screen_.SetMarkerPos(0, PointPos(SpanOf(screen_.Channels[0]), 0));
   screen_.SetPointIndex(0);
   PointIndex = -4;
   SendFreq();
@@ -66,11 +80,14 @@ void TEngine::AdvanceSweep() {
     RewindSweep();
     return;
   }
-  const double start = screen_.Markers[1].Pos, stop = screen_.Markers[2].Pos;
-  const double step = (stop - start) * 50 / (c_.SwGaugeBar.Position * 1000.0);
-  SweepStep = step;
-  if (screen_.Markers[0].Pos + step <= stop + 1e-12) {
-    screen_.MoveMarkerPos(0, step);
+  // The trace's own range and length (20 points per second of sweep time),
+  // not the markers': it was emptied for them at its start.
+  const TTraceSpan span = SpanOf(screen_.Channels[0]);
+  SweepStep = SweepStepOf(span.startPos, span.stopPos, span.sweepPoints);
+  const double next = PointPos(span, static_cast<size_t>(SweepStepIndex) + 1);
+  if (next <= span.stopPos + 1e-12) {
+    ++SweepStepIndex;
+    screen_.SetMarkerPos(0, next);
     SendFreq();
     return;
   }

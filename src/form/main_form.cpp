@@ -78,6 +78,7 @@ void TMainForm::RefreshScreen() {
   } else {
     LGVPanel.Caption.clear();
   }
+  UpdateTraceTools();
   if (OnRender) OnRender();
 }
 
@@ -115,6 +116,7 @@ void TMainForm::FormCanResize(int& w, int& h) {
 }
 
 void TMainForm::Click(TSpeedButton& b) {
+  UpdateTraceTools();  // a tool pressed since the last refresh acts on the trace as it is now
   if (!b.Enabled) return;
   if (b.GroupIndex != 0) {
     // Only the sweep modes and the input units share a group index.
@@ -158,12 +160,8 @@ void TMainForm::SweepComplete(bool single) {
     RunBtn.Down = false;
     RunBtnClick();
   }
-  OvrSetBtn.Enabled = true;
-  CompSetBtn.Enabled = true;
   Engine.TraceInvalid = false;
-  ZoomFitBtn.Enabled = true;
-  PeakBtn.Enabled = true;
-  UpdateTraceFileMenu();
+  UpdateTraceTools();
 }
 
 }  // namespace selvane

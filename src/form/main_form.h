@@ -82,9 +82,12 @@ class TMainForm : public TMainControls, public IHidEvents {
   // "&Export trace..." and "&Load overlay...": trace tables in CSV files.
   void Exporttrace1Click();
   void Loadoverlay1Click();
-  // "&Export trace..." is enabled while Run is up and a complete trace or an
-  // overlay exists.
-  void UpdateTraceFileMenu();
+  // The tools that need a complete live trace ("Set" of both tools, "Zoom
+  // fit", "Peak") follow it: enabled while there is one that stays (Run up,
+  // or the sweep that keeps it), "Set" of the compensation only for the
+  // sweep that comes next; "&Export trace..." while Run is up and a complete
+  // trace or an overlay exists. Run at every refresh and before each tool.
+  void UpdateTraceTools();
   void InBtnClick(int tag);
   void ProbeBtnClick();
   // The graph under the pointer: picture pixels, left button only for presses.
@@ -153,6 +156,8 @@ class TMainForm : public TMainControls, public IHidEvents {
   bool swGaugeBarHeld_ = false;
   // A start or stop marker is being dragged during a run, under a hold.
   bool markerHeld_ = false;
+  // The file the overlay was loaded from; empty when it is not from a file.
+  std::string overlayFile_;
   // Recognised instruments that could not be opened and were reported once.
   std::vector<const IHidDevice*> unopenable_;
   // Run released because an instrument came or went (`why`, for the status

@@ -15,7 +15,7 @@ void TMainForm::PeakBtnClick() {
   const TChannel& live = s.Channels[0];
   if (!live.Data) return;
   const double start = live.StartFreq, stop = live.StopFreq;
-  const TPeakResult r = FindPeak(*live.Data, start, stop);
+  const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
   if (!r.found) {
     dialogs_.Message(TMsgKind::Information, "Peak needs a complete trace.");
     return;

@@ -18,7 +18,7 @@ void TMainForm::RunBtnClick() {
     StatusLine.RunStarted();
     SaveScr.Enabled = false;
     System1.Enabled = false;
-    if (Engine.TraceInvalid) {
+    if (!Engine.TraceFitsSweep()) {
       InvalidateTraceTools();
       Engine.AllocTrace();
     }
@@ -42,7 +42,7 @@ void TMainForm::FollowRunState() {
   SwRstBtn.Enabled = active;
   FRAScreen->GenMarkerMovable = !active;
   PauseBtn.Enabled = active;
-  UpdateTraceFileMenu();
+  UpdateTraceTools();
 }
 
 void TMainForm::ShowRunStopped() {

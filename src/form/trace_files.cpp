@@ -6,13 +6,13 @@
 #include "form/main_form.h"
 #include "graph/picture_files.h"
 #include "graph/trace_csv.h"
+#include "graph/trace_points.h"
 #include "graph/trace_table.h"
 
 namespace selvane {
 
-void TMainForm::UpdateTraceFileMenu() { Exporttrace1.Enabled = !RunBtn.IsDown() && HasTraceRows(*FRAScreen); }
-
 void TMainForm::Exporttrace1Click() {
+  UpdateTraceTools();
   if (!Exporttrace1.Enabled) return;
   std::string path;
   if (!dialogs_.SaveTraceCsv(path)) return;
@@ -28,8 +28,8 @@ void TMainForm::Loadoverlay1Click() {
   const TTraceCsvRead table = ReadTraceCsvFile(path);
   TOverlayFit fit;
   if (table.error.empty())
-    fit = FitOntoSweep(table.points, FRAScreen->Markers[1].Freq, FRAScreen->Markers[2].Freq,
-                       static_cast<size_t>(Engine.TraceLength()));
+    fit = FitOntoSweep(table.points, {FRAScreen->Markers[1].Pos, FRAScreen->Markers[2].Pos,
+                                      static_cast<size_t>(Engine.TraceLength()), 0});
   const std::string& why = table.error.empty() ? fit.error : table.error;
   if (!why.empty()) {
     ShowError(dialogs_, "Cannot load the overlay from " + path + ":\r\n" + why);
@@ -40,12 +40,12 @@ void TMainForm::Loadoverlay1Click() {
   Engine.OverlayBuf = fit.data;
   TChannel& overlay = FRAScreen->Channels[1];
   overlay.Data = Engine.OverlayBuf;
-  overlay.StartFreq = fit.startFreq;
-  overlay.StopFreq = fit.stopFreq;
+  SetSpan(overlay, fit.span, LengthOf(fit.data));
+  overlayFile_ = path;
   OvrOnBtn.Enabled = true;
   OvrOnBtn.Down = true;
   OvrOnBtnClick();
-  UpdateTraceFileMenu();
+  UpdateTraceTools();
 }
 
 }  // namespace selvane

@@ -2,10 +2,14 @@
 // trace. Window thread; buffers change under the engine hold.
 #include "form/main_form.h"
 #include "engine/baseline.h"
+#include "graph/trace_points.h"
+#include "graph/trace_table.h"
 
 namespace selvane {
 
 void TMainForm::CompSetBtnClick() {
+  UpdateTraceTools();  // the trace may have gone since the last refresh
+  if (!CompSetBtn.Enabled) return;
   {
     TEngine::THold hold(Engine);
     const TChBuffer copy = Engine.TraceBuf->Copy();
@@ -38,20 +42,40 @@ void TMainForm::CompOnBtnClick() {
 }
 
 void TMainForm::OvrSetBtnClick() {
+  UpdateTraceTools();
+  if (!OvrSetBtn.Enabled) return;
+  // A reference loaded from a file may exist nowhere else.
+  if (!overlayFile_.empty() &&
+      !dialogs_.Ask("The overlay was loaded from " + overlayFile_ + ".\r\nReplace it with the live trace?"))
+    return;
+  overlayFile_.clear();
   Engine.OverlayBuf = Engine.TraceBuf->Copy();
   TChannel& overlay = FRAScreen->Channels[1];
   overlay.Data = Engine.OverlayBuf;
-  overlay.StartFreq = FRAScreen->Channels[0].StartFreq.load();
-  overlay.StopFreq = FRAScreen->Channels[0].StopFreq.load();
+  SetSpan(overlay, SpanOf(FRAScreen->Channels[0]), LengthOf(Engine.OverlayBuf));
   OvrOnBtn.Enabled = true;
   OvrOnBtn.Down = true;
   OvrOnBtnClick();
-  UpdateTraceFileMenu();
+  UpdateTraceTools();
 }
 
 void TMainForm::OvrOnBtnClick() {
   UpdateButtonColor(OvrOnBtn);
   FRAScreen->Channels[1].Visible = OvrOnBtn.IsDown();
+}
+
+void TMainForm::UpdateTraceTools() {
+  // With Run down a trace that does not fit the sweep is about to be
+  // replaced; with Run up it stays, at its own range, until the next run.
+  const bool fits = Engine.TraceFitsSweep();
+  const bool complete = Engine.TraceBuf && IsCompleteTrace(*Engine.TraceBuf) && (fits || !RunBtn.IsDown());
+  OvrSetBtn.Enabled = complete;
+  // The compensation is subtracted point by point from the next sweeps: only
+  // from a trace of the very sweep that comes next.
+  CompSetBtn.Enabled = complete && fits;
+  ZoomFitBtn.Enabled = complete;
+  PeakBtn.Enabled = complete;
+  Exporttrace1.Enabled = !RunBtn.IsDown() && HasTraceRows(*FRAScreen);
 }
 
 void TMainForm::InvalidateTraceTools() {

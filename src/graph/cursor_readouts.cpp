@@ -55,10 +55,10 @@ TCursorReadouts CursorReadouts(const TFRAScreen& s) {
   const TChannel& live = s.Channels[0];
   std::optional<double> level[2];
   if (live.Visible && live.Data) {
-    const double start = live.StartFreq, stop = live.StopFreq;
+    const TTraceSpan span = SpanOf(live);
     for (int n = 0; n < 2; ++n) {
       if (!s.Cursors[n].Visible) continue;
-      level[n] = LevelAt(*live.Data, start, stop, s.CursorFreq(s.Cursors[n].Pos));
+      level[n] = LevelAt(*live.Data, span, s.CursorFreq(s.Cursors[n].Pos));
       if (level[n]) r.level[n] = DbToText(*level[n] / 100000.0);
     }
   }

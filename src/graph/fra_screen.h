@@ -20,6 +20,11 @@ struct TChannel {
   TChBuffer Data;
   std::atomic<double> StartFreq{0};  // Hz, frequency of point 0
   std::atomic<double> StopFreq{0};   // Hz, frequency of the last point
+  // Where the points were measured (see trace_points.h): the unquantised
+  // start and stop positions of their sweep, its number of points, and which
+  // of its points is point 0 here (an overlay may cover part of a sweep).
+  std::atomic<double> StartPos{0}, StopPos{0};
+  std::atomic<int32_t> SweepPoints{0}, FirstPoint{0};
 };
 
 struct TFreqMarker {

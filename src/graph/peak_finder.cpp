@@ -17,10 +17,10 @@ std::string QText(double q) {
 
 }  // namespace
 
-TPeakResult FindPeak(const TChArray& data, double start, double stop) {
+TPeakResult FindPeak(const TChArray& data, const TTraceSpan& span) {
   TPeakResult r;
   // A trace swept downward (start typed above stop) is not drawn either.
-  if (!IsCompleteTrace(data) || !(start > 0) || !(stop > start)) return r;
+  if (!IsCompleteTrace(data) || !(span.stopPos > span.startPos)) return r;
   const size_t n = data.Size();
   // Read once: the timer thread may be storing a repeated sweep meanwhile.
   std::vector<int32_t> v(n);
@@ -31,7 +31,7 @@ TPeakResult FindPeak(const TChArray& data, double start, double stop) {
   r.found = true;
   r.maxIndex = top;
   r.maxLevel = v[top];
-  r.maxFreq = PointFreq(start, stop, top, n);
+  r.maxFreq = PointFreq(span, top);
   const double threshold = static_cast<double>(v[top]) - kHalfPowerDrop;
 
   // The nearest point at or below the threshold on each side, then the
@@ -48,8 +48,8 @@ TPeakResult FindPeak(const TChArray& data, double start, double stop) {
       break;
     }
   }
-  if (r.lowIndex) r.lowFreq = FreqAtIndex(start, stop, *r.lowIndex, n);
-  if (r.highIndex) r.highFreq = FreqAtIndex(start, stop, *r.highIndex, n);
+  if (r.lowIndex) r.lowFreq = FreqAtIndex(span, *r.lowIndex, n);
+  if (r.highIndex) r.highFreq = FreqAtIndex(span, *r.highIndex, n);
   if (r.lowFreq && r.highFreq && *r.highFreq > *r.lowFreq) {
     r.centreFreq = std::sqrt(*r.lowFreq * *r.highFreq);
     r.bandwidth = *r.highFreq - *r.lowFreq;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graph/ch_buffer.h"
+#include "graph/trace_points.h"
 
 namespace selvane {
 
@@ -32,9 +33,9 @@ struct TPeakResult {
   std::optional<double> centreFreq, bandwidth, q;
 };
 
-// `data` runs from `start` to `stop` Hz; an incomplete trace, or one whose
+// `data`'s points lie where `span` says; an incomplete trace, or one whose
 // stop is not above its start, gives found false.
-TPeakResult FindPeak(const TChArray& data, double start, double stop);
+TPeakResult FindPeak(const TChArray& data, const TTraceSpan& span);
 
 // The readout line: "f0 = ...  BW = ...  Q = ..." with both crossings, else
 // which side has none.

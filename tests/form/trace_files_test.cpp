@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "graph/cursor_readouts.h"
+#include "graph/peak_finder.h"
 #include "graph/trace_csv.h"
 #include "graph/trace_points.h"
 #include "support/form_fixture.h"
@@ -27,11 +28,11 @@ class TraceFilesTest : public ::testing::Test {
   }
   void TearDown() override { std::remove(path.c_str()); }
 
-  // One Single sweep to its end; Run is up again afterwards.
+  // One Single sweep to its end (up to 100 s); Run is up again afterwards.
   void SingleSweep() {
     f.Press(f.form.SingleSweepBtn);
     f.Press(f.form.RunBtn);
-    for (int i = 0; i < 400 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+    for (int i = 0; i < 2100 && f.form.RunBtn.IsDown(); ++i) f.Tick();
     ASSERT_FALSE(f.form.RunBtn.IsDown());
   }
   void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
@@ -84,7 +85,7 @@ TEST_F(TraceFilesTest, ExportWritesEveryPointAndLoadsBackPointForPoint) {
   const TChannel& live = f.screen.Channels[0];
   ASSERT_EQ(table.points.size(), trace.size());
   for (size_t j = 0; j < trace.size(); ++j) {
-    EXPECT_EQ(table.points[j].freq, QuantizeFreq(PointFreq(live.StartFreq, live.StopFreq, j, trace.size()))) << j;
+    EXPECT_EQ(table.points[j].freq, PointFreq(SpanOf(live), j)) << j;
     EXPECT_EQ(RoundInt(table.points[j].db * 100000), trace[j]) << j;
   }
   EXPECT_NE(text.find(",\r\n"), std::string::npos);  // no overlay: empty last fields
@@ -94,6 +95,7 @@ TEST_F(TraceFilesTest, ExportWritesEveryPointAndLoadsBackPointForPoint) {
   EXPECT_EQ(Levels(ovr.Data), trace);
   EXPECT_EQ(ovr.StartFreq, live.StartFreq.load());
   EXPECT_EQ(ovr.StopFreq, live.StopFreq.load());
+  EXPECT_TRUE(SameSweep(SpanOf(ovr), SpanOf(live)));
   EXPECT_TRUE(ovr.Visible);
   EXPECT_TRUE(f.form.OvrOnBtn.IsDown() && f.form.OvrOnBtn.Enabled);
   EXPECT_EQ(f.form.OvrOnBtn.FontColor, clFuchsia);
@@ -132,9 +134,104 @@ TEST_F(TraceFilesTest, ASemicolonTableIsResampledOntoTheSweep) {
   EXPECT_LT(std::log10(ovr.StartFreq / 1000), 6.2 / 200);  // within one point spacing of the table's ends
   EXPECT_LT(std::log10(100000 / ovr.StopFreq), 6.2 / 200);
   for (size_t i = 0; i < n; ++i) {
-    const double fi = PointFreq(ovr.StartFreq, ovr.StopFreq, i, n);
+    const double fi = PointFreq(SpanOf(ovr), i);
     EXPECT_NEAR(ovr.Data->Get(i) / 100000.0, -10.5 - 10 * std::log10(fi / 1000), 1e-4) << i;
   }
+}
+
+TEST_F(TraceFilesTest, EveryWrittenAndMeasuredFrequencyIsTheGeneratorsOwn) {
+  // The generator's frequency of every step, from the tuning words marker 0
+  // sends: the sweep steps from the start marker's unquantised position.
+  f.Press(f.form.SingleSweepBtn);
+  f.Press(f.form.RunBtn);
+  std::vector<double> sent;
+  for (int i = 0; i < 400 && f.form.RunBtn.IsDown(); ++i) {
+    f.Tick();
+    const double g = ClockHz() * (f.screen.Markers[0].TuningWord / TuningScale);
+    if (f.engine.PointIndex + 4 == static_cast<int>(sent.size()) || (sent.empty() && f.engine.SettleCount == 3))
+      sent.push_back(g);
+  }
+  ASSERT_FALSE(f.form.RunBtn.IsDown());
+  const TChannel& live = f.screen.Channels[0];
+  const size_t n = LengthOf(live.Data);
+  ASSERT_GE(sent.size(), n);
+  Export();
+  const TTraceCsvRead table = ParseTraceCsv(Read());
+  ASSERT_EQ(table.points.size(), n);
+  for (size_t k = 0; k < n; ++k) {
+    ASSERT_EQ(PointFreq(SpanOf(live), k), sent[k]) << k;
+    ASSERT_EQ(table.points[k].freq, sent[k]) << k;
+  }
+  EXPECT_EQ(live.StartFreq.load(), sent[0]);
+  EXPECT_EQ(live.StopFreq.load(), sent[n - 1]);
+  const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
+  EXPECT_EQ(r.maxFreq, sent[r.maxIndex]);
+  ASSERT_TRUE(r.lowIndex && r.highIndex);
+  const size_t lo = static_cast<size_t>(*r.lowIndex), hi = static_cast<size_t>(*r.highIndex);
+  EXPECT_TRUE(*r.lowFreq >= sent[lo] && *r.lowFreq <= sent[lo + 1]) << *r.lowFreq;
+  EXPECT_TRUE(*r.highFreq >= sent[hi] && *r.highFreq <= sent[hi + 1]) << *r.highFreq;
+}
+
+TEST_F(TraceFilesTest, AnExportedOverlayLoadsBackAsItWas) {
+  // 100 s: 2001 points, the first ones sharing a generator step with
+  // different levels. The overlay is the sweep's copy; the live trace is
+  // then emptied over the same sweep, so the export holds the overlay alone.
+  f.form.SwGaugeBar.SetPosition(100);
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.Press(f.form.OvrSetBtn);
+  TFRAScreen& s = f.screen;
+  f.dialogs.inputs.push_back("10");  // the same start: marks the trace, moves nothing
+  f.form.FSetBtnClick(1);
+  ASSERT_EQ(s.Markers[1].Pos, 0);
+  f.Press(f.form.AutoSweepBtn);
+  f.Press(f.form.RunBtn);
+  f.Tick(20);
+  f.Press(f.form.RunBtn);
+  ASSERT_FALSE(IsCompleteTrace(*f.engine.TraceBuf));
+  const TChannel& ovr = s.Channels[1];
+  const TTraceSpan span = SpanOf(ovr);
+  const std::vector<int32_t> levels = Levels(ovr.Data);
+  ASSERT_EQ(levels.size(), 2001u);
+  ASSERT_EQ(PointFreq(span, 0), PointFreq(span, 1));
+  ASSERT_NE(levels[0], levels[1]);
+  for (int round = 0; round < 2; ++round) {
+    Export();
+    Load();
+    EXPECT_EQ(Levels(ovr.Data), levels) << round;
+    EXPECT_TRUE(SameSweep(SpanOf(ovr), span));
+    EXPECT_EQ(SpanOf(ovr).firstPoint, 0u);
+  }
+  // An overlay over part of the sweep (a table's resampling) comes back too.
+  Write("104.99,-3\n1000,-7.123456\n9924.4,-12\n");
+  Load();
+  const std::vector<int32_t> part = Levels(ovr.Data);
+  const TTraceSpan partSpan = SpanOf(ovr);
+  ASSERT_GT(partSpan.firstPoint, 0u);
+  Export();
+  Load();
+  EXPECT_EQ(Levels(ovr.Data), part);
+  EXPECT_EQ(SpanOf(ovr).firstPoint, partSpan.firstPoint);
+}
+
+TEST_F(TraceFilesTest, OverlaySetAsksBeforeReplacingAnOverlayFromAFile) {
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  Write("100,-1\n1000,-2\n");
+  Load();
+  const TChBuffer loaded = f.engine.OverlayBuf;
+  f.dialogs.shown.clear();
+  f.dialogs.answers = {false};
+  f.Press(f.form.OvrSetBtn);
+  ASSERT_EQ(f.dialogs.shown.size(), 1u);
+  EXPECT_EQ(f.dialogs.shown[0].caption, "Question");
+  EXPECT_EQ(f.dialogs.shown[0].text, "The overlay was loaded from " + path + ".\r\nReplace it with the live trace?");
+  EXPECT_EQ(f.engine.OverlayBuf, loaded);
+  EXPECT_EQ(f.screen.Channels[1].Data, loaded);
+  f.dialogs.answers = {true};
+  f.Press(f.form.OvrSetBtn);
+  EXPECT_EQ(Levels(f.engine.OverlayBuf), Levels(f.engine.TraceBuf));
+  f.dialogs.shown.clear();
+  f.Press(f.form.OvrSetBtn);  // the overlay is a copy of a trace now: no question
+  EXPECT_TRUE(f.dialogs.shown.empty());
 }
 
 TEST_F(TraceFilesTest, BadTablesAreReportedByLineAndTheOverlayStays) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "graph/trace_points.h"
 #include "support/form_fixture.h"
+#include "values/scales.h"
 
 namespace selvane {
 namespace {
@@ -73,18 +75,98 @@ TEST_F(TraceToolsTest, CompensatedSweepMeasuresTheBaseline) {
   for (int32_t v : Trace()) EXPECT_NEAR(v, b, 1) << "every point compensated to the baseline";
 }
 
-TEST_F(TraceToolsTest, SetAfterARangeChangeWithRunUpKeepsTheCompensationForTheNextRun) {
+TEST_F(TraceToolsTest, NewPointsAreCompensatedOnlyWhileOnIsDown) {
   const std::vector<int32_t> raw = Trace();
-  f.dialogs.inputs.push_back("100");
-  f.form.FSetBtnClick(1);  // Run up: the trace is marked for the next run
-  ASSERT_TRUE(f.engine.TraceInvalid);
-  ASSERT_TRUE(f.form.CompSetBtn.Enabled);
   f.Press(f.form.CompSetBtn);
   const int32_t b = f.engine.TraceBuf->Get(0);
+  f.Press(f.form.CompOnBtn);  // up: the raw trace, and raw points from now on
   f.Press(f.form.RunBtn);
-  EXPECT_TRUE(f.form.CompOnBtn.IsDown());
-  EXPECT_TRUE(f.form.CompOnBtn.Enabled);
-  for (size_t i = 0; i < raw.size(); ++i) ASSERT_EQ(f.engine.CompBuf->Get(i), raw[i] - b) << i;
+  f.Tick(250);
+  f.Press(f.form.RunBtn);
+  for (size_t i = 0; i < raw.size(); ++i) ASSERT_NEAR(Trace()[i], raw[i], 1) << i;
+  f.Press(f.form.CompOnBtn);  // down again: compensated, and so is the next sweep
+  f.Press(f.form.RunBtn);
+  f.Tick(250);
+  for (int32_t v : Trace()) EXPECT_NEAR(v, b, 1);
+}
+
+// A drag of a start or stop marker, a zoom with the range locked (which
+// changes nothing) and a run without a sweep mode: the old points were
+// labelled with the new range and read at the wrong frequencies.
+TEST_F(TraceToolsTest, AFinishedTraceKeepsItsRangeUntilARunOverAnotherEmptiesIt) {
+  TFRAScreen& s = f.screen;
+  const TTraceSpan before = SpanOf(s.Channels[0]);
+  const double startFreq = s.Channels[0].StartFreq, stopFreq = s.Channels[0].StopFreq;
+  const std::vector<int32_t> raw = Trace();
+  s.ComputeLayout();
+  const int band = s.Height() - 28;
+  f.form.GraphMouseDown(true, s.PosToX(s.Markers[1].Pos), band);
+  f.form.GraphMouseMove(s.PlotLeft + RoundInt(s.PlotWidth * FreqToPos(106)), band);
+  f.form.GraphMouseUp();
+  ASSERT_NEAR(s.Markers[1].Freq, 106, 3);
+  f.Press(f.form.RLockBtn);
+  f.Press(f.form.ZoomAllBtn);
+  f.Press(f.form.RLockBtn);
+  f.Press(f.form.AutoSweepBtn);  // no sweep mode: Run holds one frequency
+  ASSERT_FALSE(f.form.AutoSweepBtn.IsDown());
+  f.Tick();
+  // Run up: the trace stays where it was measured, its tools with it.
+  EXPECT_TRUE(SameSweep(SpanOf(s.Channels[0]), before));
+  EXPECT_EQ(s.Channels[0].StartFreq.load(), startFreq);
+  EXPECT_EQ(Trace(), raw);
+  EXPECT_TRUE(f.form.OvrSetBtn.Enabled && f.form.PeakBtn.Enabled && f.form.Exporttrace1.Enabled);
+  EXPECT_FALSE(f.form.CompSetBtn.Enabled);  // it would compensate points of another range
+  f.Press(f.form.RunBtn);
+  f.Tick(20);
+  // The run is over the markers' range: the old points are gone, not moved.
+  for (int32_t v : Trace()) ASSERT_EQ(v, kEmptyPoint);
+  EXPECT_EQ(s.Channels[0].StartPos.load(), s.Markers[1].Pos.load());
+  EXPECT_FALSE(f.form.OvrSetBtn.Enabled || f.form.CompSetBtn.Enabled || f.form.PeakBtn.Enabled ||
+               f.form.ZoomFitBtn.Enabled);
+}
+
+TEST_F(TraceToolsTest, ToolsNeedACompleteTraceThatStays) {
+  auto tools = [&] {
+    return std::vector<bool>{f.form.CompSetBtn.Enabled, f.form.OvrSetBtn.Enabled, f.form.PeakBtn.Enabled,
+                             f.form.ZoomFitBtn.Enabled, f.form.Exporttrace1.Enabled};
+  };
+  const std::vector<bool> none(5, false);
+  ASSERT_EQ(tools(), std::vector<bool>(5, true));
+  // A range change with Run up, then a run: the trace is emptied at once.
+  f.dialogs.inputs.push_back("100");
+  f.form.FSetBtnClick(1);
+  f.Press(f.form.RunBtn);
+  EXPECT_EQ(tools(), none);
+  f.Tick(60);
+  f.Press(f.form.RunBtn);  // a third of a trace
+  EXPECT_EQ(tools(), none);
+  // Whatever the buttons showed, a tool pressed now acts on nothing.
+  const std::vector<int32_t> part = Trace();
+  const TChBuffer overlay = f.engine.OverlayBuf;
+  f.form.CompSetBtnClick();
+  f.form.OvrSetBtnClick();
+  EXPECT_FALSE(f.form.CompOnBtn.IsDown());
+  for (size_t i = 0; i < part.size(); ++i) ASSERT_EQ(f.engine.CompBuf->Get(i), 0) << i;
+  EXPECT_EQ(Trace(), part);
+  EXPECT_EQ(f.engine.OverlayBuf, overlay);
+  f.Press(f.form.RunBtn);
+  f.Tick(250);
+  EXPECT_EQ(tools()[0], true);
+  // A range change whose request meets the end of the sweep on its way: the
+  // tools stay off for the trace that the restart empties.
+  while (f.engine.PointIndex < 201) f.Tick();
+  for (int i = 0; i < 10 && f.engine.SettleCount != 3; ++i) {
+    f.timer.Fire();  // the tick that completes the sweep posts its end
+    if (f.engine.SettleCount != 3) f.window.Drain();
+  }
+  ASSERT_EQ(f.engine.SettleCount, 3);
+  f.dialogs.inputs.push_back("1e6");
+  f.form.FSetBtnClick(2);
+  f.window.Drain();
+  const std::vector<bool> running(5, false);  // Export waits for Run to go up anyway
+  EXPECT_EQ(tools(), running);
+  f.Tick(3);
+  EXPECT_EQ(tools(), running);
 }
 
 TEST_F(TraceToolsTest, OverlayCopiesAndInvalidationKeepsItVisible) {

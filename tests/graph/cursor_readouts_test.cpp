@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "support/trace_span.h"
 #include "values/scales.h"
 
 namespace selvane {
@@ -25,8 +26,7 @@ class CursorReadoutsTest : public ::testing::Test {
     TChannel& live = s.Channels[0];
     live.Data = b;
     live.Visible = true;
-    live.StartFreq = 100;
-    live.StopFreq = 10000;
+    test::SetSpanHz(live, 100, 10000);
     s.ShowCursors(true, false);
     s.ComputeLayout();
   }
@@ -57,9 +57,9 @@ TEST_F(CursorReadoutsTest, NothingWhereTheTraceHasNoLevel) {
   EXPECT_EQ(r.level[0], " 0 dB");
   EXPECT_EQ(r.level[1], "");
   EXPECT_EQ(r.levelDiff, "");
-  s.Channels[0].StartFreq = 2000;  // cursor 0 left of the trace
+  test::SetSpanHz(s.Channels[0], 2000, 10000);  // cursor 0 left of the trace
   EXPECT_EQ(CursorReadouts(s).level[0], "");
-  s.Channels[0].StartFreq = 100;
+  test::SetSpanHz(s.Channels[0], 100, 10000);
   s.ShowCursors(false, false);
   r = CursorReadouts(s);
   EXPECT_EQ(r.level[0] + r.level[1] + r.levelDiff, "");
@@ -80,15 +80,14 @@ TEST_F(CursorReadoutsTest, PeakLineOnlyWhileCursorsViewAndLevelsStay) {
       {"the level range zoomed", [](TFRAScreen& x) { x.LevelTop = 1000000; }},
       // Cursors and view where Peak left them, but not the trace it read.
       {"a new trace of the same points", [](TFRAScreen& x) { x.Channels[0].Data = x.Channels[0].Data->Copy(); }},
-      {"the trace's range", [](TFRAScreen& x) { x.Channels[0].StopFreq = 9000; }},
+      {"the trace's range", [](TFRAScreen& x) { test::SetSpanHz(x.Channels[0], 100, 9000); }},
       // Last: the buffer is the fixture's own.
       {"a point of the trace swept again", [](TFRAScreen& x) { x.Channels[0].Data->Set(1, x.Channels[0].Data->Get(1) + 1); }},
   };
   for (const Change& c : changes) {
     TFRAScreen copy;
     copy.Channels[0].Data = s.Channels[0].Data;
-    copy.Channels[0].StartFreq = s.Channels[0].StartFreq.load();
-    copy.Channels[0].StopFreq = s.Channels[0].StopFreq.load();
+    SetSpan(copy.Channels[0], SpanOf(s.Channels[0]), 3);
     copy.PeakMark = s.PeakMark;
     for (int i = 0; i < 4; ++i) copy.Cursors[i] = s.Cursors[i];
     copy.SetMarkerFreq(1, 100);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "graph/trace_points.h"
+#include "support/trace_span.h"
 #include "values/scales.h"
 
 namespace selvane {
@@ -15,7 +16,8 @@ namespace {
 // stored as the sweep stores levels.
 TChArray Trace(const std::function<double(double)>& db, double start, double stop, size_t n) {
   TChArray t(n, 0);
-  for (size_t j = 0; j < n; ++j) t.Set(j, RoundInt(db(PointFreq(start, stop, j, n)) * 100000));
+  const TTraceSpan span = test::SpanHz(start, stop, n);
+  for (size_t j = 0; j < n; ++j) t.Set(j, RoundInt(db(PointFreq(span, j)) * 100000));
   return t;
 }
 
@@ -50,7 +52,7 @@ TEST(FindPeak, RlcBandPassEdgesWithinATenthOfAPointSpacing) {
   };
   for (const Case& c : cases) {
     const TChArray t = Trace([&](double f) { return c.gainDb + RlcDb(f, c.f0, c.q); }, c.start, c.stop, c.n);
-    const TPeakResult r = FindPeak(t, c.start, c.stop);
+    const TPeakResult r = FindPeak(t, test::SpanHz(c.start, c.stop, c.n));
     ASSERT_TRUE(r.found && r.lowFreq && r.highFreq) << c.f0 << " Q " << c.q;
     const double lo = RlcEdge(c.f0, c.q, -1), hi = RlcEdge(c.f0, c.q, +1);
     EXPECT_LT(Spacings(*r.lowFreq, lo, c.start, c.stop, c.n), 0.1) << c.q << ": " << *r.lowFreq << " vs " << lo;
@@ -82,7 +84,7 @@ TEST(FindPeak, OneSidedAndFlatShapesSayWhatIsMissing) {
   };
   for (const Case& c : cases) {
     const TChArray t = Trace(c.db, start, stop, n);
-    const TPeakResult r = FindPeak(t, start, stop);
+    const TPeakResult r = FindPeak(t, test::SpanHz(start, stop, n));
     ASSERT_TRUE(r.found) << c.name;
     EXPECT_EQ(r.lowFreq.has_value(), c.low) << c.name;
     EXPECT_EQ(r.highFreq.has_value(), c.high) << c.name;
@@ -108,7 +110,7 @@ TEST(FindPeak, ACrossingOnAPointAndTheFirstOfEqualMaxima) {
   TChArray t(7, 0);
   const int32_t v[] = {-900000, -301030, 0, 0, -100000, -400000, -500000};
   for (size_t i = 0; i < 7; ++i) t.Set(i, v[i]);
-  const TPeakResult r = FindPeak(t, 100, 700);
+  const TPeakResult r = FindPeak(t, test::SpanHz(100, 700, 7));
   EXPECT_EQ(r.maxIndex, 2u);
   EXPECT_DOUBLE_EQ(*r.lowIndex, 1.0);                    // exactly at -3.0103 dB
   EXPECT_DOUBLE_EQ(*r.highIndex, 4 + 201030 / 300000.0);  // between -1 and -4 dB
@@ -117,11 +119,11 @@ TEST(FindPeak, ACrossingOnAPointAndTheFirstOfEqualMaxima) {
 TEST(FindPeak, NeedsACompleteTrace) {
   TChArray t(5, -100000);
   t.Set(3, kEmptyPoint);
-  EXPECT_FALSE(FindPeak(t, 100, 1000).found);
-  EXPECT_EQ(PeakText(FindPeak(t, 100, 1000)), "");
-  EXPECT_FALSE(FindPeak(TChArray(1, 0), 100, 1000).found);
-  EXPECT_FALSE(FindPeak(TChArray(5, 0), 1000, 100).found);  // swept downward
-  EXPECT_FALSE(FindPeak(TChArray(5, 0), 1000, 1000).found);
+  EXPECT_FALSE(FindPeak(t, test::SpanHz(100, 1000, 5)).found);
+  EXPECT_EQ(PeakText(FindPeak(t, test::SpanHz(100, 1000, 5))), "");
+  EXPECT_FALSE(FindPeak(TChArray(1, 0), test::SpanHz(100, 1000, 1)).found);
+  EXPECT_FALSE(FindPeak(TChArray(5, 0), test::SpanHz(1000, 100, 5)).found);  // swept downward
+  EXPECT_FALSE(FindPeak(TChArray(5, 0), test::SpanHz(1000, 1000, 5)).found);
 }
 
 TEST(PeakText, CentreBandwidthAndQ) {

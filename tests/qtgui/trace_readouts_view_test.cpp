@@ -85,8 +85,7 @@ TEST(TraceReadoutRow, LevelUnderTheFrequencyOnlyWhereTheTraceHasOne) {
   TChBuffer trace = NewChBuffer(201, -1000000);
   s.Channels[0].Data = trace;
   s.Channels[0].Visible = true;
-  s.Channels[0].StartFreq = s.Markers[1].Freq.load();
-  s.Channels[0].StopFreq = s.Markers[2].Freq.load();
+  SetSpan(s.Channels[0], {s.Markers[1].Pos.load(), s.Markers[2].Pos.load(), 201, 0}, 201);
   s.ShowCursors(true, false);
   s.Cursors[0].Pos = 0.02;  // its line far left of the readouts
   s.Cursors[1].Pos = 0.98;

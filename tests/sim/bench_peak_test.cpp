@@ -41,7 +41,7 @@ TEST(BenchPeak, RlcBandPassHalfPowerPointsWithinAPointSpacing) {
     const double curLo = s.CursorFreq(s.Cursors[0].Pos), curHi = s.CursorFreq(s.Cursors[1].Pos);
     EXPECT_LT(std::fabs(std::log(curLo / lo)) / spacing, 1) << c.f0 << ": " << curLo << " vs " << lo;
     EXPECT_LT(std::fabs(std::log(curHi / hi)) / spacing, 1) << c.f0 << ": " << curHi << " vs " << hi;
-    const TPeakResult r = FindPeak(*live.Data, live.StartFreq, live.StopFreq);
+    const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
     ASSERT_TRUE(r.q);
     EXPECT_EQ(CursorReadouts(s).peak, PeakText(r));
     // The level readouts at the two cursors: half power below the peak, alike.

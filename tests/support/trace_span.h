@@ -1,0 +1,20 @@
+// A trace span from frequencies in Hz, for tests that place traces by hand.
+#pragma once
+
+#include <cstddef>
+
+#include "graph/trace_points.h"
+#include "values/scales.h"
+
+namespace selvane::test {
+
+// A sweep of `n` points from `start` to `stop` Hz (unquantised ends).
+inline TTraceSpan SpanHz(double start, double stop, size_t n) { return {FreqToPos(start), FreqToPos(stop), n, 0}; }
+
+// Gives a channel that sweep for its buffer's points.
+inline void SetSpanHz(TChannel& c, double start, double stop) {
+  const size_t n = LengthOf(c.Data);
+  SetSpan(c, SpanHz(start, stop, n), n);
+}
+
+}  // namespace selvane::test
