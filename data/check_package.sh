@@ -2,7 +2,9 @@
 # Builds the .deb from a configured and built build folder and checks what a
 # user would get: the program, the desktop files where a desktop looks, icons
 # of the sizes their folders claim, any udev rule where udev reads it, valid
-# metadata, dependencies found, and nothing of the tests or benchmarks.
+# metadata, dependencies found, and nothing of the tests or benchmarks; the
+# copyright file, the changelog and a manual page for every program, all of
+# this version; and that lintian finds no error and no warning.
 # Usage: data/check_package.sh <build folder> <scratch folder> <app id>
 set -euo pipefail
 build=$1 out=$2 id=$3
@@ -23,6 +25,8 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 required=(
   /usr/bin/selvane
+  /usr/share/doc/selvane/copyright
+  /usr/share/doc/selvane/changelog.gz
   "/usr/share/applications/$id.desktop"
   "/usr/share/metainfo/$id.metainfo.xml"
   "/usr/share/icons/hicolor/scalable/apps/$id.svg"
@@ -41,9 +45,11 @@ while IFS= read -r f; do
   file -b "$out/root$f" | grep -q "PNG image data, $size x $size," || bad "$f is not a $size x $size PNG"
 done < <(grep '\.png$' "$out/files")
 
-# Only the program itself is an executable for users.
+# Only the program itself is an executable for users, and every program has
+# its manual page.
 while IFS= read -r f; do
   [[ $f == /usr/bin/selvane ]] || bad "unexpected program $f"
+  grep -qxF "/usr/share/man/man1/$(basename "$f").1.gz" "$out/files" || bad "no manual page for $f"
 done < <(grep '^/usr/bin/' "$out/files")
 if grep -Ei 'test|bench|fuzz|/include/|\.a$|\.cmake$' "$out/files"; then
   bad "files of the tests, benchmarks or the build are packaged (listed above)"
@@ -60,6 +66,24 @@ done
 if grep '\.rules$' "$out/files" | grep -vE '^(/usr)?/lib/udev/rules\.d/'; then
   bad "a rules file lies where udev does not read it (listed above)"
 fi
+
+version=$(dpkg-deb -f "$deb" Version)
+# Manual pages render without a warning of man or groff, and name this version.
+while IFS= read -r page; do
+  LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$out/root$page" \
+    >/dev/null 2>"$out/man.log" || bad "$page does not render"
+  [[ -s $out/man.log ]] && { cat "$out/man.log"; bad "$page renders with warnings (above)"; }
+  zcat "$out/root$page" | grep -q "^\.TH .* \"Selvane $version\"" || bad "$page does not name version $version"
+done < <(grep '^/usr/share/man/' "$out/files")
+zcat "$out/root/usr/share/doc/selvane/changelog.gz" | head -1 | grep -qF "selvane ($version) " ||
+  bad "the changelog's newest entry is not $version"
+head -1 "$out/root/usr/share/doc/selvane/copyright" |
+  grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  bad "the copyright file is not in the machine-readable format"
+# The packaged program itself tells this version, without a display.
+got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$out/root/usr/bin/selvane" --version | head -1) ||
+  bad "selvane --version failed"
+[[ $got == "selvane $version" ]] || bad "selvane --version says \"$got\", the package is $version"
 
 fields=$(dpkg-deb -f "$deb" Package Section Depends)
 grep -qx 'Package: selvane' <<<"$fields" || bad "package name: $fields"
@@ -90,6 +114,12 @@ fi
 desktop-file-validate "$out/root/usr/share/applications/$id.desktop" || bad "desktop entry"
 appstreamcli validate --no-net "$out/root/usr/share/metainfo/$id.metainfo.xml" >"$out/appstream.log" ||
   { cat "$out/appstream.log"; bad "metainfo"; }
+
+# Debian's own check of the package: any error or warning fails (its notes
+# and pedantic hints do not).
+if ! lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1; then
+  cat "$out/lintian.log"; bad "lintian"
+fi
 
 if ((fail)); then
   echo "package contents:"; cat "$out/files"

@@ -9,8 +9,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkgconf qt6-base-dev libhidapi-dev libudev-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev zlib1g-dev fonts-dejavu-core fonts-liberation qt6-charts-dev
           libqt6opengl6-dev)
-# The .deb (cpack, dpkg-shlibdeps) and the checks of the desktop files.
-packages+=(dpkg-dev file desktop-file-utils appstream)
+# The .deb (cpack, dpkg-shlibdeps) and its checks: the desktop files,
+# lintian, and the manual page rendered by man-db over groff.
+packages+=(dpkg-dev file desktop-file-utils appstream lintian man-db groff-base)
 if [[ "${1:-}" == "--ci" ]]; then
   # clang-14 installs clang++-14 only (no plain clang++); the test command names it so.
   packages+=(clang-14 libclang-rt-14-dev)

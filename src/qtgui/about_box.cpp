@@ -33,6 +33,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Tool) {
   };
   add(72, 18, 155, 16, kMainCaption, false);  // to the panel's inner edge
   add(72, 38, 155, 16, "Version 1.0", false);
+  // Beside the icon, where a user looks for it; the hidden credit never covers it.
+  add(72, 58, 155, 16, kAboutLicenseText, false);
   // Below the icon and across the panel: the hidden credit that may replace
   // the maker line takes two lines there.
   maker_ = add(12, 76, 205, 26, "By the Selvane developers", true);

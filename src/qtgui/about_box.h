@@ -8,6 +8,7 @@ class QLabel;
 namespace selvane {
 
 inline constexpr const char* kAboutCaption = "   About";
+inline constexpr const char* kAboutLicenseText = "License: GPL-3.0-or-later";
 
 class TAboutBox : public QDialog {
   Q_OBJECT

@@ -13,8 +13,8 @@ class IDialogs;
 
 class TQtProgram {
  public:
-  // Creates the application (argc/argv go to Qt only; the program itself
-  // reads no arguments) and installs the Qt message pump for WaitMs.
+  // Creates the application (argc/argv go to Qt only; the entry has already
+  // checked them and handled its own) and installs the Qt message pump for WaitMs.
   TQtProgram(int& argc, char** argv);
   ~TQtProgram();
   TQtProgram(const TQtProgram&) = delete;

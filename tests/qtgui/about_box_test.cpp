@@ -46,7 +46,7 @@ TEST(AboutBox, EveryTextFitsItsLabel) {
     TAboutBox box;
     if (!maker.empty()) box.SetMakerText(maker);
     const std::vector<QLabel*> labels = TextLabels(box);
-    ASSERT_EQ(labels.size(), 5u);
+    ASSERT_EQ(labels.size(), 6u);
     for (QLabel* l : labels) {
       const std::string name = l->text().toStdString();
       // Metrics of a fallback font would prove nothing.
@@ -76,6 +76,17 @@ TEST(AboutBox, EveryTextFitsItsLabel) {
         }
       }
     }
+  }
+}
+
+// The license is named in the box whatever the maker line then says.
+TEST(AboutBox, NamesTheLicense) {
+  for (const std::string& maker : {std::string(), TMainForm::HiddenCredit()}) {
+    TAboutBox box;
+    if (!maker.empty()) box.SetMakerText(maker);
+    int named = 0;
+    for (QLabel* l : TextLabels(box)) named += l->text().contains("GPL-3.0-or-later") && l->isVisibleTo(&box);
+    EXPECT_EQ(named, 1) << maker;
   }
 }
 

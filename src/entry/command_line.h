@@ -1,0 +1,20 @@
+// The command line, read before Qt, the guards or the settings: --help and
+// --version print and end the process without needing a display; Qt's own
+// options pass through untouched for QApplication; anything else ends the
+// process with one line on `err`. Main thread, before anything else runs.
+#pragma once
+
+#include <optional>
+#include <ostream>
+
+namespace selvane {
+
+inline constexpr int kBadUsageExitCode = 2;
+
+// The exit code when the command line ends the process here (0 after
+// --help or --version, kBadUsageExitCode on a bad argument); nullopt when the
+// program should start. The first of help, version or an error decides.
+// `argv` is left as it is.
+std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace selvane
