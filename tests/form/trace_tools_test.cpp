@@ -113,6 +113,7 @@ TEST_F(TraceToolsTest, AFinishedTraceKeepsItsRangeUntilARunOverAnotherEmptiesIt)
   // Run up: the trace stays where it was measured, its tools with it.
   EXPECT_TRUE(SameSweep(SpanOf(s.Channels[0]), before));
   EXPECT_EQ(s.Channels[0].StartFreq.load(), startFreq);
+  EXPECT_EQ(s.Channels[0].StopFreq.load(), stopFreq);
   EXPECT_EQ(Trace(), raw);
   EXPECT_TRUE(f.form.OvrSetBtn.Enabled && f.form.PeakBtn.Enabled && f.form.Exporttrace1.Enabled);
   EXPECT_FALSE(f.form.CompSetBtn.Enabled);  // it would compensate points of another range
