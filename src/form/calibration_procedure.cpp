@@ -106,7 +106,7 @@ void TCalibrDialog::OKBtnClick() {
 
   CalTable table{};
   if (WaitWhileRunning(0) && Wait(100)) {
-    f_.OvrSetBtnClick();
+    f_.TakeLiveAsOverlay();  // the initial scan, whatever overlay was there
     CalMemo.Add(kMeasuringText);
     Changed();
     Press(f_.SingleSweepBtn, false);

@@ -74,6 +74,8 @@ class TMainForm : public TMainControls, public IHidEvents {
   void CompSetBtnClick();
   void CompOnBtnClick();
   void OvrSetBtnClick();
+  // The live trace becomes the overlay and is shown; no question asked.
+  void TakeLiveAsOverlay();
   void OvrOnBtnClick();
   void InvalidateTraceTools();
   // Cursors on the peak of the live trace and its -3 dB points, with the

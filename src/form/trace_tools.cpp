@@ -48,6 +48,10 @@ void TMainForm::OvrSetBtnClick() {
   if (!overlayFile_.empty() &&
       !dialogs_.Ask("The overlay was loaded from " + overlayFile_ + ".\r\nReplace it with the live trace?"))
     return;
+  TakeLiveAsOverlay();
+}
+
+void TMainForm::TakeLiveAsOverlay() {
   overlayFile_.clear();
   Engine.OverlayBuf = Engine.TraceBuf->Copy();
   TChannel& overlay = FRAScreen->Channels[1];

@@ -1,6 +1,8 @@
 // The calibration procedure in virtual time on the virtual bench: the form's
 // handlers, the HID controller, the virtual generator and meter.
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -294,31 +296,47 @@ TEST_F(CalibrationProcedure, MeterPluggedInAgainDuringTheResultingScan) {
 
 // The main window as the initial scan leaves it: only the 9.8 kHz line in
 // use, a 10 s sweep over the full range, and that scan kept as the overlay.
-TEST_F(CalibrationProcedure, InitialScanSettingsAndItsOverlay) {
-  bool seenScan = false, seenMeasuring = false;
-  onPass = [&] {
-    if (!seenScan && MemoHas("Initial scan.") && form.RunBtn.IsDown()) {
-      seenScan = true;
-      EXPECT_TRUE(form.Compensationoff1.Checked);
-      EXPECT_EQ(form.SwGaugeBar.Position.load(), 10);
-      EXPECT_TRUE(form.SingleSweepBtn.IsDown());
-      EXPECT_FALSE(form.OvrOnBtn.IsDown());
-      EXPECT_DOUBLE_EQ(form.FRAScreen->Markers[1].Freq.load(), QuantizeFreq(10));
-      EXPECT_DOUBLE_EQ(form.FRAScreen->Markers[2].Freq.load(), QuantizeFreq(15000000));
+// The initial scan becomes the overlay without a question, also over an
+// overlay loaded from a file (the user's Overlay Set asks before that).
+TEST(CalibrationProcedureRuns, InitialScanSettingsAndItsOverlay) {
+  for (const bool overlayFromFile : {false, true}) {
+    SCOPED_TRACE(overlayFromFile ? "overlay loaded from a file" : "no overlay");
+    TCalibrationRun r;
+    TMainForm& form = r.form;
+    const std::string path = ::testing::TempDir() + "/selvane-cal-overlay.csv";
+    if (overlayFromFile) {
+      std::ofstream(path, std::ios::binary) << "100,-1\n1000,-2\n";
+      r.f.dialogs.csvOpen = path;
+      form.Loadoverlay1Click();
+      ASSERT_TRUE(form.OvrOnBtn.IsDown());
     }
-    if (!seenMeasuring && dlg.Progress > 30) {
-      seenMeasuring = true;
-      const TChannel& overlay = form.FRAScreen->Channels[1];
-      ASSERT_TRUE(overlay.Data);
-      EXPECT_TRUE(overlay.Visible) << "the initial scan is shown as the overlay";
-      EXPECT_EQ(LengthOf(overlay.Data), 201u);
-      EXPECT_NE(overlay.Data->Get(200), kEmptyPoint);
-    }
-  };
-  form.Calibration1Click();
-  EXPECT_TRUE(seenScan);
-  EXPECT_TRUE(seenMeasuring);
-  EXPECT_EQ(dlg.ModalResult, TModalResult::OK);
+    bool seenScan = false, seenMeasuring = false;
+    r.onPass = [&] {
+      if (!seenScan && r.MemoHas("Initial scan.") && form.RunBtn.IsDown()) {
+        seenScan = true;
+        EXPECT_TRUE(form.Compensationoff1.Checked);
+        EXPECT_EQ(form.SwGaugeBar.Position.load(), 10);
+        EXPECT_TRUE(form.SingleSweepBtn.IsDown());
+        EXPECT_FALSE(form.OvrOnBtn.IsDown());
+        EXPECT_DOUBLE_EQ(form.FRAScreen->Markers[1].Freq.load(), QuantizeFreq(10));
+        EXPECT_DOUBLE_EQ(form.FRAScreen->Markers[2].Freq.load(), QuantizeFreq(15000000));
+      }
+      if (!seenMeasuring && r.dlg.Progress > 30) {
+        seenMeasuring = true;
+        const TChannel& overlay = form.FRAScreen->Channels[1];
+        ASSERT_TRUE(overlay.Data);
+        EXPECT_TRUE(overlay.Visible) << "the initial scan is shown as the overlay";
+        EXPECT_EQ(LengthOf(overlay.Data), 201u);
+        EXPECT_NE(overlay.Data->Get(200), kEmptyPoint);
+      }
+    };
+    form.Calibration1Click();
+    EXPECT_TRUE(seenScan);
+    EXPECT_TRUE(seenMeasuring);
+    EXPECT_EQ(r.dlg.ModalResult, TModalResult::OK);
+    for (const auto& box : r.f.dialogs.shown) EXPECT_EQ(box.text.find("The overlay was loaded"), std::string::npos);
+    std::remove(path.c_str());
+  }
 }
 
 TEST_F(CalibrationProcedure, MeterUnpluggedDuringTheResultingScan) {
