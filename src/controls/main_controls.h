@@ -45,8 +45,9 @@ struct TMainControls {
   TSpeedButton ZoomAreaBtn{5, 226, 66, 21, "Zoom area"};
   TSpeedButton ZoomFitBtn{5, 248, 66, 21, "Zoom fit"};
   TSpeedButton ZoomAllBtn{5, 270, 66, 21, "Zoom all"};
-  // Cursors on the peak of a complete trace and its -3 dB points.
-  TSpeedButton PeakBtn{5, 292, 66, 21, "Peak"};
+  // Cursors on the peak of a complete trace and its -3 dB points; a toggle
+  // that stays down while it follows the sweeps of Auto.
+  TSpeedButton PeakBtn{5, 292, 66, 21, "Peak", -11, true};
 
   // Menus.
   TMenuItem File1{"&File"};

@@ -79,6 +79,8 @@ void TMainForm::RefreshScreen() {
     LGVPanel.Caption.clear();
   }
   UpdateTraceTools();
+  // Peak lets go once the user moved what it placed, or the sweeps stopped.
+  if (PeakBtn.IsDown() && !PeakStands()) EndPeakFollow();
   if (OnRender) OnRender();
 }
 
@@ -156,6 +158,7 @@ void TMainForm::InBtnClick(int tag) {
 void TMainForm::ProbeBtnClick() { UpdateButtonColor(ProbeBtn); }
 
 void TMainForm::SweepComplete(bool single) {
+  FollowPeak();  // on the sweep just completed, before any release of Run
   if (single) {
     RunBtn.Down = false;
     RunBtnClick();

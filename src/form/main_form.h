@@ -79,8 +79,11 @@ class TMainForm : public TMainControls, public IHidEvents {
   void OvrOnBtnClick();
   void InvalidateTraceTools();
   // Cursors on the peak of the live trace and its -3 dB points, with the
-  // centre frequency, bandwidth and Q in the readout row.
+  // centre frequency, bandwidth and Q in the readout row; pressed during
+  // Auto, it stays down and follows each completed sweep.
   void PeakBtnClick();
+  // Peak down, Run and Auto down, and its result still where it left it.
+  bool PeakStands() const;
   // "&Export trace..." and "&Load overlay...": trace tables in CSV files.
   void Exporttrace1Click();
   void Loadoverlay1Click();
@@ -166,6 +169,13 @@ class TMainForm : public TMainControls, public IHidEvents {
   // line when a run was on): the controls of a stopped run; the engine flags
   // are left to the caller.
   void ReleaseRunForInstruments(const char* why);
+  // Peak on the live trace: level range and view widened to its cursors,
+  // cursors placed, the mark set; false without a complete trace.
+  bool ApplyPeak(bool follow);
+  // At the end of a sweep: Peak again while it follows.
+  void FollowPeak();
+  // Peak up and its result no longer following the sweeps.
+  void EndPeakFollow();
   // The sweep controls for the run state and sweep mode as they are now.
   void FollowRunState();
   // Run up: saving back, pause let go, no current point, sweep controls off.

@@ -1,46 +1,88 @@
 // "Peak": the horizontal cursors on the live trace's maximum and 3 dB below
 // it, the vertical cursors on the -3 dB points either side (on the trace's
-// end where it has none), and the result in the readout row. Window thread.
+// end where it has none), and the result in the readout row. Pressed while
+// Auto runs, it stays down and follows each completed sweep. Window thread.
 #include <algorithm>
 #include <cmath>
 
 #include "form/main_form.h"
 #include "graph/cursor_readouts.h"
 #include "graph/peak_finder.h"
+#include "graph/peak_text.h"
 
 namespace selvane {
 
 void TMainForm::PeakBtnClick() {
-  TFRAScreen& s = *FRAScreen;
-  const TChannel& live = s.Channels[0];
-  if (!live.Data) return;
-  const double start = live.StartFreq, stop = live.StopFreq;
-  const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
-  if (!r.found) {
+  // Pressed again while it follows: it lets go, and the result stays only
+  // while the trace it was found on does.
+  if (!PeakBtn.IsDown()) {
+    EndPeakFollow();
+    return;
+  }
+  const bool follow = RunBtn.IsDown() && AutoSweepBtn.IsDown();
+  if (!ApplyPeak(follow)) {
+    EndPeakFollow();
     dialogs_.Message(TMsgKind::Information, "Peak needs a complete trace.");
     return;
   }
+  if (!follow) PeakBtn.Down = false;
+  UpdateButtonColor(PeakBtn);
+}
+
+void TMainForm::FollowPeak() {
+  if (!PeakBtn.IsDown()) return;
+  // A cursor moved, or the view or the level range changed: the user took over.
+  if (!PeakMarkApplies(*FRAScreen) || !ApplyPeak(true)) EndPeakFollow();
+}
+
+void TMainForm::EndPeakFollow() {
+  PeakBtn.Down = false;
+  UpdateButtonColor(PeakBtn);
+  FRAScreen->PeakMark.Follow = false;
+}
+
+bool TMainForm::PeakStands() const {
+  return PeakBtn.IsDown() && RunBtn.IsDown() && AutoSweepBtn.IsDown() && PeakMarkApplies(*FRAScreen);
+}
+
+bool TMainForm::ApplyPeak(bool follow) {
+  TFRAScreen& s = *FRAScreen;
+  const TChannel& live = s.Channels[0];
+  if (!live.Data) return false;
+  const double start = live.StartFreq, stop = live.StopFreq;
+  const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
+  if (!r.found) return false;
   // A cursor cannot show a level outside the range: fit the range to the
-  // trace first (from the extremes the last drawing left).
-  const double top = r.maxLevel, half = static_cast<double>(r.maxLevel) - kHalfPowerDrop;
-  if (top > s.LevelTop || half < s.LevelBottom) s.ZoomFitLevel();
+  // trace and the half-power level first.
+  const int32_t top = r.maxLevel, half = r.maxLevel - kHalfPowerDrop;
+  if (top > s.LevelTop || half < s.LevelBottom) s.FitLevelRange(std::min(r.minLevel, half), top);
+  // Nor a frequency outside the view: widen it to both cursors' frequencies
+  // while that changes only the picture (with Run down it would restart the
+  // sweep; a locked range stays).
+  const double lowFreq = r.lowFreq.value_or(start), highFreq = r.highFreq.value_or(stop);
+  if (!RunBtn.IsDown() && !RLockBtn.IsDown() && s.WidenFreqView(lowFreq, highFreq, start, stop))
+    Engine.TraceInvalid = true;  // the range no longer matches the trace, as after a zoom
   s.ComputeLayout();
-  // Lines stay inside the plot; should the range still miss a level, its cursor sits on the edge.
   const double span = static_cast<double>(s.LevelTop) - s.LevelBottom;
   auto levelPos = [&](double level) { return std::clamp((s.LevelTop - level) / span, 0.0, 1.0); };
   auto freqPos = [&](double f) {
-    return std::clamp(static_cast<double>((std::log10(static_cast<long double>(f)) - s.ViewLogStart) / s.ViewDecades),
-                      0.0, 1.0);
+    return static_cast<double>((std::log10(static_cast<long double>(f)) - s.ViewLogStart) / s.ViewDecades);
   };
+  const double lowPos = freqPos(lowFreq), highPos = freqPos(highFreq);
+  constexpr double kEdge = 1e-9;  // a cursor on the view's end may come out a hair outside by rounding
+  const bool outside = lowPos < -kEdge || highPos > 1 + kEdge;
   s.Cursors[2].Pos = levelPos(top);
   s.Cursors[3].Pos = levelPos(half);
-  s.Cursors[0].Pos = freqPos(r.lowFreq.value_or(start));
-  s.Cursors[1].Pos = freqPos(r.highFreq.value_or(stop));
+  s.Cursors[0].Pos = std::clamp(lowPos, 0.0, 1.0);
+  s.Cursors[1].Pos = std::clamp(highPos, 0.0, 1.0);
   FreqCurBtn.Down = true;
   LvlCurBtn.Down = true;
   UpdateButtonColor(LvlCurBtn);
   CurBtnClick(FreqCurBtn);
-  SetPeakMark(s, PeakText(r));
+  std::string note = PeakNote(r);
+  if (outside) note += std::string(note.empty() ? "" : "  ") + "A -3 dB point lies outside the view; its cursor stands on the edge.";
+  SetPeakMark(s, PeakText(r), note, follow);
+  return true;
 }
 
 }  // namespace selvane

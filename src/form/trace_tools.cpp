@@ -90,6 +90,7 @@ void TMainForm::InvalidateTraceTools() {
   OvrSetBtn.Enabled = false;
   ZoomFitBtn.Enabled = false;
   PeakBtn.Enabled = false;
+  if (PeakBtn.IsDown()) EndPeakFollow();
 }
 
 }  // namespace selvane

@@ -9,24 +9,39 @@
 
 namespace selvane {
 
-uint64_t TraceFingerprint(const TChannel& live) {
-  // FNV-1a over the buffer's identity, the frequencies and the points.
+namespace {
+
+// FNV-1a, one 64-bit value at a time.
+struct TDigest {
   uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](uint64_t v) {
+  void Mix(uint64_t v) {
     for (int b = 0; b < 8; ++b) {
       h ^= (v >> (8 * b)) & 0xFF;
       h *= 1099511628211ull;
     }
-  };
-  mix(reinterpret_cast<uintptr_t>(live.Data.get()));
-  mix(std::bit_cast<uint64_t>(live.StartFreq.load()));
-  mix(std::bit_cast<uint64_t>(live.StopFreq.load()));
-  const size_t n = LengthOf(live.Data);
-  for (size_t i = 0; i < n; ++i) mix(static_cast<uint32_t>(live.Data->Get(i)));
-  return h;
+  }
+};
+
+TDigest IdentityDigest(const TChannel& live) {
+  TDigest d;
+  d.Mix(reinterpret_cast<uintptr_t>(live.Data.get()));
+  d.Mix(std::bit_cast<uint64_t>(live.StartFreq.load()));
+  d.Mix(std::bit_cast<uint64_t>(live.StopFreq.load()));
+  return d;
 }
 
-void SetPeakMark(TFRAScreen& s, std::string text) {
+}  // namespace
+
+uint64_t TraceIdentity(const TChannel& live) { return IdentityDigest(live).h; }
+
+uint64_t TraceFingerprint(const TChannel& live) {
+  TDigest d = IdentityDigest(live);
+  const size_t n = LengthOf(live.Data);
+  for (size_t i = 0; i < n; ++i) d.Mix(static_cast<uint32_t>(live.Data->Get(i)));
+  return d.h;
+}
+
+void SetPeakMark(TFRAScreen& s, std::string text, std::string note, bool follow) {
   TPeakMark& m = s.PeakMark;
   m.Set = true;
   for (int i = 0; i < 4; ++i) m.CursorPos[i] = s.Cursors[i].Pos;
@@ -35,7 +50,10 @@ void SetPeakMark(TFRAScreen& s, std::string text) {
   m.LevelTop = s.LevelTop;
   m.LevelBottom = s.LevelBottom;
   m.TraceSum = TraceFingerprint(s.Channels[0]);
+  m.TraceId = TraceIdentity(s.Channels[0]);
+  m.Follow = follow;
   m.Text = std::move(text);
+  m.Note = std::move(note);
 }
 
 bool PeakMarkApplies(const TFRAScreen& s) {
@@ -46,6 +64,7 @@ bool PeakMarkApplies(const TFRAScreen& s) {
   if (s.Markers[1].Pos != m.ViewStart || s.Markers[2].Pos != m.ViewStop || s.LevelTop != m.LevelTop ||
       s.LevelBottom != m.LevelBottom)
     return false;
+  if (m.Follow) return TraceIdentity(s.Channels[0]) == m.TraceId;
   // Last, since it reads every point: the one check that costs per frame.
   return TraceFingerprint(s.Channels[0]) == m.TraceSum;
 }
@@ -63,7 +82,10 @@ TCursorReadouts CursorReadouts(const TFRAScreen& s) {
     }
   }
   if (level[0] && level[1]) r.levelDiff = "d =" + DbToText((*level[1] - *level[0]) / 100000.0);
-  if (PeakMarkApplies(s)) r.peak = s.PeakMark.Text;
+  if (PeakMarkApplies(s)) {
+    r.peak = s.PeakMark.Text;
+    r.peakNote = s.PeakMark.Note;
+  }
   return r;
 }
 

@@ -17,21 +17,25 @@ struct TCursorReadouts {
   std::string level[2];
   // "d =" and level at cursor 1 less level at cursor 0, when both are there.
   std::string levelDiff;
-  // The Peak result while the cursors, view and level range stay where Peak left them.
-  std::string peak;
+  // The Peak result while the cursors, view and level range stay where Peak
+  // left them, and its note (one row below it) when its figures cannot be trusted.
+  std::string peak, peakNote;
 };
 
 TCursorReadouts CursorReadouts(const TFRAScreen& screen);
 
 // The Peak mark still describes the cursors, view, level range and the live
-// trace itself (a later sweep, or a new trace, leaves it behind for good).
+// trace itself (a later sweep, or a new trace, leaves it behind for good;
+// while it follows the sweeps, a new trace only).
 bool PeakMarkApplies(const TFRAScreen& screen);
 
-// A digest of the live channel: its buffer, every point and its frequencies.
+// A digest of the live channel's buffer and frequencies.
+uint64_t TraceIdentity(const TChannel& live);
+// The same with every point.
 uint64_t TraceFingerprint(const TChannel& live);
 
-// Records the Peak result `text` for the cursors, view, level range and
-// live trace as they are now.
-void SetPeakMark(TFRAScreen& screen, std::string text);
+// Records the Peak result `text` and its `note` for the cursors, view, level
+// range and live trace as they are now; `follow` as TPeakMark says.
+void SetPeakMark(TFRAScreen& screen, std::string text, std::string note = "", bool follow = false);
 
 }  // namespace selvane

@@ -56,7 +56,12 @@ struct TPeakMark {
   double ViewStart = 0, ViewStop = 0;  // marker positions
   int32_t LevelTop = 0, LevelBottom = 0;
   uint64_t TraceSum = 0;  // TraceFingerprint of the live trace Peak read
+  uint64_t TraceId = 0;   // TraceIdentity of it
+  // Peak follows the repeated sweeps: the result stands for the last complete
+  // one while the next is drawn, so only the trace's identity must stay.
+  bool Follow = false;
   std::string Text;
+  std::string Note;  // why the figures cannot be trusted; empty when they can
 };
 
 class TFRAScreen {
@@ -83,6 +88,13 @@ class TFRAScreen {
   void ZoomToLevelCursors();
   void ZoomLevelAll();
   void ZoomFitLevel();
+  // The level range fitted to levels lo .. hi (level units, lo < hi) as Zoom
+  // fit does it: a fiftieth of the span beyond each.
+  void FitLevelRange(int32_t lo, int32_t hi);
+  // Widens the view, never narrows it, until frequencies lo .. hi (Hz) lie
+  // inside it with a twentieth of the new span to spare, but not beyond
+  // limitLo .. limitHi (Hz, outside lo .. hi); true when it changed.
+  bool WidenFreqView(double lo, double hi, double limitLo, double limitHi);
 
   // Pixel size of the picture; the layout follows it.
   void SetSize(int width, int height);

@@ -164,10 +164,38 @@ void TFRAScreen::ZoomLevelAll() {
 
 void TFRAScreen::ZoomFitLevel() {
   if (TraceMax <= TraceMin) return;
-  const int32_t d = static_cast<int32_t>((static_cast<int64_t>(TraceMax) - TraceMin) / 50);
-  LevelTop = TraceMax + d;
-  LevelBottom = TraceMin - d;
+  FitLevelRange(TraceMin, TraceMax);
+}
+
+void TFRAScreen::FitLevelRange(int32_t lo, int32_t hi) {
+  const int32_t d = static_cast<int32_t>((static_cast<int64_t>(hi) - lo) / 50);
+  LevelTop = hi + d;
+  LevelBottom = lo - d;
   LevelFitZoom = true;
+}
+
+bool TFRAScreen::WidenFreqView(double lo, double hi, double limitLo, double limitHi) {
+  const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
+  const double a = FreqToPos(lo), b = FreqToPos(hi);
+  if (a >= s1 && b <= s2) return false;
+  const double spare = (std::fmax(b, s2) - std::fmin(a, s1)) / 20;
+  // The stop first: the start is never set above it.
+  if (b > s2) {
+    if (b + spare < FreqToPos(limitHi)) {
+      SetMarkerPos(2, b + spare);
+    } else {
+      SetMarkerFreq(2, limitHi);
+    }
+  }
+  if (a < s1) {
+    if (a - spare > FreqToPos(limitLo)) {
+      SetMarkerPos(1, a - spare);
+    } else {
+      SetMarkerFreq(1, limitLo);
+    }
+  }
+  FreqFitZoom = false;
+  return true;
 }
 
 }  // namespace selvane

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "graph/ch_buffer.h"
 #include "graph/trace_points.h"
@@ -22,12 +21,18 @@ struct TPeakResult {
   bool found = false;     // the trace was complete
   size_t maxIndex = 0;    // first point holding the maximum
   int32_t maxLevel = 0;   // level units
+  int32_t minLevel = 0;   // the trace's lowest level, level units
   double maxFreq = 0;     // Hz
+  size_t count = 0;       // points in the trace
+  double spacing = 0;     // natural log of the ratio of neighbouring points' frequencies
   // Fractional point indices and frequencies (Hz) of the crossings below and
   // above the maximum; absent where the trace stays above maximum - 3 dB up
   // to its end on that side.
   std::optional<double> lowIndex, highIndex;
   std::optional<double> lowFreq, highFreq;
+  // Rise of the level across the pair of points that straddles each
+  // crossing, level units per point (above 0).
+  double lowSlope = 0, highSlope = 0;
   // Centre frequency (geometric mean of the crossings), bandwidth and
   // Q = centre / bandwidth; only with both crossings.
   std::optional<double> centreFreq, bandwidth, q;
@@ -36,9 +41,5 @@ struct TPeakResult {
 // `data`'s points lie where `span` says; an incomplete trace, or one whose
 // stop is not above its start, gives found false.
 TPeakResult FindPeak(const TChArray& data, const TTraceSpan& span);
-
-// The readout line: "f0 = ...  BW = ...  Q = ..." with both crossings, else
-// which side has none.
-std::string PeakText(const TPeakResult& r);
 
 }  // namespace selvane

@@ -334,7 +334,7 @@ void TFRABitmap::DrawTraceReadouts(TGraphCanvas& c, int freqW) {
   // A second row just inside the plot: the live trace's level under each
   // vertical cursor's frequency, their difference under the frequency
   // difference, and the Peak line on the left (one row lower when it would
-  // reach the levels). Drawn before the traces, markers and cursor lines,
+  // reach the levels) with its note below it. Drawn before the traces, markers and cursor lines,
   // which pass over it.
   const TCursorReadouts r = CursorReadouts(s_);
   const int y = s_.PlotTop + 2;
@@ -349,7 +349,10 @@ void TFRABitmap::DrawTraceReadouts(TGraphCanvas& c, int freqW) {
   if (r.peak.empty()) return;
   const QString peak = Q(r.peak);
   const bool below = levels && s_.PlotLeft + 7 + c.TextWidth(peak) + 7 > levelsX;
-  c.TextOut(s_.PlotLeft + 7, below ? y + c.FontHeight() : y, peak, clAqua, clNavy);
+  const int peakY = below ? y + c.FontHeight() : y;
+  c.TextOut(s_.PlotLeft + 7, peakY, peak, clAqua, clNavy);
+  // Why the figures cannot be trusted, on the row below them.
+  if (!r.peakNote.empty()) c.TextOut(s_.PlotLeft + 7, peakY + c.FontHeight(), Q(r.peakNote), clYellow, clNavy);
 }
 
 void TFRABitmap::DrawCursorLine(TGraphCanvas& c, TColor color, bool horizontal, int coordinate) {

@@ -1,4 +1,5 @@
 #include "graph/peak_finder.h"
+#include "graph/peak_text.h"
 
 #include <gtest/gtest.h>
 
@@ -126,15 +127,48 @@ TEST(FindPeak, NeedsACompleteTrace) {
   EXPECT_FALSE(FindPeak(TChArray(5, 0), test::SpanHz(1000, 1000, 5)).found);
 }
 
-TEST(PeakText, CentreBandwidthAndQ) {
-  TPeakResult r;
-  r.found = true;
-  r.lowFreq = 8000;
-  r.highFreq = 12500;
-  r.centreFreq = 10000;
-  r.bandwidth = 4500;
-  r.q = 10000 / 4500.0;
-  EXPECT_EQ(PeakText(r), "f0 = 10.00 KHz  BW = 4.500 KHz  Q = 2.222");
+TEST(PeakText, DigitsAsFarAsTheTraceKnowsAndANoteWhereTheBandIsTooNarrow) {
+  struct Case {
+    double q, start, stop;
+    size_t n;
+    const char* line;
+    const char* note;
+  };
+  const Case cases[] = {
+      {2, 5000, 20000, 201, "f0 = 10.00 KHz  BW = 5.00 KHz  Q = 2.00", ""},
+      {0.7, 10, 15000000, 2001, "f0 = 10.00 KHz  BW = 14.3 KHz  Q = 0.70", ""},
+      {2, 10, 15000000, 201, "f0 = 10.0 KHz  BW < 5.1 KHz  Q > 1.9",
+       "Too few points across the -3 dB band (7.0, 12 needed): narrow the range or sweep 18 s or longer."},
+      {5, 10, 15000000, 201, "f0 = 10.0 KHz  BW < 2.1 KHz  Q > 4.9",
+       "Peak sharper than the meter's smoothing (2.8 points across the -3 dB band, 12 needed): narrow the range or "
+       "sweep 43 s or longer."},
+      // Even 100 s would not do.
+      {50, 10, 15000000, 2001, "f0 = 10.00 KHz  BW < 230 Hz  Q > 44",
+       "Peak sharper than the meter's smoothing (3.1 points across the -3 dB band, 12 needed): narrow the range."},
+  };
+  for (const Case& c : cases) {
+    const TChArray t = Trace([&](double f) { return RlcDb(f, 10000, c.q); }, c.start, c.stop, c.n);
+    const TPeakResult r = FindPeak(t, test::SpanHz(c.start, c.stop, c.n));
+    EXPECT_EQ(PeakText(r), c.line) << c.q;
+    EXPECT_EQ(PeakNote(r), c.note) << c.q;
+    EXPECT_EQ(PeakTrusted(r), std::string(c.note).empty()) << c.q;
+  }
+}
+
+TEST(PeakText, LastDigitAtTheUncertaintysLeadingDigit) {
+  struct Case {
+    double x, u;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5.03, 0.2, "5.0"}, {0.7034, 0.008, "0.703"}, {10012, 74, "10010"}, {9.96, 0.2, "10.0"},
+      {123.456789, 1e-9, "123.46"},  // five digits at most
+      {42, 300, "40"},               // one at least
+  };
+  for (const Case& c : cases) EXPECT_EQ(DigitsText(c.x, c.u), c.text) << c.x;
+  EXPECT_EQ(FreqDigitsText(10012, 74), "10.01 KHz");
+  EXPECT_EQ(FreqDigitsText(1234567, 30000), "1.23 MHz");
+  EXPECT_EQ(FreqDigitsText(440.12, 3), "440 Hz");
 }
 
 }  // namespace

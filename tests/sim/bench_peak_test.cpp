@@ -5,11 +5,14 @@
 // half a point spacing; the tenth-of-a-spacing check of the search itself is
 // on exact traces in tests/graph/peak_finder_test.cpp.
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "graph/cursor_readouts.h"
 #include "graph/peak_finder.h"
+#include "graph/peak_text.h"
 #include "sim/bench_fixture.h"
 
 namespace selvane::sim {
@@ -48,6 +51,102 @@ TEST(BenchPeak, RlcBandPassHalfPowerPointsWithinAPointSpacing) {
     const std::string l0 = CursorReadouts(s).level[0], l1 = CursorReadouts(s).level[1];
     EXPECT_EQ(l0, l1) << c.f0;
     EXPECT_EQ(CursorReadouts(s).levelDiff, "d = 0 dB") << c.f0;
+  }
+}
+
+// Ticks until `sweeps` more sweeps have completed: a rewind from the last point.
+void TickSweeps(TBenchFixture& f, int sweeps) {
+  for (int tick = 0; sweeps > 0 && tick < 500 * sweeps; ++tick) {
+    const bool atEnd = f.engine.PointIndex == f.engine.TraceLength();
+    f.Tick();
+    if (atEnd && f.engine.PointIndex == -4) --sweeps;
+  }
+  ASSERT_EQ(sweeps, 0);
+}
+
+// The centre frequency the Peak line states, Hz.
+double LineCentre(const TFRAScreen& s) {
+  const std::string line = CursorReadouts(s).peak;
+  EXPECT_EQ(line.substr(0, 5), "f0 = ");
+  if (line.size() < 5) return 0;
+  const double v = std::stod(line.substr(5));
+  return line.find("KHz") < line.find("BW") ? v * 1000 : v;
+}
+
+TEST(BenchPeak, PressedDuringAutoItFollowsEachSweepUntilACursorMovesOrItIsPressedAgain) {
+  for (const bool byCursor : {true, false}) {
+    SCOPED_TRACE(byCursor ? "a cursor moved" : "Peak pressed again");
+    TBenchFixture f;
+    TFRAScreen& s = f.screen;
+    f.bench.SetDevice(MakeRlcBandPass(10000, 2));
+    f.PlugBoth();
+    ASSERT_TRUE(f.form.AutoSweepBtn.IsDown());
+    f.Press(f.form.RunBtn);
+    ASSERT_NO_FATAL_FAILURE(TickSweeps(f, 1));
+    f.Tick(30);  // well into the next sweep
+    ASSERT_TRUE(f.form.PeakBtn.Enabled);
+    f.Press(f.form.PeakBtn);
+    EXPECT_TRUE(f.form.PeakBtn.IsDown());
+    EXPECT_EQ(f.form.PeakBtn.FontColor, clFuchsia);
+    // The line stays while the sweep goes on storing points.
+    f.Tick(20);
+    EXPECT_NEAR(LineCentre(s), 10000, 300);
+    // The resonance moves: after the next whole sweep the cursors and the
+    // line have followed it.
+    f.bench.SetDevice(MakeRlcBandPass(20000, 2));
+    ASSERT_NO_FATAL_FAILURE(TickSweeps(f, 2));
+    f.Tick(20);
+    s.ComputeLayout();
+    EXPECT_TRUE(f.form.PeakBtn.IsDown());
+    EXPECT_NEAR(LineCentre(s), 20000, 600);
+    EXPECT_LT(s.CursorFreq(s.Cursors[0].Pos), 20000);
+    EXPECT_GT(s.CursorFreq(s.Cursors[0].Pos), 10000);
+    EXPECT_GT(s.CursorFreq(s.Cursors[1].Pos), 20000);
+    if (byCursor) {
+      const int x = s.PosToX(s.Cursors[1].Pos), y = s.PlotTop + 60;
+      f.form.GraphMouseDown(true, x, y);
+      f.form.GraphMouseMove(x + 25, y);
+      f.form.GraphMouseUp();
+    } else {
+      f.Press(f.form.PeakBtn);
+    }
+    f.Tick();
+    EXPECT_FALSE(f.form.PeakBtn.IsDown());
+    EXPECT_EQ(f.form.PeakBtn.FontColor, clPurple);
+    // Back to 10 kHz: the cursors stay where they are now, and the line goes.
+    const double c0 = s.Cursors[0].Pos, c1 = s.Cursors[1].Pos;
+    f.bench.SetDevice(MakeRlcBandPass(10000, 2));
+    ASSERT_NO_FATAL_FAILURE(TickSweeps(f, 2));
+    EXPECT_EQ(s.Cursors[0].Pos, c0);
+    EXPECT_EQ(s.Cursors[1].Pos, c1);
+    EXPECT_EQ(CursorReadouts(s).peak, "");
+  }
+}
+
+TEST(BenchPeak, FollowingEndsWithTheRunAndWithTheTrace) {
+  struct Case {
+    const char* name;
+    std::function<void(TBenchFixture&)> act;
+  };
+  const Case cases[] = {
+      {"Run released", [](TBenchFixture& f) { f.Press(f.form.RunBtn); }},
+      {"Auto released", [](TBenchFixture& f) { f.Press(f.form.AutoSweepBtn); }},
+      {"a new sweep time", [](TBenchFixture& f) { f.form.SwGaugeBar.SetPosition(20); }},
+      {"the cursors hidden", [](TBenchFixture& f) { f.Press(f.form.FreqCurBtn); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBenchFixture f;
+    f.bench.SetDevice(MakeRlcBandPass(10000, 2));
+    f.PlugBoth();
+    f.Press(f.form.RunBtn);
+    ASSERT_NO_FATAL_FAILURE(TickSweeps(f, 1));
+    f.Press(f.form.PeakBtn);
+    ASSERT_TRUE(f.form.PeakBtn.IsDown());
+    c.act(f);
+    f.Tick();
+    EXPECT_FALSE(f.form.PeakBtn.IsDown());
+    EXPECT_FALSE(f.screen.PeakMark.Follow);
   }
 }
 

@@ -1,0 +1,46 @@
+// The texts of a Peak result: the readout line with as many digits as the
+// trace supports, and the note that says when the figures cannot be trusted
+// and what would fix it. Pure; window thread.
+#pragma once
+
+#include <string>
+
+#include "graph/peak_finder.h"
+
+namespace selvane {
+
+// The fewest points across the measured -3 dB band for which the figures
+// hold: the meter path smooths over about six ticks, one point a tick, which
+// widens a band of fewer points measurably (on the virtual bench at 12
+// points the bandwidth reads about 3 % wide, at 7.5 points 5-9 %, at 3.7
+// points 33 %).
+inline constexpr double kTrustedBandPoints = 12;
+// The smoothing's own width in points: a band narrower than this is sharper
+// than the meter can follow.
+inline constexpr double kSmoothingPoints = 6;
+
+// Relative uncertainties (fractions) of the figures; only with both crossings.
+struct TPeakUncertainty {
+  double centre = 0, bandwidth = 0, q = 0;
+};
+
+// Points across the measured -3 dB band; 0 without both crossings.
+double BandPoints(const TPeakResult& r);
+// The figures hold (both crossings, enough points across the band).
+bool PeakTrusted(const TPeakResult& r);
+TPeakUncertainty PeakUncertainty(const TPeakResult& r);
+
+// The readout line: "f0 = ...  BW = ...  Q = ..." with both crossings (with
+// "BW < " and "Q > " bounds when not trusted, the smoothing only widening the
+// band), else which side has none.
+std::string PeakText(const TPeakResult& r);
+// Why the figures cannot be trusted and what fixes it; empty when they can.
+std::string PeakNote(const TPeakResult& r);
+
+// `x` with its last digit at the leading digit of `uncertainty` (both > 0),
+// between 1 and 5 significant digits.
+std::string DigitsText(double x, double uncertainty);
+// A frequency (Hz) so, with its unit as the frequency texts choose it.
+std::string FreqDigitsText(double f, double uncertainty);
+
+}  // namespace selvane
