@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graph/cursor_readouts.h"
 #include "qtgui/fra_render.h"
 #include "qtgui/main_window.h"
 #include "support/form_fixture.h"
@@ -126,6 +127,39 @@ TEST(TraceReadoutRow, TheTraceStaysVisibleOverTheTexts) {
   int aqua = 0;
   for (int x = x0; x < x0 + freqW; ++x) aqua += img.pixel(x, traceRow) == qRgb(0, 255, 255);
   EXPECT_EQ(aqua, freqW);
+}
+
+// Peak's note, when its figures cannot be trusted, in yellow on the row
+// below its line.
+TEST(TraceReadoutRow, PeakNoteBelowThePeakLine) {
+  TFRAScreen s;
+  TFRABitmap b(s);
+  b.SetFont(GraphLabelFont());
+  TChBuffer trace = NewChBuffer(201, kEmptyPoint);  // no levels on the first row: the line stays there
+  s.Channels[0].Data = trace;
+  s.Channels[0].Visible = true;
+  s.Channels[0].StartFreq = s.Markers[1].Freq.load();
+  s.Channels[0].StopFreq = s.Markers[2].Freq.load();
+  s.ShowCursors(true, true);
+  s.Cursors[0].Pos = 0.02;
+  s.Cursors[1].Pos = 0.98;
+  b.ResizeScreen(709, 369);
+  const int rowH = QFontMetrics(GraphLabelFont()).height();
+  auto yellow = [&](const QImage& img, int row) {
+    int n = 0;
+    for (int y = s.PlotTop + 2 + row * rowH; y < s.PlotTop + 2 + (row + 1) * rowH; ++y)
+      for (int x = s.PlotLeft + 7; x < s.PlotLeft + 300; ++x) {
+        const QRgb p = img.pixel(x, y);
+        n += qRed(p) > 128 && qGreen(p) > 128 && qBlue(p) < 64;
+      }
+    return n;
+  };
+  SetPeakMark(s, "f0 = 10.0 KHz  BW < 2.7 KHz  Q > 3.7", "Too few points across the -3 dB band");
+  const QImage& img = b.RenderScreen();
+  EXPECT_EQ(yellow(img, 0), 0);
+  EXPECT_GT(yellow(img, 1), 20);
+  SetPeakMark(s, "f0 = 10.00 KHz  BW = 2.00 KHz  Q = 5.0", "");
+  EXPECT_EQ(yellow(b.RenderScreen(), 1), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // half a point spacing; the tenth-of-a-spacing check of the search itself is
 // on exact traces in tests/graph/peak_finder_test.cpp.
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -147,6 +148,64 @@ TEST(BenchPeak, FollowingEndsWithTheRunAndWithTheTrace) {
     f.Tick();
     EXPECT_FALSE(f.form.PeakBtn.IsDown());
     EXPECT_FALSE(f.screen.PeakMark.Follow);
+  }
+}
+
+// How far Peak's figures fall from the circuit's truth on a Single sweep of
+// the bench, with the default sweep, a slow one and a narrow range, and
+// whether Peak says so. Prints the table the README shows.
+TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
+  // Beyond these, figures must be flagged; within half of them, not.
+  constexpr double kCentreTolerance = 0.01, kWidthTolerance = 0.05;
+  struct Sweep {
+    const char* name;
+    double start, stop;
+    int seconds;
+  };
+  const Sweep sweeps[] = {{"10 Hz-15 MHz, 10 s", 10, 15000000, 10},
+                          {"10 Hz-15 MHz, 100 s", 10, 15000000, 100},
+                          {"5-20 kHz, 10 s", 5000, 20000, 10}};
+  std::printf("| Q | Sweep | Points across the band | f0 | BW | Q | Peak says |\n|---|---|---|---|---|---|---|\n");
+  for (const double q : {0.7, 2.0, 5.0, 10.0}) {
+    for (const Sweep& w : sweeps) {
+      SCOPED_TRACE(std::string(w.name) + ", Q " + std::to_string(q));
+      TBenchFixture f;
+      f.bench.SetDevice(MakeRlcBandPass(10000, q));
+      f.PlugBoth();
+      f.form.SwGaugeBar.SetPosition(w.seconds);
+      f.screen.SetMarkerFreq(2, w.stop);
+      f.screen.SetMarkerFreq(1, w.start);
+      f.engine.TraceInvalid = true;
+      f.Press(f.form.SingleSweepBtn);
+      f.Press(f.form.RunBtn);
+      for (int i = 0; i < 2200 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+      ASSERT_FALSE(f.form.RunBtn.IsDown());
+      f.Press(f.form.PeakBtn);
+      const TChannel& live = f.screen.Channels[0];
+      const TPeakResult r = FindPeak(*live.Data, live.StartFreq, live.StopFreq);
+      ASSERT_TRUE(r.q);
+      const double f0Err = *r.centreFreq / 10000 - 1, bwErr = *r.bandwidth / (10000 / q) - 1, qErr = *r.q / q - 1;
+      const bool trusted = PeakTrusted(r);
+      const TCursorReadouts shown = CursorReadouts(f.screen);
+      EXPECT_EQ(shown.peak, PeakText(r));
+      EXPECT_EQ(shown.peakNote.empty(), trusted);
+      std::printf("| %g | %s | %.1f | %+.3f %% | %+.2f %% | %+.2f %% | %s |\n", q, w.name, BandPoints(r), 100 * f0Err,
+                  100 * bwErr, 100 * qErr, shown.peak.c_str());
+      const double worst = std::fmax(std::fabs(bwErr), std::fabs(qErr));
+      if (worst > kWidthTolerance || std::fabs(f0Err) > kCentreTolerance) EXPECT_FALSE(trusted);
+      if (worst < kWidthTolerance / 2 && std::fabs(f0Err) < kCentreTolerance / 2) EXPECT_TRUE(trusted);
+      if (trusted) {
+        // The truth lies within the uncertainty its digits stand for.
+        const TPeakUncertainty u = PeakUncertainty(r);
+        EXPECT_LE(std::fabs(f0Err), u.centre);
+        EXPECT_LE(std::fabs(bwErr), u.bandwidth);
+        EXPECT_LE(std::fabs(qErr), u.q);
+      } else {
+        // The bounds it shows hold: the smoothing only widens the band.
+        EXPECT_GT(bwErr, 0);
+        EXPECT_LT(qErr, 0);
+      }
+    }
   }
 }
 
