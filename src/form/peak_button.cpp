@@ -80,7 +80,7 @@ bool TMainForm::ApplyPeak(bool follow) {
   UpdateButtonColor(LvlCurBtn);
   CurBtnClick(FreqCurBtn);
   std::string note = PeakNote(r);
-  if (outside) note += std::string(note.empty() ? "" : "  ") + "A -3 dB point lies outside the view; its cursor stands on the edge.";
+  if (outside) note += std::string(note.empty() ? "" : "  ") + "A -3 dB point lies outside the view.";
   SetPeakMark(s, PeakText(r), note, follow);
   return true;
 }

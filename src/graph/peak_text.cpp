@@ -109,14 +109,13 @@ std::string PeakText(const TPeakResult& r) {
 std::string PeakNote(const TPeakResult& r) {
   const double b = BandPoints(r);
   if (!r.centreFreq || b >= kTrustedBandPoints) return "";
-  const std::string what = b < kSmoothingPoints ? "Peak sharper than the meter's smoothing (" + Fixed(b, 3, 1) +
-                                                      " points across the -3 dB band, "
-                                                : "Too few points across the -3 dB band (" + Fixed(b, 3, 1) + ", ";
-  const std::string need = Fixed(kTrustedBandPoints, 2, 0) + " needed): narrow the range";
+  const std::string points = Fixed(b, 3, 1) + (b < kSmoothingPoints ? " points" : "") + " in the -3 dB band, " +
+                             Fixed(kTrustedBandPoints, 2, 0) + " needed. Narrow the range";
+  const std::string what = b < kSmoothingPoints ? "Sharper than the meter's smoothing: " : "Too few points: ";
   // The band's points grow with the sweep time (20 points a second).
   const double seconds = std::ceil(static_cast<double>(r.count - 1) / 20 * kTrustedBandPoints / b);
-  if (seconds > 100) return what + need + ".";
-  return what + need + " or sweep " + Fixed(seconds, 3, 0) + " s or longer.";
+  if (seconds > 100) return what + points + ".";
+  return what + points + " or sweep " + Fixed(seconds, 3, 0) + " s.";
 }
 
 }  // namespace selvane

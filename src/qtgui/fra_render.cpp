@@ -351,8 +351,22 @@ void TFRABitmap::DrawTraceReadouts(TGraphCanvas& c, int freqW) {
   const bool below = levels && s_.PlotLeft + 7 + c.TextWidth(peak) + 7 > levelsX;
   const int peakY = below ? y + c.FontHeight() : y;
   c.TextOut(s_.PlotLeft + 7, peakY, peak, clAqua, clNavy);
-  // Why the figures cannot be trusted, on the row below them.
-  if (!r.peakNote.empty()) c.TextOut(s_.PlotLeft + 7, peakY + c.FontHeight(), Q(r.peakNote), clYellow, clNavy);
+  // Why the figures cannot be trusted, on the rows below them, broken
+  // between words where the plot is narrower than the note.
+  const int width = s_.PlotRight - s_.PlotLeft - 14;
+  int noteY = peakY;
+  QString line;
+  for (const QString& word : Q(r.peakNote).split(' ', Qt::SkipEmptyParts)) {
+    const QString longer = line.isEmpty() ? word : line + ' ' + word;
+    if (!line.isEmpty() && c.TextWidth(longer) > width) {
+      noteY += c.FontHeight();
+      c.TextOut(s_.PlotLeft + 7, noteY, line, clYellow, clNavy);
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.isEmpty()) c.TextOut(s_.PlotLeft + 7, noteY + c.FontHeight(), line, clYellow, clNavy);
 }
 
 void TFRABitmap::DrawCursorLine(TGraphCanvas& c, TColor color, bool horizontal, int coordinate) {

@@ -158,6 +158,19 @@ TEST(TraceReadoutRow, PeakNoteBelowThePeakLine) {
   const QImage& img = b.RenderScreen();
   EXPECT_EQ(yellow(img, 0), 0);
   EXPECT_GT(yellow(img, 1), 20);
+  // On a narrow plot a long note goes on over more rows, inside the plot.
+  const std::string note = "Sharper than the meter's smoothing: 3.7 points in the -3 dB band, 12 needed. Narrow the "
+                           "range or sweep 33 s.";
+  SetPeakMark(s, "f0 = 10.0 KHz", note);
+  const QImage& narrow = b.ResizeScreen(420, 369);
+  EXPECT_GT(yellow(narrow, 2), 20);
+  int beyond = 0;
+  for (int y = s.PlotTop; y < s.PlotTop + 5 * rowH; ++y)
+    for (int x = s.PlotRight - 5; x < narrow.width(); ++x) {
+      const QRgb p = narrow.pixel(x, y);
+      beyond += qRed(p) > 128 && qGreen(p) > 128 && qBlue(p) < 64;
+    }
+  EXPECT_EQ(beyond, 0);
   SetPeakMark(s, "f0 = 10.00 KHz  BW = 2.00 KHz  Q = 5.0", "");
   EXPECT_EQ(yellow(b.RenderScreen(), 1), 0);
 }
