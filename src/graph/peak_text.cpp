@@ -45,21 +45,17 @@ TFreqUnit UnitOf(double f) {
   return {1000000, " MHz"};
 }
 
-// A frequency rounded outward to two significant digits: up for an upper
-// bound, down for a lower one.
-std::string FreqBoundText(double f, bool up) {
-  const TFreqUnit u = UnitOf(f);
-  const double x = f / u.scale;
-  const int last = Exponent(x) - 1;
-  const double place = std::pow(10.0, last);
-  const double b = (up ? std::ceil(x / place) : std::floor(x / place)) * place;
-  return Digits(b, last) + u.name;
-}
-
+// x rounded outward to two significant digits: up for an upper bound, down
+// for a lower one.
 std::string BoundText(double x, bool up) {
   const int last = Exponent(x) - 1;
   const double place = std::pow(10.0, last);
   return Digits((up ? std::ceil(x / place) : std::floor(x / place)) * place, last);
+}
+
+std::string FreqBoundText(double f, bool up) {
+  const TFreqUnit u = UnitOf(f);
+  return BoundText(f / u.scale, up) + u.name;
 }
 
 }  // namespace
