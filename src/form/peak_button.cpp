@@ -69,8 +69,7 @@ bool TMainForm::ApplyPeak(bool follow) {
     return static_cast<double>((std::log10(static_cast<long double>(f)) - s.ViewLogStart) / s.ViewDecades);
   };
   const double lowPos = freqPos(lowFreq), highPos = freqPos(highFreq);
-  constexpr double kEdge = 1e-9;  // a cursor on the view's end may come out a hair outside by rounding
-  const bool outside = lowPos < -kEdge || highPos > 1 + kEdge;
+  const bool outside = !s.FreqInView(lowFreq) || !s.FreqInView(highFreq);
   s.Cursors[2].Pos = levelPos(top);
   s.Cursors[3].Pos = levelPos(half);
   s.Cursors[0].Pos = std::clamp(lowPos, 0.0, 1.0);

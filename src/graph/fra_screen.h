@@ -91,6 +91,10 @@ class TFRAScreen {
   // The level range fitted to levels lo .. hi (level units, lo < hi) as Zoom
   // fit does it: a fiftieth of the span beyond each.
   void FitLevelRange(int32_t lo, int32_t hi);
+  // Frequency f (Hz) lies in the view: between its ends, or within the
+  // quantisation of an end marker (a point measured at the end marker's
+  // frequency may lie half a generator step beyond the end's position).
+  bool FreqInView(double f) const;
   // Widens the view, never narrows it, until frequencies lo .. hi (Hz) lie
   // inside it with a twentieth of the new span to spare, but not beyond
   // limitLo .. limitHi (Hz, outside lo .. hi); true when it changed.

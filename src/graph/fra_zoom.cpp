@@ -174,20 +174,25 @@ void TFRAScreen::FitLevelRange(int32_t lo, int32_t hi) {
   LevelFitZoom = true;
 }
 
+bool TFRAScreen::FreqInView(double f) const {
+  const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
+  return (FreqToPos(f) >= s1 || f >= Markers[1].Freq) && (FreqToPos(f) <= s2 || f <= Markers[2].Freq);
+}
+
 bool TFRAScreen::WidenFreqView(double lo, double hi, double limitLo, double limitHi) {
+  if (FreqInView(lo) && FreqInView(hi)) return false;
   const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
   const double a = FreqToPos(lo), b = FreqToPos(hi);
-  if (a >= s1 && b <= s2) return false;
   const double spare = (std::fmax(b, s2) - std::fmin(a, s1)) / 20;
   // The stop first: the start is never set above it.
-  if (b > s2) {
+  if (!FreqInView(hi)) {
     if (b + spare < FreqToPos(limitHi)) {
       SetMarkerPos(2, b + spare);
     } else {
       SetMarkerFreq(2, limitHi);
     }
   }
-  if (a < s1) {
+  if (!FreqInView(lo)) {
     if (a - spare > FreqToPos(limitLo)) {
       SetMarkerPos(1, a - spare);
     } else {

@@ -108,8 +108,12 @@ std::string PeakNote(const TPeakResult& r) {
   const std::string points = Fixed(b, 3, 1) + (b < kSmoothingPoints ? " points" : "") + " in the -3 dB band, " +
                              Fixed(kTrustedBandPoints, 2, 0) + " needed. Narrow the range";
   const std::string what = b < kSmoothingPoints ? "Sharper than the meter's smoothing: " : "Too few points: ";
-  // The band's points grow with the sweep time (20 points a second).
-  const double seconds = std::ceil(static_cast<double>(r.count - 1) / 20 * kTrustedBandPoints / b);
+  // The band's points grow with the sweep time (20 points a second), its
+  // true width in points less what the smoothing adds to it: about 2.4
+  // points in quadrature on the bench, at most half of the measured width.
+  const double smoothing = 2.4;
+  const double trueBand = std::sqrt(std::fmax(b * b - smoothing * smoothing, b * b / 4));
+  const double seconds = std::ceil(static_cast<double>(r.count - 1) / 20 * kTrustedBandPoints / trueBand);
   if (seconds > 100) return what + points + ".";
   return what + points + " or sweep " + Fixed(seconds, 3, 0) + " s.";
 }

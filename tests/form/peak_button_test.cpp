@@ -95,9 +95,11 @@ TEST_F(PeakButtonTest, CursorsStandOnTheCrossingsOrTheTracesEndsInsideTheViewAnd
       EXPECT_EQ(s.Cursors[1].Pos, 1);
       EXPECT_NE(readouts.peakNote.find("outside the view"), std::string::npos) << readouts.peakNote;
     } else {
-      // Each vertical cursor reads the frequency the line states.
-      EXPECT_NEAR(s.CursorFreq(s.Cursors[0].Pos) / lowF, 1, 1e-9) << s.CursorFreq(s.Cursors[0].Pos) << " vs " << lowF;
-      EXPECT_NEAR(s.CursorFreq(s.Cursors[1].Pos) / highF, 1, 1e-9) << s.CursorFreq(s.Cursors[1].Pos) << " vs " << highF;
+      // Each vertical cursor reads the frequency the line states (a trace's
+      // end point may lie up to half a generator step beyond the view's end).
+      const double halfStep = ClockHz() / TuningScale / 2;
+      EXPECT_NEAR(s.CursorFreq(s.Cursors[0].Pos), lowF, halfStep);
+      EXPECT_NEAR(s.CursorFreq(s.Cursors[1].Pos), highF, halfStep);
       EXPECT_GE(s.Cursors[0].Pos, 0);
       EXPECT_LE(s.Cursors[1].Pos, 1);
       EXPECT_EQ(readouts.peakNote.find("outside the view"), std::string::npos) << readouts.peakNote;

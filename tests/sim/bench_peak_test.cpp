@@ -166,6 +166,7 @@ TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
                           {"10 Hz-15 MHz, 100 s", 10, 15000000, 100},
                           {"5-20 kHz, 10 s", 5000, 20000, 10}};
   std::printf("| Q | Sweep | Points across the band | f0 | BW | Q | Peak says |\n|---|---|---|---|---|---|---|\n");
+  std::string notes;
   for (const double q : {0.7, 2.0, 5.0, 10.0}) {
     for (const Sweep& w : sweeps) {
       SCOPED_TRACE(std::string(w.name) + ", Q " + std::to_string(q));
@@ -182,7 +183,7 @@ TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
       ASSERT_FALSE(f.form.RunBtn.IsDown());
       f.Press(f.form.PeakBtn);
       const TChannel& live = f.screen.Channels[0];
-      const TPeakResult r = FindPeak(*live.Data, live.StartFreq, live.StopFreq);
+      const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
       ASSERT_TRUE(r.q);
       const double f0Err = *r.centreFreq / 10000 - 1, bwErr = *r.bandwidth / (10000 / q) - 1, qErr = *r.q / q - 1;
       const bool trusted = PeakTrusted(r);
@@ -191,6 +192,7 @@ TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
       EXPECT_EQ(shown.peakNote.empty(), trusted);
       std::printf("| %g | %s | %.1f | %+.3f %% | %+.2f %% | %+.2f %% | %s |\n", q, w.name, BandPoints(r), 100 * f0Err,
                   100 * bwErr, 100 * qErr, shown.peak.c_str());
+      if (!trusted) notes += "Q " + std::to_string(q).substr(0, 4) + ", " + w.name + ": " + shown.peakNote + "\n";
       const double worst = std::fmax(std::fabs(bwErr), std::fabs(qErr));
       if (worst > kWidthTolerance || std::fabs(f0Err) > kCentreTolerance) EXPECT_FALSE(trusted);
       if (worst < kWidthTolerance / 2 && std::fabs(f0Err) < kCentreTolerance / 2) EXPECT_TRUE(trusted);
@@ -207,6 +209,7 @@ TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
       }
     }
   }
+  std::printf("\n%s", notes.c_str());
 }
 
 }  // namespace
