@@ -11,9 +11,9 @@ namespace selvane {
 
 // The fewest points across the measured -3 dB band for which the figures
 // hold: the meter path smooths over about six ticks, one point a tick, which
-// widens a band of fewer points measurably (on the virtual bench at 12
-// points the bandwidth reads about 3 % wide, at 7.5 points 5-9 %, at 3.7
-// points 33 %).
+// widens a band of fewer points measurably (on the virtual bench the
+// bandwidth reads 2.7 % wide at 14 points, 4 % at 12, 8.8 % at 7.5 and 33 %
+// at 3.7).
 inline constexpr double kTrustedBandPoints = 12;
 // The smoothing's own width in points: a band narrower than this is sharper
 // than the meter can follow.
