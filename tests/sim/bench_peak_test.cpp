@@ -194,8 +194,12 @@ TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
                   100 * bwErr, 100 * qErr, shown.peak.c_str());
       if (!trusted) notes += "Q " + std::to_string(q).substr(0, 4) + ", " + w.name + ": " + shown.peakNote + "\n";
       const double worst = std::fmax(std::fabs(bwErr), std::fabs(qErr));
-      if (worst > kWidthTolerance || std::fabs(f0Err) > kCentreTolerance) EXPECT_FALSE(trusted);
-      if (worst < kWidthTolerance / 2 && std::fabs(f0Err) < kCentreTolerance / 2) EXPECT_TRUE(trusted);
+      if (worst > kWidthTolerance || std::fabs(f0Err) > kCentreTolerance) {
+        EXPECT_FALSE(trusted);
+      }
+      if (worst < kWidthTolerance / 2 && std::fabs(f0Err) < kCentreTolerance / 2) {
+        EXPECT_TRUE(trusted);
+      }
       if (trusted) {
         // The truth lies within the uncertainty its digits stand for.
         const TPeakUncertainty u = PeakUncertainty(r);
