@@ -83,6 +83,8 @@ bool TFRAScreen::ZoomToFreqCursors() {
   if ((p0 == MinPos && p1 == MaxPos) || (p0 == MaxPos && p1 == MinPos)) return false;
   const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
   const double a = s1 + (s2 - s1) * p0, b = s1 + (s2 - s1) * p1;
+  // A range narrower than one generator step would start on its own stop.
+  if (MarkerTuningWord(PosToFreq(a)) == MarkerTuningWord(PosToFreq(b))) return false;
   // Both lie inside the current view, so the start never passes the old stop.
   if (p0 < p1) {
     SetMarkerPos(1, a);

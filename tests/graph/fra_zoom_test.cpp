@@ -196,6 +196,25 @@ TEST_F(ZoomTest, FreqCursorsTwiceInARow) {
   EXPECT_FALSE(s.ZoomToFreqCursors());
 }
 
+// Cursors on one generator step would give a range whose start is its stop
+// (an empty graph with one label): the zoom changes nothing then.
+TEST(Zoom, FreqCursorsLessThanAStepApartChangeNothing) {
+  struct Case { double p0, p1; bool zooms; };
+  for (const Case c : {Case{0.5, 0.5, false}, {0.5, 0.500001, false}, {0.500001, 0.5, false}, {0.1, 0.9, true}}) {
+    TFRAScreen z;
+    z.ShowCursors(true, false);
+    z.SetMarkerFreq(1, 1000);
+    z.SetMarkerFreq(2, 1001);
+    z.Cursors[0].Pos = c.p0;
+    z.Cursors[1].Pos = c.p1;
+    EXPECT_EQ(z.ZoomToFreqCursors(), c.zooms) << c.p0 << " " << c.p1;
+    EXPECT_LT(z.Markers[1].TuningWord.load(), z.Markers[2].TuningWord.load()) << c.p0 << " " << c.p1;
+    if (!c.zooms) {
+      EXPECT_EQ(z.Cursors[0].Pos, c.p0);
+    }
+  }
+}
+
 TEST_F(ZoomTest, FreqAllPutsCursorZeroLeftOfCursorOne) {
   s.ShowCursors(true, false);
   s.SetMarkerPos(2, 0.8);
