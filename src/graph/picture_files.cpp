@@ -78,21 +78,30 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Follows symbolic links to the file they name, which need not exist yet.
-// The bound is the kernel's own (40 links).
-bool FollowLinks(std::string& path, std::string& error) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;  // the create reports other faults
-    char target[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target);
-    if (n < 0) return Fail(error, errno);
-    if (n == 0) return Fail(error, ENOENT);
-    if (n == static_cast<ssize_t>(sizeof target)) return Fail(error, ENAMETOOLONG);
-    const std::string to(target, static_cast<size_t>(n));
-    path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
+// The file a name leads to, with links followed the way open() follows them:
+// the kernel resolves them, with its own rules (in a sticky shared folder
+// such as /tmp, a link of another user is not followed), and the opened file
+// tells where it is. A link to nothing is refused: writing through it would
+// create a file where the user did not look, without the overwrite question
+// an existing file gets. `exists` and `st` describe what was found.
+bool FindTarget(const std::string& path, std::string& target, bool& exists, struct stat& st, std::string& error) {
+  target = path;
+  exists = lstat(path.c_str(), &st) == 0;
+  if (!exists || !S_ISLNK(st.st_mode)) return true;  // the create reports other faults
+  TFileDescriptor fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    if (errno != ENOENT) return Fail(error, errno);
+    error = "A symbolic link to a file that does not exist";
+    return false;
   }
-  return Fail(error, ELOOP);
+  if (fstat(fd.Get(), &st) != 0) return Fail(error, errno);
+  char where[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+  const ssize_t n = readlink(self.c_str(), where, sizeof where);
+  if (n < 0) return Fail(error, errno);
+  if (n == static_cast<ssize_t>(sizeof where)) return Fail(error, ENAMETOOLONG);
+  target.assign(where, static_cast<size_t>(n));
+  return true;
 }
 
 // A new file beside the target under a short name of its own, so that a
@@ -133,10 +142,10 @@ bool WriteAll(int fd, const void* data, size_t size, int& err) {
 
 bool WriteFileAtomicallyFrom(const std::string& path, const std::function<bool(const TByteSink& write)>& produce,
                              std::string& error) {
-  std::string target = path;
-  if (!FollowLinks(target, error)) return false;
+  std::string target;
+  bool exists = false;
   struct stat old;
-  const bool exists = stat(target.c_str(), &old) == 0;
+  if (!FindTarget(path, target, exists, old, error)) return false;
   if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
     error = "Not a regular file";  // a device or pipe must never be replaced by a file
     return false;
@@ -153,7 +162,8 @@ bool WriteFileAtomicallyFrom(const std::string& path, const std::function<bool(c
   if (exists && S_ISREG(old.st_mode)) {
     // Best effort: only the superuser may give a file away.
     if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) (void)fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
-    if (fchmod(fd.Get(), old.st_mode & 07777) != 0) return abandon(errno);
+    // Only the permission bits: a picture must not inherit setuid, setgid or sticky.
+    if (fchmod(fd.Get(), old.st_mode & 0777) != 0) return abandon(errno);
   }
   int writeError = 0;
   const TByteSink sink = [&](const void* data, size_t size) {

@@ -22,10 +22,14 @@ std::vector<uint8_t> EncodeBmp(const uint8_t* rows, int width, int height, size_
 // one, never a part: the bytes go to a short-named temporary in the target's
 // folder, are flushed to disk, and the temporary is renamed over the target.
 // - A symbolic link is written through: the file it names is replaced and the
-//   link stays.
-// - An existing file keeps its permission bits (and, where the system allows,
-//   its owner); a new file gets 0666 less the process's umask, like a plain
-//   create. A file the user may not write is refused ("Permission denied"),
+//   link stays. Links are followed as open() follows them, so the kernel's
+//   protection of links in sticky shared folders (/tmp) holds ("Permission
+//   denied"). A link to a file that does not exist is refused ("A symbolic
+//   link to a file that does not exist"): it would create a file elsewhere
+//   without the question an existing file gets.
+// - An existing file keeps its permission bits, 0777 of its mode (never its
+//   setuid, setgid or sticky bit), and, where the system allows, its owner; a
+//   new file gets 0666 less the process's umask, like a plain create. A file the user may not write is refused ("Permission denied"),
 //   as a plain overwrite would be.
 // - On failure the result is false, `error` holds the system's reason (the
 //   strerror text, e.g. "No such file or directory"), the target is untouched

@@ -127,16 +127,22 @@ TEST_F(AtomicWriteTest, ReadOnlyDirectoryLeavesTheOldFileIntact) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
-TEST_F(AtomicWriteTest, ReplacementKeepsTheOldFilesMode) {
-  for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0620}, mode_t{0755}}) {
+// Only the permission bits carry over: a setuid, setgid or sticky bit on the
+// old file is not given to the new one.
+TEST_F(AtomicWriteTest, ReplacementKeepsTheOldFilesPermissionBits) {
+  struct Case { mode_t old, kept; };
+  const Case cases[] = {{0600, 0600}, {0640, 0640}, {0620, 0620}, {0755, 0755},
+                        {06755, 0755}, {04755, 0755}, {02750, 0750}, {01644, 0644}};
+  for (const Case& c : cases) {
     const std::filesystem::path path = dir_ / "Picture.png";
     std::filesystem::remove(path);
     std::ofstream(path) << "old";
-    chmod(path.c_str(), mode);
+    ASSERT_EQ(chmod(path.c_str(), c.old), 0);
+    ASSERT_EQ(ModeOf(path), c.old);
     std::string error;
-    ASSERT_TRUE(WriteFileAtomically(path.string(), std::string_view("new"), error)) << std::oct << mode << " " << error;
+    ASSERT_TRUE(WriteFileAtomically(path.string(), std::string_view("new"), error)) << std::oct << c.old << " " << error;
     EXPECT_EQ(Read(path), "new");
-    EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
+    EXPECT_EQ(ModeOf(path), c.kept) << std::oct << c.old;
   }
 }
 
@@ -167,15 +173,16 @@ TEST_F(AtomicWriteTest, SuperuserReplacementKeepsTheOwner) {
 
 TEST_F(AtomicWriteTest, SymbolicLinksAreWrittenThrough) {
   std::filesystem::create_directories(dir_ / "real");
-  struct Case { const char* name; std::filesystem::path link, linkTo, target; bool targetExists; };
+  struct Case { const char* name; std::filesystem::path link, linkTo, target; };
   const Case cases[] = {
-      {"absolute link", dir_ / "abs.png", dir_ / "real" / "a.png", dir_ / "real" / "a.png", true},
-      {"relative link", dir_ / "rel.png", "real/b.png", dir_ / "real" / "b.png", true},
-      {"dangling link", dir_ / "dangling.png", "real/c.png", dir_ / "real" / "c.png", false},
-      {"link to a link", dir_ / "chain.png", "abs.png", dir_ / "real" / "a.png", true},
+      {"absolute link", dir_ / "abs.png", dir_ / "real" / "a.png", dir_ / "real" / "a.png"},
+      {"relative link", dir_ / "rel.png", "real/b.png", dir_ / "real" / "b.png"},
+      {"link to a link", dir_ / "chain.png", "abs.png", dir_ / "real" / "a.png"},
+      {"link through a linked folder", dir_ / "via.png", "view/c.png", dir_ / "real" / "c.png"},
   };
+  std::filesystem::create_directory_symlink("real", dir_ / "view");
   for (const Case& c : cases) {
-    if (c.targetExists) std::ofstream(c.target) << "old";
+    std::ofstream(c.target) << "old";
     std::filesystem::create_symlink(c.linkTo, c.link);
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(c.link.string(), std::string_view(c.name), error)) << c.name << ": " << error;
@@ -214,6 +221,12 @@ TEST_F(AtomicWriteTest, FailuresLeaveNothingBehind) {
       {"missing folder", [] {}, dir_ / "no" / "such.bmp", "No such file or directory"},
       {"a link in a loop", [&] { std::filesystem::create_symlink("loop.png", dir_ / "loop.png"); }, dir_ / "loop.png",
        "Too many levels of symbolic links"},
+      // Writing through would create gone.png, which no overwrite question asked about.
+      {"a link to nothing", [&] { std::filesystem::create_symlink("gone.png", dir_ / "dangling.png"); },
+       dir_ / "dangling.png", "A symbolic link to a file that does not exist"},
+      {"a link to nothing in a missing folder",
+       [&] { std::filesystem::create_symlink(dir_ / "none" / "gone.png", dir_ / "nowhere.png"); },
+       dir_ / "nowhere.png", "A symbolic link to a file that does not exist"},
   };
   std::ofstream(file) << "old picture";
   for (const Case& c : cases) {
@@ -228,7 +241,30 @@ TEST_F(AtomicWriteTest, FailuresLeaveNothingBehind) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder" / "inside"));
   EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "pipe"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "gone.png"));
   EXPECT_EQ(Read(file), "old picture");
+}
+
+// In a sticky folder open by all (/tmp), the kernel follows a link only for
+// its owner or the folder's: another user's link there is refused, as an
+// open() would be, and the file it names is not touched.
+TEST_F(AtomicWriteTest, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+  std::ifstream setting("/proc/sys/fs/protected_symlinks");
+  int protectedLinks = 0;
+  if (!(setting >> protectedLinks) || protectedLinks != 1 || geteuid() != 0)
+    GTEST_SKIP() << "needs the kernel's link protection on and the superuser to make another user's link";
+  const std::filesystem::path shared = dir_ / "shared", victim = dir_ / "victim.png", link = shared / "Picture.png";
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  std::ofstream(victim) << "old picture";
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically(link.string(), std::string_view("new"), error));
+  EXPECT_EQ(error, "Permission denied");
+  EXPECT_EQ(Read(victim), "old picture");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST_F(AtomicWriteTest, AbandonedProducerKeepsItsReason) {

@@ -68,6 +68,18 @@ TEST_F(PictureExportTest, FailureIsShownWithTheFileName) {
   EXPECT_NE(dialogs.shown[1].text.find("No such file or directory"), std::string::npos);
 }
 
+// The dialog asks before replacing a file, not before following a link to
+// nothing; the save refuses that link rather than create its target unasked.
+TEST_F(PictureExportTest, ALinkToNothingIsRefusedAndCreatesNothing) {
+  std::filesystem::create_symlink("elsewhere.png", dir_ / "graph.png");
+  const std::string path = Save("graph.png", 1);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].caption, "Error");
+  EXPECT_EQ(dialogs.shown[1].text,
+            "Cannot save the picture to " + path + ":\r\nA symbolic link to a file that does not exist");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere.png"));
+}
+
 TEST_F(PictureExportTest, FailedPngEncodingKeepsTheOldFile) {
   const std::string path = (dir_ / "graph.png").string();
   std::ofstream(path) << "old picture";
