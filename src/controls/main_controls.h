@@ -52,7 +52,7 @@ struct TMainControls {
   // Menus.
   TMenuItem File1{"&File"};
   TMenuItem SaveScr{"&Save screen"};
-  TMenuItem Exporttrace1{"&Export trace...", false};
+  TMenuItem Exporttrace1{"E&xport trace...", false};
   TMenuItem Loadoverlay1{"&Load overlay..."};
   TMenuItem Exit1{"&Exit"};
   TMenuItem System1{"&Utilities", false};

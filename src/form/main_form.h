@@ -84,13 +84,13 @@ class TMainForm : public TMainControls, public IHidEvents {
   void PeakBtnClick();
   // Peak down, Run and Auto down, and its result still where it left it.
   bool PeakStands() const;
-  // "&Export trace..." and "&Load overlay...": trace tables in CSV files.
+  // "E&xport trace..." and "&Load overlay...": trace tables in CSV files.
   void Exporttrace1Click();
   void Loadoverlay1Click();
   // The tools that need a complete live trace ("Set" of both tools, "Zoom
   // fit", "Peak") follow it: enabled while there is one that stays (Run up,
   // or the sweep that keeps it), "Set" of the compensation only for the
-  // sweep that comes next; "&Export trace..." while Run is up and a complete
+  // sweep that comes next; "E&xport trace..." while Run is up and a complete
   // trace or an overlay exists. Run at every refresh and before each tool.
   void UpdateTraceTools();
   void InBtnClick(int tag);

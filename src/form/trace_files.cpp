@@ -1,4 +1,4 @@
-// Trace tables: "&Export trace..." writes the live trace and the overlay to
+// Trace tables: "E&xport trace..." writes the live trace and the overlay to
 // a CSV file, "&Load overlay..." reads one into the overlay. Window thread.
 #include <cstdint>
 #include <vector>

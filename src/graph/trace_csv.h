@@ -1,4 +1,4 @@
-// Trace tables as CSV text: what "&Export trace..." writes and what
+// Trace tables as CSV text: what "E&xport trace..." writes and what
 // "&Load overlay..." reads. "." is the decimal separator and "," the field
 // separator whatever the locale. Pure except ReadTraceCsvFile; window thread.
 #pragma once

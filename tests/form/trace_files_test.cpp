@@ -1,4 +1,4 @@
-// "&Export trace...", "&Load overlay..." and "Peak" on the main form, over a
+// "E&xport trace...", "&Load overlay..." and "Peak" on the main form, over a
 // Demo sweep in virtual time.
 #include <gtest/gtest.h>
 

@@ -9,10 +9,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QWheelEvent>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +346,30 @@ TEST_F(MainWindowTest, SlidersShareTheRoomAndLabelsCentreOverThemAtEveryWidth) {
     EXPECT_EQ(outLabel->x(), sine->x() + (sine->width() - outLabel->width()) / 2) << w;
     EXPECT_EQ(swLabel->width(), f.SwTimeLabel.Width);
   }
+}
+
+// Alt and a letter opens a menu, and a letter in an open menu runs its item:
+// two captions with one letter in the same menu leave that letter doing
+// neither. Every caption has an access key, none shared with a neighbour.
+TEST_F(MainWindowTest, EveryMenuHasDistinctAccessKeys) {
+  std::function<void(const QList<QAction*>&, const QString&)> check = [&](const QList<QAction*>& items,
+                                                                          const QString& where) {
+    std::map<QKeySequence, QString> taken;
+    for (QAction* a : items) {
+      if (a->isSeparator()) continue;
+      const QKeySequence key = QKeySequence::mnemonic(a->text());
+      EXPECT_FALSE(key.isEmpty()) << where.toStdString() << ": \"" << a->text().toStdString() << "\" has no access key";
+      if (!key.isEmpty()) {
+        const auto [at, fresh] = taken.emplace(key, a->text());
+        EXPECT_TRUE(fresh) << where.toStdString() << ": \"" << a->text().toStdString() << "\" and \""
+                           << at->second.toStdString() << "\" share " << key.toString().toStdString();
+      }
+      if (a->menu()) check(a->menu()->actions(), a->text());
+    }
+  };
+  const QList<QAction*> bar = window->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 3);
+  check(bar, "menu bar");
 }
 
 TEST_F(MainWindowTest, LabelCaptionsReachTheirWidgets) {
