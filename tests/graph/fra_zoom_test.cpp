@@ -89,6 +89,18 @@ TEST_F(PointerTest, ADraggedRangeEndStaysOneStepInsideTheOther) {
   }
 }
 
+// The right end of the band is 15 MHz itself, not the column before it.
+TEST_F(PointerTest, StopDraggedPastTheRightEndReaches15MHz) {
+  f.screen.SetMarkerFreq(2, 1000000);
+  f.form.GraphMouseDown(true, MarkerX(2), H() - 25);
+  ASSERT_EQ(f.form.DragMarker, 2);
+  f.form.GraphMouseMove(f.screen.PlotRight + 40, H() - 25);
+  f.form.GraphMouseUp();
+  EXPECT_EQ(f.screen.Markers[2].Pos, 1.0);
+  EXPECT_EQ(f.screen.Markers[2].Freq, QuantizeFreq(15000000));
+  EXPECT_FALSE(f.screen.ZoomFreqAll()) << "the full range already";
+}
+
 TEST_F(PointerTest, DuringASweepOnlyUnlockedRangeMarkersReact) {
   f.Press(f.form.RunBtn);
   f.Tick(20);
@@ -229,6 +241,20 @@ TEST_F(ZoomTest, FreqAllPutsCursorZeroLeftOfCursorOne) {
   EXPECT_FALSE(s.ZoomFreqAll());
 }
 
+// Zoom all widens the end that is short of its limit, also when the other
+// one is at its limit already.
+TEST(ZoomFreqAll, WidensWhenOnlyOneEndIsAtItsLimit) {
+  struct Case { const char* name; double start, stop; };
+  for (const Case& c : {Case{"start at 10 Hz", 10, 50000}, Case{"stop at 15 MHz", 2000, 15000000}}) {
+    TFRAScreen s;
+    s.SetMarkerFreq(2, c.stop);
+    s.SetMarkerFreq(1, c.start);
+    EXPECT_TRUE(s.ZoomFreqAll()) << c.name;
+    EXPECT_EQ(s.Markers[1].Freq, QuantizeFreq(10)) << c.name;
+    EXPECT_EQ(s.Markers[2].Freq, QuantizeFreq(15000000)) << c.name;
+  }
+}
+
 TEST_F(ZoomTest, FitLevel) {
   s.ZoomFitLevel();  // no live trace drawn
   EXPECT_EQ(s.LevelTop, 3000000);
@@ -260,6 +286,24 @@ TEST_F(ZoomTest, LevelCursorsAndBack) {
   s.ZoomLevelAll();  // the cursors keep their levels
   EXPECT_DOUBLE_EQ(s.Cursors[2].Pos, 0.25);
   EXPECT_DOUBLE_EQ(s.Cursors[3].Pos, 0.75);
+}
+
+// A zoom to the level cursors ends the fit: Zoom all then moves the cursors
+// to their levels on the full range instead of leaving them on its edges.
+TEST_F(ZoomTest, LevelAllAfterFitThenCursorsKeepsTheCursorsLevels) {
+  s.ShowCursors(false, true);
+  s.TraceMax = 0;
+  s.TraceMin = -4000000;
+  s.ZoomFitLevel();  // +0.8 .. -40.8 dB
+  s.Cursors[2].Pos = 0.25;
+  s.Cursors[3].Pos = 0.75;
+  s.ZoomToLevelCursors();
+  const int32_t top = s.LevelTop, bottom = s.LevelBottom;
+  ASSERT_EQ(s.Cursors[2].Pos, 0.0);
+  ASSERT_EQ(s.Cursors[3].Pos, 1.0);
+  s.ZoomLevelAll();
+  EXPECT_DOUBLE_EQ(s.Cursors[2].Pos, (3000000.0 - top) / 12000000);
+  EXPECT_DOUBLE_EQ(s.Cursors[3].Pos, (3000000.0 - bottom) / 12000000);
 }
 
 TEST(ZoomButtons, FitWhenTheViewIsTheTraceRange) {
