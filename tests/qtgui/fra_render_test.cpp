@@ -3,6 +3,7 @@
 #include "qtgui/fra_render.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,57 @@ TEST_F(RenderTest, DefaultLevelGrid) {
   EXPECT_EQ(GridRows(img, screen.PlotLeft + 5), want);
   EXPECT_EQ(want.front(), 46);
   EXPECT_EQ(want.back(), 273);
+}
+
+// Whether the level label column, left of the plot, holds text beside row y.
+bool LevelLabelAt(const QImage& img, const TFRAScreen& s, int y) {
+  const QRgb back = qRgb(0, 0, 128);
+  for (int row = y - 4; row <= y + 4; ++row)
+    for (int x = 3; x < s.PlotLeft - 3; ++x)
+      if (img.pixel(x, row) != back) return true;
+  return false;
+}
+
+// The default 120 dB range labels every second line: 20, 0, -20 ... -80 dB,
+// not 10, -10 ... -70.
+TEST_F(RenderTest, DefaultRangeLabelsEverySecondLevelLine) {
+  const QImage& img = Render();
+  std::vector<int> labelled, want;
+  for (int k = 1; k <= 11; ++k) {
+    if (LevelLabelAt(img, screen, screen.PlotTop + RoundInt(k * 22.75))) labelled.push_back(30 - 10 * k);
+  }
+  EXPECT_EQ(labelled, (std::vector<int>{20, 0, -20, -40, -60, -80}));
+}
+
+// Each decade of the band has its own colour, from dark red to orange; the
+// part above 10 MHz is red.
+TEST_F(RenderTest, EveryDecadeOfTheBandHasItsColour) {
+  const QImage& img = Render();
+  const QRgb want[7] = {qRgb(0x8D, 0x07, 0x00), qRgb(0x9C, 0x10, 0x00), qRgb(0xAB, 0x1C, 0x00), qRgb(0xBA, 0x2B, 0x00),
+                        qRgb(0xC9, 0x3D, 0x00), qRgb(0xD8, 0x52, 0x00), qRgb(0xFF, 0x00, 0x00)};
+  for (int d = 0; d < 7; ++d) {
+    // Between the ticks of 3 and 4 in the decade (10.5 to 15 MHz for the last part).
+    const double at = d < 6 ? d + 0.55 : 6.1;
+    const int x = screen.PlotLeft + RoundInt(at * screen.FullPixPerDecade);
+    EXPECT_EQ(img.pixel(x, screen.BandY - 2), want[d]) << "decade " << d + 1 << ", column " << x;
+  }
+}
+
+// The level cursors' difference is a distance: the same text whichever
+// cursor lies higher.
+TEST_F(RenderTest, LevelCursorDifferenceHasNoSign) {
+  screen.ShowCursors(false, true);
+  const int levelW = QFontMetrics(GraphLabelFont()).horizontalAdvance("-8.888 dB");
+  // Right of the two level readouts, where the difference stands.
+  const QRect difference(screen.PlotLeft + 19 + 2 * levelW, 0, 120, screen.PlotTop - 4);
+  auto shown = [&](double upper, double lower) {
+    screen.Cursors[2].Pos = upper;
+    screen.Cursors[3].Pos = lower;
+    return Render().copy(difference);
+  };
+  const QImage cursor2Higher = shown(0.25, 0.5), cursor3Higher = shown(0.5, 0.25);
+  EXPECT_EQ(cursor2Higher, cursor3Higher);
+  EXPECT_NE(cursor2Higher, shown(0.25, 0.25)) << "the difference is not in the region looked at";
 }
 
 TEST_F(RenderTest, DecadeViewHasItsNineLines) {
@@ -69,6 +121,24 @@ TEST_F(RenderTest, NarrowAndReversedViewsRenderSafely) {
   Render(1, 1);
 }
 
+// A sweep over a range dragged to one frequency (at 10 MHz, where the tuning
+// step keeps the trace inside the view's 0.00001 decade): all its points
+// share the view's first column, and the trace shows there, within its
+// levels, rather than vanishing.
+TEST_F(RenderTest, TraceWithStartEqualToStopIsDrawn) {
+  screen.SetMarkerFreq(2, 10000000);
+  screen.SetMarkerFreq(1, 10000000);
+  Fill(0, 201, 201, [](int k) { return -2000000 - (k % 5) * 500000; });  // -20 .. -40 dB
+  ASSERT_EQ(screen.Channels[0].StartFreq, screen.Channels[0].StopFreq);
+  const QImage& img = Render();
+  const int x = screen.FreqToX(false, screen.Channels[0].StartFreq);
+  const std::vector<int> rows = RowsOf(img, kAquaRgb, x, screen.PlotTop, screen.PlotBottom);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GE(rows.front(), screen.LevelToY(-2000000));
+  EXPECT_LE(rows.back(), screen.LevelToY(-4000000));
+  EXPECT_EQ(CountInPlot(img, kAquaRgb), static_cast<int>(rows.size())) << "all in its one column";
+}
+
 constexpr QRgb kOrange = kOrangeRgb;
 constexpr QRgb kAqua = kAquaRgb;
 
@@ -103,6 +173,37 @@ TEST_F(TraceRenderTest, ThinnedTraceShowsItsPointOneColumnLeft) {
       if (img.pixel(x, y) == kAqua) rightmost = std::max(rightmost, x);
   EXPECT_LE(rightmost, x0 + column);
   EXPECT_GE(rightmost, x0 + column - 2);
+}
+
+// A thinned column's two vertices follow the trace: lowest then highest where
+// its last point is not below its first, highest then lowest where it falls,
+// so the line runs on into the next column from the side the trace left by.
+TEST_F(RenderTest, ThinnedColumnTakesItsMinimumAndMaximumInTheTracesOrder) {
+  Render();  // the layout
+  // Six points on two columns, three on each.
+  auto at = [&](int column) {
+    return std::pow(10.0, static_cast<double>(screen.ViewLogStart + column * screen.ViewDecades / screen.PlotWidth));
+  };
+  const struct {
+    const char* name;
+    std::vector<int> dB, vertices;
+  } cases[] = {
+      {"falls, then rises", {-3, -1, -5, -4, -6, -2}, {-1, -5, -6, -2}},
+      {"rises, then falls", {-3, -5, -1, -2, -6, -4}, {-5, -1, -2, -6}},
+      {"ends where it began: as rising", {-3, -1, -3, -4, -4, -4}, {-3, -1, -4, -4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill(0, 6, 6, [&](int k) { return c.dB[k] * 100000; });
+    screen.Channels[0].StartFreq = at(100);
+    screen.Channels[0].StopFreq = at(101);
+    TTraceVertices v;
+    ASSERT_TRUE(v.Update(screen, 0));
+    const int x = screen.PlotLeft + 100;
+    std::vector<TPixel> want;
+    for (int k = 0; k < 4; ++k) want.push_back({x + k / 2, screen.LevelToY(c.vertices[k] * 100000)});
+    EXPECT_EQ(v.Points(), want);
+  }
 }
 
 TEST_F(TraceRenderTest, WithoutThinningTheLineStandsOnThePoint) {
