@@ -1,6 +1,7 @@
 // The real timer thread against the window thread. Also run under
 // ThreadSanitizer.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <set>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/periodic_timer.h"
+#include "support/bounded_wait.h"
 #include "support/form_fixture.h"
 
 namespace selvane {
@@ -84,19 +86,50 @@ struct TTickThreadFixture {
   TTickThreadFixture() {
     test::TRecordingDialogs quiet;
     ReadConfigText("", quiet);
-    window.onRefresh = [this] { form.RefreshScreen(); };
+    window.onRefresh = [this] {
+      refreshed.fetch_add(1);
+      form.RefreshScreen();
+    };
     form.FormCreate(709, 369);
     form.Click(form.RunBtn);  // Demo, Auto
   }
-  // Runs `beforeTick` then one tick, over and over, until Stop.
-  void StartTicks(std::function<void()> beforeTick) {
-    ticks = std::thread([this, beforeTick] {
+  // Runs `beforeTick` then one tick, over and over, until Stop. Back to back,
+  // the ticks sample the shared state as densely as they can; with `paced`,
+  // a pause of some tens of microseconds between ticks still gives far more
+  // ticks than the window's actions, yet mostly none under way when a
+  // holder comes, so a hold rarely has a tick to wait for (that wait is the
+  // engine's own, and on a loaded machine each of its turns can cost a
+  // whole time slice). Either way the ticks stay at most kAhead refreshes
+  // ahead of the window's drains, as a real timer never outruns the window:
+  // unchecked, they post millions while the window waits, and the drains
+  // that follow take seconds.
+  void StartTicks(std::function<void()> beforeTick, bool paced = false) {
+    ticks = std::thread([this, beforeTick, paced] {
+      constexpr int64_t kAhead = 1000;
       while (!stop) {
+        if (ticksEnded.load() - refreshed.load() > kAhead) {
+          std::this_thread::sleep_for(std::chrono::microseconds(20));
+          continue;
+        }
         beforeTick();
         form.Engine.TimerProc();
-        std::this_thread::yield();  // lets a waiting holder see the tick end
+        ticksEnded.fetch_add(1);
+        if (paced) std::this_thread::sleep_for(std::chrono::microseconds(20));
       }
     });
+  }
+  // Window thread: until `done` holds (false after a limit no working wait
+  // comes near), running what the ticks post meanwhile, as the window does.
+  bool WaitUntil(const std::function<bool()>& done) {
+    return test::WaitUntil([&] {
+      window.Drain();
+      return done();
+    });
+  }
+  // Until `n` more ticks have ended.
+  bool WaitForTicks(int n) {
+    const int64_t target = ticksEnded.load() + n;
+    return WaitUntil([&] { return ticksEnded.load() >= target; });
   }
   void Stop() {
     stop = true;
@@ -116,6 +149,8 @@ struct TTickThreadFixture {
   TEngine& engine = form.Engine;
   std::atomic<bool> stop{false};
   std::thread ticks;
+  std::atomic<int64_t> ticksEnded{0};
+  std::atomic<int64_t> refreshed{0};  // refreshes the window has run
 };
 
 // Every tick restarts the sweep (ResetSweep on the timer thread) while the
@@ -125,18 +160,22 @@ struct TTickThreadFixture {
 TEST(ThreadedEngine, HoldsSurviveTheTicksOwnRestarts) {
   TTickThreadFixture f;
   f.form.SwGaugeBar.SetPosition(100);  // long restarts: each empties 2001 points
-  f.StartTicks([&] {
-    f.engine.SettleCount = 0;
-    f.engine.SweepRestart = true;
-  });
+  f.StartTicks(
+      [&] {
+        f.engine.SettleCount = 0;
+        f.engine.SweepRestart = true;
+      },
+      true);
   int droppedWhileHeld = 0;
   for (int i = 0; i < 10000; ++i) {
     if (i % 2 == 0) {
       TEngine::THold hold(f.engine);
-      for (int k = 0; k < 5; ++k) {
-        if (!f.engine.EngineHold) ++droppedWhileHeld;
-        std::this_thread::yield();
-      }
+      // Ticks that start and end while the hold is up must leave it up. One
+      // hold in ten waits for such a tick, so at least 500 are seen; the
+      // others take the ticks that happen to fall into them, and cost no
+      // turn of the scheduler on a loaded machine.
+      if (i % 20 == 0) ASSERT_TRUE(f.WaitForTicks(2));
+      if (!f.engine.EngineHold) ++droppedWhileHeld;
       f.engine.AllocTrace();  // replaces the buffers the restarting tick fills
     } else {
       f.form.CompOnBtn.Down = !f.form.CompOnBtn.IsDown();
@@ -168,7 +207,7 @@ TEST(ThreadedEngine, RangeEntryRestartsOnAnEmptiedTrace) {
   });
   // The slider change above asked for a restart on a fresh trace; the check
   // starts once a tick has served it.
-  while (f.engine.SweepRestart) std::this_thread::yield();
+  ASSERT_TRUE(f.WaitUntil([&] { return !f.engine.SweepRestart; }));
   armed = true;
   constexpr int32_t kOld = 1234567;
   int kept = 0;
@@ -182,8 +221,7 @@ TEST(ThreadedEngine, RangeEntryRestartsOnAnEmptiedTrace) {
     }
     f.dialogs.inputs.push_back(i % 2 ? "100" : "200");
     f.form.FSetBtnClick(1);
-    for (int k = 0; k < 1000000 && f.engine.SweepRestart; ++k) std::this_thread::yield();
-    ASSERT_FALSE(f.engine.SweepRestart);
+    ASSERT_TRUE(f.WaitUntil([&] { return !f.engine.SweepRestart; })) << "no tick served the restart";
     TEngine::THold hold(f.engine);
     kept += f.engine.TraceBuf->Get(LengthOf(f.engine.TraceBuf) - 1) == kOld;
     f.window.Drain();

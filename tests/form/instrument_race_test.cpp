@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "link/generator_words.h"
+#include "support/bounded_wait.h"
 #include "support/discovery_fixture.h"
 
 namespace selvane {
@@ -31,8 +32,10 @@ class TGatedMeter : public test::TCountingMeter {
   std::function<void()> gate;
 };
 
-void Spin(const std::function<bool()>& until) {
-  while (!until()) std::this_thread::yield();
+// Each side waits for the other at a point of its own choosing; a wait that
+// ran out would leave the interleaving unforced, so it fails the test.
+void WaitFor(const std::function<bool()>& until) {
+  ASSERT_TRUE(test::WaitUntil(until)) << "the other thread never got there";
 }
 
 TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickIsPublishedOnlyAfterThatTick) {
@@ -51,12 +54,12 @@ TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickIsPublishedOnlyAfterThatTic
   std::atomic<bool> inTick{false}, seenByTick{false};
   meter->gate = [&] {
     inTick = true;
-    Spin([&] { return !f.form.RunBtn.IsDown(); });
+    WaitFor([&] { return !f.form.RunBtn.IsDown(); });
     seenByTick = f.engine.SelgenDev.load() != nullptr || f.engine.SelgenInitPending || f.engine.RunStateChanged;
   };
   meter->armed = true;
   std::thread tick([&] { f.engine.TimerProc(); });
-  Spin([&] { return inTick.load(); });
+  WaitFor([&] { return inTick.load(); });
   f.Rescan();  // the window thread claims the generator
   tick.join();
   f.window.Drain();
@@ -89,7 +92,7 @@ TEST(InstrumentRace, FlagsAskedForByATickUnderWayAreClearedByTheRemoval) {
     f.bus.Unplug(gen);
     f.Rescan();
   });
-  Spin([&] { return !f.form.RunBtn.IsDown(); });
+  WaitFor([&] { return !f.form.RunBtn.IsDown(); });
   f.engine.OutLevelChanged = true;
   f.engine.SweepRestart = true;
   f.engine.FreqResync = true;
