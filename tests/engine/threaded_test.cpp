@@ -86,9 +86,11 @@ struct TTickThreadFixture {
   TTickThreadFixture() {
     test::TRecordingDialogs quiet;
     ReadConfigText("", quiet);
+    // A window that keeps up runs one refresh per tick; behind a burst of
+    // ticks, only the newest one does its work (a refresh looks at the
+    // whole trace), so the window catches up as a real one would.
     window.onRefresh = [this] {
-      refreshed.fetch_add(1);
-      form.RefreshScreen();
+      if (refreshed.fetch_add(1) + 1 >= ticksEnded.load()) form.RefreshScreen();
     };
     form.FormCreate(709, 369);
     form.Click(form.RunBtn);  // Demo, Auto
