@@ -176,7 +176,9 @@ TEST(ThreadedEngine, HoldsSurviveTheTicksOwnRestarts) {
       // hold in ten waits for such a tick, so at least 500 are seen; the
       // others take the ticks that happen to fall into them, and cost no
       // turn of the scheduler on a loaded machine.
-      if (i % 20 == 0) ASSERT_TRUE(f.WaitForTicks(2));
+      if (i % 20 == 0) {
+        ASSERT_TRUE(f.WaitForTicks(2));
+      }
       if (!f.engine.EngineHold) ++droppedWhileHeld;
       f.engine.AllocTrace();  // replaces the buffers the restarting tick fills
     } else {
