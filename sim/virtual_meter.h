@@ -53,10 +53,11 @@ class TVirtualMeter : public IVirtualDevice {
   explicit TVirtualMeter(IMeterSignal& signal);
 
   bool SendFeature(const uint8_t* buf, size_t len) override;
-  bool ReadFeature(uint8_t* buf, size_t len) override;
+  size_t ReadFeature(uint8_t* buf, size_t len) override;
   // One report computed from the input now (and, for the lagging part of its
-  // samples, the input at the previous read). Writes at most 83 bytes.
-  bool ReadInputReport(uint8_t* buf, size_t len) override;
+  // samples, the input at the previous read). Writes at most 83 bytes and
+  // returns how many.
+  size_t ReadInputReport(uint8_t* buf, size_t len) override;
 
   // Counts of the ideal line for a level in dBV at the input (unclamped).
   static double IdealCounts(double levelDbV);
