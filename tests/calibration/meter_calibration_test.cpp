@@ -9,6 +9,7 @@
 
 #include "calibration/cal_records.h"
 #include "calibration/meter_calibration.h"
+#include "sim/bench_fixture.h"
 #include "support/fake_record_meter.h"
 #include "support/form_fixture.h"
 #include "support/virtual_wait.h"
@@ -391,6 +392,31 @@ TEST_F(MeterCalibrationTest, MeterUnpluggedDuringTheTransfer) {
   EXPECT_EQ(engine.Cal.Entry(false, 3), FromMeter(false, 3));
   EXPECT_EQ(engine.Cal.Entry(true, 3), before[1][3]);
   EXPECT_EQ(engine.TickGuard.load(), 0);
+}
+
+TEST(MeterCalibrationLink, ShortAnswersFromTheMeterThroughTheWholeLink) {
+  // The virtual meter answers its record reads in fewer bytes: through the
+  // bus and the device object the count reaches the load, which takes no
+  // record (9: the status byte never came; 5: a zero offset would read
+  // 2000 counts as +84.6 dB; 1: a zero line).
+  for (size_t n : {size_t{9}, size_t{5}, size_t{1}, size_t{10}}) {
+    SCOPED_TRACE(n);
+    sim::TBenchFixture f;
+    f.bench.Meter().Records().SetAnswerLength(n);
+    f.PlugBoth();
+    if (n == 10) {
+      EXPECT_TRUE(f.dialogs.shown.empty());
+      EXPECT_TRUE(f.engine.Cal.Complete(false) && f.engine.Cal.Complete(true));
+      continue;
+    }
+    EXPECT_EQ(f.dialogs.shown, (std::vector<test::TShownBox>{{"Error", kCalErrText + " x1 x10" + kTail}}));
+    EXPECT_TRUE(f.form.Compensationoff1.Checked);
+    EXPECT_FALSE(f.form.Compensationoff1.Enabled);
+    for (bool probe : {false, true}) {
+      EXPECT_EQ(f.engine.Cal.Entry(probe, kBasicEntry), BuiltIn(probe));
+      EXPECT_FALSE(f.engine.Cal.Complete(probe));
+    }
+  }
 }
 
 }  // namespace

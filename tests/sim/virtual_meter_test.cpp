@@ -193,8 +193,18 @@ TEST(MeterRecords, RefusedReportsAndTheFaultSwitches) {
   ASSERT_TRUE(rec.SendFeature(w2.data(), w2.size()));
   EXPECT_EQ(ReadAll(rec)[4].gain, 0);
 
-  rec.SetReadsFail(true);
+  // Short answers: only the front of the record, and that count.
+  rec.SetAnswerLength(5);
   uint8_t req[10] = {}, b[10];
+  ASSERT_TRUE(rec.SendFeature(req, 10));
+  std::memset(b, 0x33, sizeof b);
+  EXPECT_EQ(rec.ReadFeature(b, 10), 5u);
+  EXPECT_EQ(b[0], 0);
+  for (int i = 5; i < 10; ++i) EXPECT_EQ(b[i], 0x33) << i;
+  rec.SetAnswerLength(10);
+  EXPECT_EQ(rec.ReadFeature(b, 10), 10u);
+
+  rec.SetReadsFail(true);
   std::memset(b, 0x33, sizeof b);
   ASSERT_TRUE(rec.SendFeature(req, 10));
   EXPECT_FALSE(rec.ReadFeature(b, 10));
