@@ -38,8 +38,15 @@ double TVirtualMeter::CountsFor(const TMeterInput& in) const {
   if (!(in.vrms > 0)) return 0;
   const double p = AxisPlace(in.freqHz);
   const double gainError = errors_.gainErrorLow + (errors_.gainErrorHigh - errors_.gainErrorLow) * p;
-  const double offsetDb = errors_.offsetErrorLowDb + (errors_.offsetErrorHighDb - errors_.offsetErrorLowDb) * p;
-  return IdealCounts(20 * std::log10(in.vrms) + offsetDb) * (1 + gainError);
+  double levelDb = 20 * std::log10(in.vrms);
+  levelDb += errors_.offsetErrorLowDb + (errors_.offsetErrorHighDb - errors_.offsetErrorLowDb) * p;
+  if (errors_.rollOffHz > 0) {
+    const double r = in.freqHz / errors_.rollOffHz;
+    levelDb -= 10 * std::log10(1 + r * r);
+  }
+  if (errors_.rippleDb != 0 && in.freqHz > 0)
+    levelDb += errors_.rippleDb * std::sin(6.283185307179586 * std::log10(in.freqHz));
+  return IdealCounts(levelDb) * (1 + gainError);
 }
 
 uint16_t TVirtualMeter::Sample(double counts) {
