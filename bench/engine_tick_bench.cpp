@@ -34,12 +34,13 @@ class FixedMeter : public IMeterPort {
   }
   size_t InputReportLength() override { return kMeterReportSize; }
   size_t FeatureReportLength() override { return 10; }
-  bool ReadInputReport(uint8_t* buf, size_t len) override {
-    std::memcpy(buf, report_, len < sizeof report_ ? len : sizeof report_);
-    return true;
+  size_t ReadInputReport(uint8_t* buf, size_t len) override {
+    const size_t n = len < sizeof report_ ? len : sizeof report_;
+    std::memcpy(buf, report_, n);
+    return n;
   }
   bool SendFeature(const uint8_t*, size_t) override { return true; }
-  bool ReadFeature(uint8_t*, size_t) override { return false; }
+  size_t ReadFeature(uint8_t*, size_t) override { return 0; }
 
  private:
   uint8_t report_[kMeterReportSize] = {};

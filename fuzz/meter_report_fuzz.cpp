@@ -21,11 +21,12 @@ class TFuzzMeter final : public IHidTransport, public IHidBus {
  public:
   TFuzzMeter(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool SendFeature(const uint8_t*, size_t) override { return true; }
-  bool ReadFeature(uint8_t*, size_t) override { return false; }
-  bool ReadInputReport(uint8_t* buf, size_t len) override {
+  size_t ReadFeature(uint8_t*, size_t) override { return 0; }
+  size_t ReadInputReport(uint8_t* buf, size_t len) override {
     if (len > kMeterReportSize) std::abort();
-    std::memcpy(buf, data_, len < size_ ? len : size_);
-    return size_ > 0;
+    const size_t n = len < size_ ? len : size_;
+    std::memcpy(buf, data_, n);
+    return n;
   }
   std::vector<THidDeviceInfo> List() override { return {}; }
   std::unique_ptr<IHidTransport> Open(const THidDeviceInfo&, std::string&) override {
@@ -36,8 +37,8 @@ class TFuzzMeter final : public IHidTransport, public IHidBus {
   struct TProxy final : IHidTransport {
     explicit TProxy(TFuzzMeter& m) : m(m) {}
     bool SendFeature(const uint8_t* b, size_t n) override { return m.SendFeature(b, n); }
-    bool ReadFeature(uint8_t* b, size_t n) override { return m.ReadFeature(b, n); }
-    bool ReadInputReport(uint8_t* b, size_t n) override { return m.ReadInputReport(b, n); }
+    size_t ReadFeature(uint8_t* b, size_t n) override { return m.ReadFeature(b, n); }
+    size_t ReadInputReport(uint8_t* b, size_t n) override { return m.ReadInputReport(b, n); }
     TFuzzMeter& m;
   };
   const uint8_t* data_;

@@ -30,16 +30,17 @@ bool TMeterRecords::SendFeature(const uint8_t* buf, size_t len) {
   return true;
 }
 
-bool TMeterRecords::ReadFeature(uint8_t* buf, size_t len) {
-  if (len < kReportLength) return false;
+size_t TMeterRecords::ReadFeature(uint8_t* buf, size_t len) {
+  if (len < kReportLength) return 0;
   std::lock_guard lock(mutex_);
-  if (readsFail_ || !InRange(readPos_)) return false;
+  if (readsFail_ || !InRange(readPos_)) return 0;
   const TRecord& r = records_[readPos_++];
-  buf[0] = 0;
-  PutFloatLE(buf + 1, r.gain);
-  PutFloatLE(buf + 5, r.offset);
-  buf[9] = r.status;
-  return true;
+  uint8_t report[kReportLength] = {};
+  PutFloatLE(report + 1, r.gain);
+  PutFloatLE(report + 5, r.offset);
+  report[9] = r.status;
+  std::copy(report, report + answerLength_, buf);
+  return answerLength_;
 }
 
 TMeterRecords::TRecord TMeterRecords::Get(int k) const {
@@ -60,6 +61,11 @@ void TMeterRecords::Clear() {
 void TMeterRecords::SetReadsFail(bool fail) {
   std::lock_guard lock(mutex_);
   readsFail_ = fail;
+}
+
+void TMeterRecords::SetAnswerLength(size_t n) {
+  std::lock_guard lock(mutex_);
+  answerLength_ = std::min(n, kReportLength);
 }
 
 void TMeterRecords::SetWritesLost(bool lost) {

@@ -29,10 +29,10 @@ class TMeterRecords {
   // A read request or a record write; false, changing nothing, for a short
   // report or a code outside 0xA0..0xBB.
   bool SendFeature(const uint8_t* buf, size_t len);
-  // The record at the read position, then the position moves on; false,
-  // leaving buf as it was, past record 27, for a short buffer or while
-  // reads are switched to fail.
-  bool ReadFeature(uint8_t* buf, size_t len);
+  // The record at the read position, then the position moves on; the bytes
+  // written (10, or the answer length set). 0, leaving buf as it was, past
+  // record 27, for a short buffer or while reads are switched to fail.
+  size_t ReadFeature(uint8_t* buf, size_t len);
 
   TRecord Get(int k) const;
   void Set(int k, TRecord r);
@@ -40,6 +40,9 @@ class TMeterRecords {
   void Clear();
   // Reads fail from now on (until switched back).
   void SetReadsFail(bool fail);
+  // Each record read answers with only its first n bytes (0..10), as a meter
+  // whose reports come short; 10 restores whole answers.
+  void SetAnswerLength(size_t n);
   // Writes are acknowledged but not stored, so a read-back shows the old values.
   void SetWritesLost(bool lost);
   // Record k reports "not valid" whatever is written to it.
@@ -53,6 +56,7 @@ class TMeterRecords {
   std::array<bool, kRecords> stuck_{};
   int readPos_ = 0;
   int writes_ = 0;
+  size_t answerLength_ = kReportLength;
   bool readsFail_ = false;
   bool writesLost_ = false;
 };

@@ -25,13 +25,13 @@ class TVirtualTransport : public IHidTransport {
     std::lock_guard lock(slot_->transfer);
     return slot_->plugged && slot_->device->SendFeature(buf, len);
   }
-  bool ReadFeature(uint8_t* buf, size_t len) override {
+  size_t ReadFeature(uint8_t* buf, size_t len) override {
     std::lock_guard lock(slot_->transfer);
-    return slot_->plugged && slot_->device->ReadFeature(buf, len);
+    return slot_->plugged ? slot_->device->ReadFeature(buf, len) : 0;
   }
-  bool ReadInputReport(uint8_t* buf, size_t len) override {
+  size_t ReadInputReport(uint8_t* buf, size_t len) override {
     std::lock_guard lock(slot_->transfer);
-    return slot_->plugged && slot_->device->ReadInputReport(buf, len);
+    return slot_->plugged ? slot_->device->ReadInputReport(buf, len) : 0;
   }
 
  private:

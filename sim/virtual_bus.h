@@ -22,9 +22,11 @@ namespace selvane::sim {
 class IVirtualDevice {
  public:
   virtual ~IVirtualDevice() = default;
+  // As the HID transports': the reads return the bytes that arrived, 0 when
+  // nothing did.
   virtual bool SendFeature(const uint8_t* buf, size_t len) = 0;
-  virtual bool ReadFeature(uint8_t* buf, size_t len) = 0;
-  virtual bool ReadInputReport(uint8_t* buf, size_t len) = 0;
+  virtual size_t ReadFeature(uint8_t* buf, size_t len) = 0;
+  virtual size_t ReadInputReport(uint8_t* buf, size_t len) = 0;
 };
 
 class TVirtualBus : public IHidBus {

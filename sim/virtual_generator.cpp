@@ -13,8 +13,8 @@ bool TVirtualGenerator::SendFeature(const uint8_t* buf, size_t len) {
   return true;
 }
 
-bool TVirtualGenerator::ReadFeature(uint8_t*, size_t) { return false; }
-bool TVirtualGenerator::ReadInputReport(uint8_t*, size_t) { return false; }
+size_t TVirtualGenerator::ReadFeature(uint8_t*, size_t) { return 0; }
+size_t TVirtualGenerator::ReadInputReport(uint8_t*, size_t) { return 0; }
 
 void TVirtualGenerator::Apply(uint32_t word) {
   std::lock_guard lock(mutex_);

@@ -39,8 +39,8 @@ class TVirtualGenerator : public IVirtualDevice {
   // One 4-byte report (report ID 0, bits 16..23, 0..7, 8..15 of the word);
   // false, changing nothing, for a short buffer or another report ID.
   bool SendFeature(const uint8_t* buf, size_t len) override;
-  bool ReadFeature(uint8_t* buf, size_t len) override;      // never answers
-  bool ReadInputReport(uint8_t* buf, size_t len) override;  // never answers
+  size_t ReadFeature(uint8_t* buf, size_t len) override;      // never answers
+  size_t ReadInputReport(uint8_t* buf, size_t len) override;  // never answers
 
   // The effect of one 24-bit word.
   void Apply(uint32_t word);

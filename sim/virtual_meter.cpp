@@ -38,8 +38,15 @@ double TVirtualMeter::CountsFor(const TMeterInput& in) const {
   if (!(in.vrms > 0)) return 0;
   const double p = AxisPlace(in.freqHz);
   const double gainError = errors_.gainErrorLow + (errors_.gainErrorHigh - errors_.gainErrorLow) * p;
-  const double offsetDb = errors_.offsetErrorLowDb + (errors_.offsetErrorHighDb - errors_.offsetErrorLowDb) * p;
-  return IdealCounts(20 * std::log10(in.vrms) + offsetDb) * (1 + gainError);
+  double levelDb = 20 * std::log10(in.vrms);
+  levelDb += errors_.offsetErrorLowDb + (errors_.offsetErrorHighDb - errors_.offsetErrorLowDb) * p;
+  if (errors_.rollOffHz > 0) {
+    const double r = in.freqHz / errors_.rollOffHz;
+    levelDb -= 10 * std::log10(1 + r * r);
+  }
+  if (errors_.rippleDb != 0 && in.freqHz > 0)
+    levelDb += errors_.rippleDb * std::sin(6.283185307179586 * std::log10(in.freqHz));
+  return IdealCounts(levelDb) * (1 + gainError);
 }
 
 uint16_t TVirtualMeter::Sample(double counts) {
@@ -55,8 +62,8 @@ uint16_t TVirtualMeter::Sample(double counts) {
   return static_cast<uint16_t>(std::lround(counts));
 }
 
-bool TVirtualMeter::ReadInputReport(uint8_t* buf, size_t len) {
-  if (len < 2) return false;
+size_t TVirtualMeter::ReadInputReport(uint8_t* buf, size_t len) {
+  if (len < 2) return 0;
   std::lock_guard lock(mutex_);
   const double now = CountsFor(signal_.AtMeterInput());
   const double before = havePrevious_ ? previousCounts_ : now;
@@ -77,12 +84,13 @@ bool TVirtualMeter::ReadInputReport(uint8_t* buf, size_t len) {
   }
   for (int i = 0; i < fresh_; ++i) slots[first + i] = Sample(i < lagging ? before : now);
   for (int g = 0; g < kMeterSlots / 2; ++g) PackSamples(report_ + 2 + 3 * g, slots[2 * g], slots[2 * g + 1]);
-  std::memcpy(buf, report_, std::min(len, kMeterReportSize));
-  return true;
+  const size_t n = std::min(len, kMeterReportSize);
+  std::memcpy(buf, report_, n);
+  return n;
 }
 
 bool TVirtualMeter::SendFeature(const uint8_t* buf, size_t len) { return records_.SendFeature(buf, len); }
-bool TVirtualMeter::ReadFeature(uint8_t* buf, size_t len) { return records_.ReadFeature(buf, len); }
+size_t TVirtualMeter::ReadFeature(uint8_t* buf, size_t len) { return records_.ReadFeature(buf, len); }
 
 void TVirtualMeter::SetErrors(const TMeterErrors& e) {
   std::lock_guard lock(mutex_);

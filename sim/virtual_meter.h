@@ -34,12 +34,16 @@ class IMeterSignal {
 
 // Departures from the ideal line. Gain and offset errors vary linearly with
 // the frequency's place on the analyzer's log axis (0 at 10 Hz, 1 at
-// 15 MHz), held at the ends beyond it.
+// 15 MHz), held at the ends beyond it: the shape the calibration's table
+// can follow. The roll-off and the ripple are shapes it cannot: they bend
+// between its 14 frequencies.
 struct TMeterErrors {
   double gainErrorLow = 0, gainErrorHigh = 0;      // relative slope error at 10 Hz / 15 MHz
   double offsetErrorLowDb = 0, offsetErrorHighDb = 0;  // dB added at 10 Hz / 15 MHz
   double noiseCounts = 0;                          // rms noise of each sample, counts
   uint32_t noiseSeed = 1;
+  double rollOffHz = 0;  // corner of a first-order low-pass in front of the meter; 0: none
+  double rippleDb = 0;   // peak of a ripple in dB, sin(2 pi log10 f): one period per decade
 };
 
 class TVirtualMeter : public IVirtualDevice {
@@ -53,10 +57,11 @@ class TVirtualMeter : public IVirtualDevice {
   explicit TVirtualMeter(IMeterSignal& signal);
 
   bool SendFeature(const uint8_t* buf, size_t len) override;
-  bool ReadFeature(uint8_t* buf, size_t len) override;
+  size_t ReadFeature(uint8_t* buf, size_t len) override;
   // One report computed from the input now (and, for the lagging part of its
-  // samples, the input at the previous read). Writes at most 83 bytes.
-  bool ReadInputReport(uint8_t* buf, size_t len) override;
+  // samples, the input at the previous read). Writes at most 83 bytes and
+  // returns how many.
+  size_t ReadInputReport(uint8_t* buf, size_t len) override;
 
   // Counts of the ideal line for a level in dBV at the input (unclamped).
   static double IdealCounts(double levelDbV);

@@ -59,11 +59,18 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   offsetLow_ = Number(-20, 20, 0.1, 2, " dB");
   offsetHigh_ = Number(-20, 20, 0.1, 2, " dB");
   noise_ = Number(0, 500, 1, 1, " counts");
+  // Two errors the calibration table cannot follow (they bend between its
+  // frequencies).
+  rollOff_ = Number(0, 100, 0.5, 2, " MHz");
+  rollOff_->setSpecialValueText("none");
+  ripple_ = Number(0, 10, 0.1, 2, " dB");
   meterForm->addRow("Gain error at 10 Hz:", gainLow_);
   meterForm->addRow("Gain error at 15 MHz:", gainHigh_);
   meterForm->addRow("Offset error at 10 Hz:", offsetLow_);
   meterForm->addRow("Offset error at 15 MHz:", offsetHigh_);
   meterForm->addRow("Noise (rms):", noise_);
+  meterForm->addRow("Roll-off in front (1st order):", rollOff_);
+  meterForm->addRow("Ripple per decade (peak):", ripple_);
   auto* records = new QCheckBox("Calibration records valid");
   records->setChecked(true);
   meterForm->addRow(records);
@@ -76,7 +83,7 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   connect(met, &QCheckBox::toggled, this, [this](bool on) { on ? bench_.PlugMeter() : bench_.UnplugMeter(); });
   connect(probe, &QCheckBox::toggled, this, [this](bool on) { bench_.SetProbe(on); });
   connect(clockPpm, &QDoubleSpinBox::valueChanged, this, [this](double ppm) { bench_.Generator().SetClockErrorPpm(ppm); });
-  for (QDoubleSpinBox* s : {gainLow_, gainHigh_, offsetLow_, offsetHigh_, noise_})
+  for (QDoubleSpinBox* s : {gainLow_, gainHigh_, offsetLow_, offsetHigh_, noise_, rollOff_, ripple_})
     connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ApplyErrors(); });
   // A fresh meter holds no valid record; the analyzer notices at the next plug-in.
   connect(records, &QCheckBox::toggled, this, [this](bool valid) {
@@ -121,6 +128,8 @@ void TBenchPanel::ApplyErrors() {
   e.offsetErrorLowDb = offsetLow_->value();
   e.offsetErrorHighDb = offsetHigh_->value();
   e.noiseCounts = noise_->value();
+  e.rollOffHz = rollOff_->value() * 1e6;
+  e.rippleDb = ripple_->value();
   bench_.Meter().SetErrors(e);
 }
 

@@ -1,6 +1,7 @@
 // The bench program's companion window: the device under test, the two
 // instruments' plugs, the 10:1 probe, the generator's clock error, and the
-// virtual meter's errors, noise and calibration records. Window thread;
+// virtual meter's errors (also a roll-off and a ripple), noise and
+// calibration records. Window thread;
 // every change goes straight to the virtual bench, which the engine's timer
 // thread reads under the bench's own locks.
 #pragma once
@@ -35,6 +36,8 @@ class TBenchPanel final : public QWidget {
   QDoubleSpinBox* offsetLow_ = nullptr;
   QDoubleSpinBox* offsetHigh_ = nullptr;
   QDoubleSpinBox* noise_ = nullptr;
+  QDoubleSpinBox* rollOff_ = nullptr;
+  QDoubleSpinBox* ripple_ = nullptr;
 };
 
 }  // namespace selvane::sim

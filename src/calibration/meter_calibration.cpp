@@ -34,13 +34,14 @@ class TRecordLink {
     std::copy(slot, slot + kRecordSize, scratch_.begin());
     m_.SendFeature(scratch_.data(), len_);
   }
-  // True only when the transfer worked and brought the whole record, status
-  // byte included; a failed transfer leaves the slot as it was.
+  // True only when the whole record arrived, status byte included: a report
+  // declared or answered shorter than 10 bytes is not a record. A failed
+  // transfer leaves the slot as it was.
   bool Read(uint8_t* slot) {
     if (len_ == 0) return false;
-    if (len_ <= kRecordSize) return m_.ReadFeature(slot, len_) && len_ == kRecordSize;
+    if (len_ <= kRecordSize) return m_.ReadFeature(slot, len_) >= kRecordSize;
     std::fill(scratch_.begin(), scratch_.end(), uint8_t{0});
-    if (!m_.ReadFeature(scratch_.data(), len_)) return false;
+    if (m_.ReadFeature(scratch_.data(), len_) < kRecordSize) return false;
     std::copy(scratch_.begin(), scratch_.begin() + kRecordSize, slot);
     return true;
   }
@@ -110,10 +111,13 @@ void TMeterCalibration::LoadCalibration() {
   // The built-in basic conversion, except in a table still pending, which no
   // tick should see replaced even for a moment.
   CalTable tables[2] = {engine_.Cal.Table(false), engine_.Cal.Table(true)};
+  uint32_t known[2] = {engine_.Cal.KnownEntries(false), engine_.Cal.KnownEntries(true)};
   TCalibration builtIn;
   builtIn.SetBasicCalDefaults();
   for (bool probe : {false, true}) {
     if (Pending(probe)) continue;
+    known[probe] = 0;
+    engine_.Cal.SetKnownEntries(probe, 0);
     tables[probe][kBasicEntry] = builtIn.Entry(probe, kBasicEntry);
     engine_.Cal.StoreCalTable(tables[probe], probe);
   }
@@ -127,43 +131,56 @@ void TMeterCalibration::LoadCalibration() {
   }
   transferring_ = false;
 
-  // The basic conversion first: without it the rest is not applied.
-  bool err[2] = {false, false};
-  for (int k = 0; k < 2; ++k) {
-    const TRecordPlace p = RecordPlace(k);
-    if (Pending(p.probe)) continue;
+  // Each table on its own, its basic conversion first: without it the rest
+  // of that table is not applied. The two inputs are calibrated apart, so a
+  // meter whose probe was never calibrated still has a usable direct table.
+  bool calErr[2] = {false, false}, compErr[2] = {false, false};
+  for (bool probe : {false, true}) {
+    if (Pending(probe)) continue;
     CalEntry e;
-    if (Usable(image, ok, k, e)) {
-      tables[p.probe][p.entry] = e;
-      engine_.Cal.StoreCalTable(tables[p.probe], p.probe);
-    } else {
-      err[p.probe] = true;
+    if (!Usable(image, ok, RecordOf(probe, kBasicEntry), e)) {
+      calErr[probe] = true;
+      continue;
+    }
+    tables[probe][kBasicEntry] = e;
+    known[probe] |= 1u << kBasicEntry;
+    for (int i = 0; i < kCalPoints; ++i) {
+      if (i == kBasicEntry) continue;
+      if (Usable(image, ok, RecordOf(probe, i), e)) {
+        tables[probe][i] = e;
+        known[probe] |= 1u << i;
+      } else {
+        compErr[probe] = true;
+      }
     }
   }
-  if (err[0] || err[1]) {
-    ShowError(dialogs_, kLoadErrorCalText + TableSuffix(err[0], err[1]) + "\r\n" + kDefaultsUsedText + "\r\n" +
-                            kCompOffText);
-    return;
+  for (bool probe : {false, true}) {
+    if (Pending(probe)) continue;
+    engine_.Cal.StoreCalTable(tables[probe], probe);
+    engine_.Cal.SetKnownEntries(probe, known[probe]);
+  }
+  const bool usable[2] = {engine_.Cal.Complete(false), engine_.Cal.Complete(true)};
+  if (usable[0] || usable[1]) {
+    c_.Compensationoff1.Enabled = true;
+    c_.Compensationoff1.Checked = false;
   }
 
-  for (int k = 2; k < kCalRecords; ++k) {
-    const TRecordPlace p = RecordPlace(k);
-    if (Pending(p.probe)) continue;
-    CalEntry e;
-    if (Usable(image, ok, k, e)) {
-      tables[p.probe][p.entry] = e;
-    } else {
-      err[p.probe] = true;
-    }
+  std::string text;
+  if (calErr[0] || calErr[1]) text = kLoadErrorCalText + TableSuffix(calErr[0], calErr[1]) + "\r\n" + kDefaultsUsedText;
+  if (compErr[0] || compErr[1])
+    text += (text.empty() ? "" : "\r\n") + (kLoadErrorCompText + TableSuffix(compErr[0], compErr[1]));
+  if (text.empty()) return;
+  // Named only when the other table stays in use.
+  text += "\r\n" + (kCompOffText + (usable[0] || usable[1] ? TableSuffix(!usable[0], !usable[1]) : std::string()));
+  ShowError(dialogs_, text);
+}
+
+void TMeterCalibration::TableMeasured(bool probe) {
+  (probe ? CalX10Pending : CalX1Pending) = true;
+  if (!c_.Compensationoff1.Enabled) {
+    c_.Compensationoff1.Enabled = true;
+    c_.Compensationoff1.Checked = false;
   }
-  for (bool probe : {false, true})
-    if (!Pending(probe)) engine_.Cal.StoreCalTable(tables[probe], probe);
-  if (err[0] || err[1]) {
-    ShowError(dialogs_, kLoadErrorCompText + TableSuffix(err[0], err[1]) + "\r\n" + kCompOffText);
-    return;
-  }
-  c_.Compensationoff1.Enabled = true;
-  c_.Compensationoff1.Checked = false;
 }
 
 void TMeterCalibration::SaveCalibration() {

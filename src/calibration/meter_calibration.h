@@ -28,14 +28,21 @@ class TMeterCalibration {
  public:
   TMeterCalibration(TEngine& engine, TMainControls& controls, IDialogs& dialogs);
 
-  // Reads all 28 records and applies the valid ones; "&Basic compensation
-  // off" is unlocked only when every record was valid. A table still pending
+  // Reads all 28 records and applies the valid ones. A table is interpolated
+  // only when all its 14 records were valid; "&Basic compensation off" is
+  // unlocked when one of the two tables is, and the other then stays on its
+  // basic conversion (the message names it). A table still pending
   // (measured, not yet saved) is left as it is, so a re-plugged meter does
   // not overwrite an unsaved calibration.
   void LoadCalibration();
   // Asks, writes the pending tables, reads everything back and compares;
   // on success clears the flags and loads again.
   void SaveCalibration();
+
+  // A calibration has measured the whole table of the input: it is pending
+  // and, being complete, may be used at once, also on a meter whose own
+  // records left the compensation locked.
+  void TableMeasured(bool probe);
 
   // Set by the calibration for the table it measured; cleared by a
   // successful save.

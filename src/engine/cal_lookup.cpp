@@ -43,6 +43,10 @@ CalTable TCalibration::Table(bool probe) const {
   return t;
 }
 
+void TCalibration::SetKnownEntries(bool probe, uint32_t mask) { known_[probe ? 1 : 0] = mask & kAllCalEntries; }
+
+uint32_t TCalibration::KnownEntries(bool probe) const { return known_[probe ? 1 : 0].load(); }
+
 CalEntry TCalibration::CalLookup(bool probe, bool basicOff, double position) const {
   const double* p = CalPos;
   if (basicOff) return Entry(probe, kBasicEntry);

@@ -5,12 +5,15 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace selvane {
 
 inline constexpr int kCalPoints = 14;
 // The entry used alone when the compensation is off, and by the readout.
 inline constexpr int kBasicEntry = 7;
+// One bit per entry, all 14 set.
+inline constexpr uint32_t kAllCalEntries = (1u << kCalPoints) - 1;
 
 struct CalEntry {
   float Gain;    // dB per count
@@ -35,6 +38,17 @@ class TCalibration {
   // Gain and offset for one tick at `position` on the normalised axis.
   CalEntry CalLookup(bool probe, bool basicOff, double position) const;
 
+  // Which entries of a table hold a line of their own meter (read from its
+  // valid records, or measured), one bit per entry; none at start. Entry 7
+  // holds the basic conversion in any case, built in when not known. Window
+  // thread.
+  void SetKnownEntries(bool probe, uint32_t mask);
+  uint32_t KnownEntries(bool probe) const;
+  // Every entry known: only then may the table be interpolated, so a table
+  // the meter could not give whole never mixes in stale or zero entries. Any
+  // thread (the tick asks at every meter reading).
+  bool Complete(bool probe) const { return KnownEntries(probe) == kAllCalEntries; }
+
   double CalPos[kCalPoints] = {};
 
  private:
@@ -43,6 +57,7 @@ class TCalibration {
     std::atomic<float> Offset{0};
   };
   TAtomicEntry tables_[2][kCalPoints];  // [0] CalX1, [1] CalX10
+  std::atomic<uint32_t> known_[2] = {0, 0};
 };
 
 }  // namespace selvane

@@ -113,7 +113,9 @@ void TEngine::MeterPath(bool probe) {
   // The correction belongs to the point's place on the whole axis, so a
   // sweep that starts above 10 Hz is corrected at the right frequency.
   const double position = screen_.Markers[1].Pos.load() + PointIndex.load() * SweepStep.load();
-  const CalEntry e = Cal.CalLookup(probe, c_.Compensationoff1.Checked, position);
+  // A table its meter could not give whole is not interpolated, whatever the
+  // menu says: the other input's table may still be.
+  const CalEntry e = Cal.CalLookup(probe, c_.Compensationoff1.Checked || !Cal.Complete(probe), position);
   LevelDb = e.Gain * counts + e.Offset;
 }
 

@@ -28,6 +28,9 @@ inline constexpr const char* kCalibrStartText = "Performing calibration x1";
 inline constexpr const char* kInitialScanText = "Initial scan.";
 inline constexpr const char* kMeasuringText = "Calibration and basic compensation.\r\nPlease wait.";
 inline constexpr const char* kResultScanText = "Done.\r\nResulting scan.";
+// The second line of the LeastSquares message, followed by the frequency.
+inline constexpr const char* kFitKeptText = "The previous calibration is kept at ";
+inline constexpr const char* kFitBasicText = "The basic conversion is used at ";
 inline constexpr const char* kInstrumentLostText =
     "An instrument was disconnected\r\nCalibration stopped, nothing changed";
 
@@ -74,7 +77,8 @@ class TCalibrDialog {
 
  private:
   // The table measured by one run of the procedure's steps 7..9; false when
-  // it stopped early (cancelled, instruments gone, no level range).
+  // it stopped early (cancelled, instruments gone, no level range). A
+  // frequency whose readings give no line keeps its previous entry.
   bool Measure(CalTable& table);
   bool Cancelled();
   // Waits ms; false when the procedure must end.

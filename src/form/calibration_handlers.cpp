@@ -14,11 +14,7 @@ void TMainForm::Calibration1Click() {
   // Messages processed during a transfer or the procedure may reach here.
   if (meterCal_.Transferring() || CalibrDialog.Showing()) return;
   if (CalibrDialog.ShowModal() != TModalResult::OK) return;
-  if (ProbeBtn.IsDown()) {
-    meterCal_.CalX10Pending = true;
-  } else {
-    meterCal_.CalX1Pending = true;
-  }
+  meterCal_.TableMeasured(ProbeBtn.IsDown());
   SaveCalibration();
 }
 

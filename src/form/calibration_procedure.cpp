@@ -11,6 +11,7 @@
 #include "engine/output_level.h"
 #include "form/calibr_dialog.h"
 #include "form/main_form.h"
+#include "values/value_texts.h"
 #include "window_ports/wait_ms.h"
 
 namespace selvane {
@@ -112,7 +113,8 @@ void TCalibrDialog::OKBtnClick() {
     Press(f_.SingleSweepBtn, false);
     Press(f_.RunBtn, true);
     if (Measure(table)) {
-      f_.Engine.Cal.StoreCalTable(table, f_.ProbeBtn.IsDown());
+      f_.Engine.Cal.StoreCalTable(table, probe);
+      f_.Engine.Cal.SetKnownEntries(probe, kAllCalEntries);
       tableStored_ = true;
       f_.Compensationoff1.Checked = false;  // the resulting scan interpolates the new table
       CalMemo.Add(kResultScanText);
@@ -140,6 +142,10 @@ bool TCalibrDialog::Measure(CalTable& table) {
   const double minLevel = vrms(1);
   if (!(maxLevel > minLevel)) return false;  // the dialog stays open until Cancel
 
+  const bool probe = f_.ProbeBtn.IsDown();
+  const CalTable previous = f_.Engine.Cal.Table(probe);
+  const uint32_t known = f_.Engine.Cal.KnownEntries(probe);
+  bool failed[kCalPoints] = {};
   f_.Engine.SetGenFreq(CalFreqs[0]);
   SetLevel(1);
   if (!Wait(500)) return false;
@@ -158,9 +164,21 @@ bool TCalibrDialog::Measure(CalTable& table) {
     // A line too steep for the table's single floats is as unusable as none.
     auto fits = [](double v) { return std::abs(v) <= std::numeric_limits<float>::max(); };
     if (line && !(fits(line->slope) && fits(line->intercept))) line.reset();
-    if (!line) f_.Dialogs().Message(TMsgKind::Plain, kLeastSquaresErrorText);
-    table[k] = line ? CalEntry{static_cast<float>(line->slope), static_cast<float>(line->intercept)} : CalEntry{0, 0};
+    if (line) {
+      table[k] = {static_cast<float>(line->slope), static_cast<float>(line->intercept)};
+    } else {
+      failed[k] = true;
+      const bool keep = (known >> k & 1) != 0;
+      f_.Dialogs().Message(TMsgKind::Plain, std::string(kLeastSquaresErrorText) + "\r\n" +
+                                                (keep ? kFitKeptText : kFitBasicText) + FreqToText(0, CalFreqs[k]));
+    }
   }
+  // A frequency without a line keeps what its meter had for it; without
+  // that, the basic conversion (the new one where it was measured): a zero
+  // entry would read every level near 0 dB and bend its neighbours.
+  if (failed[kBasicEntry]) table[kBasicEntry] = previous[kBasicEntry];
+  for (int k = 0; k < kCalPoints; ++k)
+    if (failed[k] && k != kBasicEntry) table[k] = (known >> k & 1) ? previous[k] : table[kBasicEntry];
   return true;
 }
 

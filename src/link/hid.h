@@ -67,9 +67,10 @@ struct THidDeviceInfo {
 class IHidTransport {
  public:
   virtual ~IHidTransport() = default;
+  // As IMeterPort's: the reads return the bytes that arrived, 0 on failure.
   virtual bool SendFeature(const uint8_t* buf, size_t len) = 0;
-  virtual bool ReadFeature(uint8_t* buf, size_t len) = 0;
-  virtual bool ReadInputReport(uint8_t* buf, size_t len) = 0;
+  virtual size_t ReadFeature(uint8_t* buf, size_t len) = 0;
+  virtual size_t ReadInputReport(uint8_t* buf, size_t len) = 0;
 };
 
 class IHidBus {

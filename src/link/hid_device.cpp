@@ -60,22 +60,23 @@ bool THidDevice::SendFeature(const uint8_t* buf, size_t len) {
 }
 
 template <class Transfer>
-bool THidDevice::ReadThrough(uint8_t* buf, size_t len, Transfer&& transfer) {
-  if (!buf || len == 0) return false;
+size_t THidDevice::ReadThrough(uint8_t* buf, size_t len, Transfer&& transfer) {
+  if (!buf || len == 0) return 0;
   std::lock_guard lock(mutex_);
-  if (!transport_) return false;
+  if (!transport_) return 0;
   if (scratch_.size() < len) scratch_.resize(len);
   std::memcpy(scratch_.data(), buf, len);  // the report ID, and whatever a short answer leaves
-  if (!transfer(*transport_, scratch_.data(), len)) return false;
+  const size_t arrived = std::min(transfer(*transport_, scratch_.data(), len), len);
+  if (arrived == 0) return 0;
   std::memcpy(buf, scratch_.data(), len);
-  return true;
+  return arrived;
 }
 
-bool THidDevice::ReadInputReport(uint8_t* buf, size_t len) {
+size_t THidDevice::ReadInputReport(uint8_t* buf, size_t len) {
   return ReadThrough(buf, len, [](IHidTransport& t, uint8_t* b, size_t n) { return t.ReadInputReport(b, n); });
 }
 
-bool THidDevice::ReadFeature(uint8_t* buf, size_t len) {
+size_t THidDevice::ReadFeature(uint8_t* buf, size_t len) {
   return ReadThrough(buf, len, [](IHidTransport& t, uint8_t* b, size_t n) { return t.ReadFeature(b, n); });
 }
 

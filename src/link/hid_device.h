@@ -31,9 +31,10 @@ class THidDevice final : public IHidDevice {
   // The word's four bytes, then zeros up to the feature report length (at
   // least the four bytes are sent, whatever the device declares).
   bool SendWord(uint32_t word) override;
-  bool ReadInputReport(uint8_t* buf, size_t len) override;
+  // The reads return the bytes that arrived (0: failed, buf unchanged).
+  size_t ReadInputReport(uint8_t* buf, size_t len) override;
   bool SendFeature(const uint8_t* buf, size_t len) override;
-  bool ReadFeature(uint8_t* buf, size_t len) override;
+  size_t ReadFeature(uint8_t* buf, size_t len) override;
 
   const THidDeviceInfo& Info() const { return info_; }
   // Opens the transport; false with the bus's reason. A closed device stays
@@ -45,9 +46,9 @@ class THidDevice final : public IHidDevice {
 
  private:
   // Runs a read through the scratch room so that a failed transfer leaves
-  // the caller's buffer exactly as it was.
+  // the caller's buffer exactly as it was; the bytes that arrived.
   template <class Transfer>
-  bool ReadThrough(uint8_t* buf, size_t len, Transfer&& transfer);
+  size_t ReadThrough(uint8_t* buf, size_t len, Transfer&& transfer);
 
   IHidBus& bus_;
   const THidDeviceInfo info_;

@@ -3,6 +3,7 @@
 #include <hidapi.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -63,15 +64,20 @@ std::string OpenFailure(int err) {
   return "unknown error";
 }
 
+// hidapi's reads return the bytes that arrived (report ID included) or -1.
+size_t Arrived(int res, size_t len) { return res > 0 ? std::min(static_cast<size_t>(res), len) : 0; }
+
 class THidapiTransport final : public IHidTransport {
  public:
   explicit THidapiTransport(hid_device* dev) : dev_(dev) {}
   ~THidapiTransport() override { hid_close(dev_); }
   bool SendFeature(const uint8_t* buf, size_t len) override { return hid_send_feature_report(dev_, buf, len) >= 0; }
-  bool ReadFeature(uint8_t* buf, size_t len) override { return hid_get_feature_report(dev_, buf, len) > 0; }
+  size_t ReadFeature(uint8_t* buf, size_t len) override { return Arrived(hid_get_feature_report(dev_, buf, len), len); }
   // A report requested from the device (GET_REPORT), not the next one from
   // the interrupt pipe.
-  bool ReadInputReport(uint8_t* buf, size_t len) override { return hid_get_input_report(dev_, buf, len) > 0; }
+  size_t ReadInputReport(uint8_t* buf, size_t len) override {
+    return Arrived(hid_get_input_report(dev_, buf, len), len);
+  }
 
  private:
   hid_device* dev_;

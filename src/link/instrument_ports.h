@@ -23,12 +23,16 @@ class IMeterPort {
   // Report lengths in bytes as the device declares them, report ID included.
   virtual size_t InputReportLength() = 0;
   virtual size_t FeatureReportLength() = 0;
+  // The two reads return the bytes that arrived, report ID included (at most
+  // len); 0 when the transfer failed. What did not arrive, all of buf after a
+  // failure, stays as it was.
   // Requests one input report into buf (at most len bytes; byte 0 is the
-  // report ID); false on failure, leaving buf as it was.
-  virtual bool ReadInputReport(uint8_t* buf, size_t len) = 0;
-  // Feature reports (the calibration records); byte 0 is the report ID.
+  // report ID).
+  virtual size_t ReadInputReport(uint8_t* buf, size_t len) = 0;
+  // Feature reports (the calibration records); byte 0 is the report ID. A
+  // send brings nothing back: true when it went out.
   virtual bool SendFeature(const uint8_t* buf, size_t len) = 0;
-  virtual bool ReadFeature(uint8_t* buf, size_t len) = 0;
+  virtual size_t ReadFeature(uint8_t* buf, size_t len) = 0;
 };
 
 }  // namespace selvane

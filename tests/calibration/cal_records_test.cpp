@@ -62,9 +62,14 @@ TEST(LeastSquares, FitsTheLine) {
 }
 
 TEST(LeastSquares, NoLineThroughEqualValues) {
-  const double awkward = 2571.8123456789;  // its sums do not cancel exactly
+  const double awkward = 2571.8123456789;
+  // Five of these do not sum to five times their square in floating point:
+  // the sums leave a residue that would make a line out of nothing.
+  const double x = 366.31082797486027, y = -50.451507454366194;
   struct Case { const char* name; TAmpPointsArray pts; bool line; };
   const Case cases[] = {
+      {"five equal counts that do not cancel", {{{x, -40}, {x, -30}, {x, -20}, {x, -10}, {x, 0}}}, false},
+      {"five equal levels that do not cancel", {{{100, y}, {900, y}, {1700, y}, {2500, y}, {3300, y}}}, false},
       {"all x equal", {{{awkward, -40}, {awkward, -30}, {awkward, -20}, {awkward, -10}, {awkward, 0}}}, false},
       {"all y equal", {{{100, -6.02}, {200, -6.02}, {300, -6.02}, {400, -6.02}, {500, -6.02}}}, false},
       {"both equal", {{{4095, 0}, {4095, 0}, {4095, 0}, {4095, 0}, {4095, 0}}}, false},

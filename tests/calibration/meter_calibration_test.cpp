@@ -2,11 +2,14 @@
 // menu states, against a meter that keeps only the records.
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "calibration/cal_records.h"
 #include "calibration/meter_calibration.h"
+#include "sim/bench_fixture.h"
 #include "support/fake_record_meter.h"
 #include "support/form_fixture.h"
 #include "support/virtual_wait.h"
@@ -88,31 +91,43 @@ TEST_F(MeterCalibrationTest, AllRecordsValid) {
 }
 
 TEST_F(MeterCalibrationTest, RecordsThatAreNotValid) {
+  // Each table stands on its own: a table whose basic record is bad gets
+  // nothing more; one with a bad compensation record keeps its valid ones;
+  // either is then not interpolated, and the other table still is.
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* name;
     std::function<void(TFakeRecordMeter&)> spoil;
     std::string message;
-    std::set<int> bad;  // records not applied
-    bool basicStop;     // the load stops after records 0 and 1
+    std::set<int> bad;        // records not applied
+    std::set<bool> stopped;   // tables whose basic record was bad: nothing else applied
+    std::set<bool> complete;  // tables interpolated afterwards
   };
-  std::set<int> all;
+  std::set<int> all, probeRecords;
   for (int k = 0; k < kCalRecords; ++k) all.insert(k);
+  for (int k = 1; k < kCalRecords; ++k)
+    if (RecordPlace(k).probe) probeRecords.insert(k);
   const Case cases[] = {
       {"every record marked not valid", [](TFakeRecordMeter& m) { for (auto& r : m.records) r.status = 1; },
-       kCalErrText + " x1 x10" + kTail, all, true},
+       kCalErrText + " x1 x10" + kTail, all, {false, true}, {}},
       {"one probe compensation record", [](TFakeRecordMeter& m) { m.records[20].status = 0x80; },
-       kCompErrText + " x10" + kCompTail, {20}, false},
-      {"a failed read of record 0", [](TFakeRecordMeter& m) { m.failReads = {0}; }, kCalErrText + " x1" + kTail,
-       {0}, true},
+       kCompErrText + " x10" + kCompTail + " x10", {20}, {}, {false}},
+      {"a failed read of record 0", [](TFakeRecordMeter& m) { m.failReads = {0}; },
+       kCalErrText + " x1" + kTail + " x1", {0}, {false}, {true}},
       {"a failed read of a direct compensation record", [](TFakeRecordMeter& m) { m.failReads = {5}; },
-       kCompErrText + " x1" + kCompTail, {5}, false},
+       kCompErrText + " x1" + kCompTail + " x1", {5}, {}, {true}},
       {"a gain that is not a number", [nan](TFakeRecordMeter& m) { m.records[3].gain = nan; },
-       kCompErrText + " x1" + kCompTail, {3}, false},
+       kCompErrText + " x1" + kCompTail + " x1", {3}, {}, {true}},
       {"an infinite probe offset", [inf](TFakeRecordMeter& m) { m.records[1].offset = -inf; },
-       kCalErrText + " x10" + kTail, {1}, true},
+       kCalErrText + " x10" + kTail + " x10", {1}, {true}, {false}},
       {"bad records of both tables", [](TFakeRecordMeter& m) { m.records[14].status = 1; m.failReads = {27}; },
-       kCompErrText + " x1 x10" + kCompTail, {14, 27}, false},
+       kCompErrText + " x1 x10" + kCompTail, {14, 27}, {}, {}},
+      {"a bad direct basic record and a bad probe record",
+       [](TFakeRecordMeter& m) { m.records[0].status = 1; m.records[16].status = 1; },
+       kCalErrText + " x1\r\nDefault values are used\r\n" + kCompErrText + " x10" + kCompTail, {0, 16}, {false}, {}},
+      {"a direct calibration on a fresh meter, its probe records never written",
+       [&probeRecords](TFakeRecordMeter& m) { for (int k : probeRecords) m.records[k].status = 0xFF; },
+       kCalErrText + " x10" + kTail + " x10", probeRecords, {true}, {false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,42 +142,99 @@ TEST_F(MeterCalibrationTest, RecordsThatAreNotValid) {
 
     ASSERT_EQ(f.dialogs.shown.size(), 1u);
     EXPECT_EQ(f.dialogs.shown[0], (test::TShownBox{"Error", c.message}));
-    EXPECT_TRUE(form.Compensationoff1.Checked);
-    EXPECT_FALSE(form.Compensationoff1.Enabled);
+    const bool someTable = !c.complete.empty();
+    EXPECT_EQ(form.Compensationoff1.Checked, !someTable);
+    EXPECT_EQ(form.Compensationoff1.Enabled, someTable);
     for (bool probe : {false, true}) {
+      EXPECT_EQ(engine.Cal.Complete(probe), c.complete.count(probe) == 1) << probe;
       for (int e = 0; e < kCalPoints; ++e) {
         const int k = RecordOf(probe, e);
         CalEntry want = before[probe][e];
         if (e == kBasicEntry) want = c.bad.count(k) ? BuiltIn(probe) : MeterEntry(k);
-        else if (!c.basicStop && !c.bad.count(k)) want = MeterEntry(k);
+        else if (!c.stopped.count(probe) && !c.bad.count(k)) want = MeterEntry(k);
         EXPECT_EQ(engine.Cal.Entry(probe, e), want) << "record " << k;
         EXPECT_TRUE(std::isfinite(engine.Cal.Entry(probe, e).Gain));
+        EXPECT_EQ((engine.Cal.KnownEntries(probe) >> e & 1) == 1, !c.stopped.count(probe) && !c.bad.count(k))
+            << "record " << k;
       }
     }
     engine.SelmetDev = &meter;
   }
 }
 
+TEST_F(MeterCalibrationTest, OnlyACompleteTableIsInterpolated) {
+  // The probe's records were never written: its readings take the basic
+  // conversion alone, with "Basic compensation off" unchecked, while the
+  // direct input is interpolated; the menu item still turns both off.
+  for (int k = 0; k < kCalRecords; ++k)
+    if (RecordPlace(k).probe) meter.records[k].status = 0xFF;
+  form.LoadCalibration();
+  ASSERT_FALSE(form.Compensationoff1.Checked);
+  const double pos = engine.Cal.CalPos[3];  // 80 Hz
+  EXPECT_EQ(engine.Cal.CalLookup(false, false, pos), FromMeter(false, 3)) << "the direct table, interpolated";
+
+  // Through the engine's meter path: the level the tick computes (Run up,
+  // so the meter's reading, whatever the generator).
+  const double at = form.FRAScreen->Markers[1].Pos.load() + engine.PointIndex.load() * engine.SweepStep.load();
+  struct Case { bool probe, basicOff; CalEntry want; };
+  for (Case c : {Case{false, false, engine.Cal.CalLookup(false, false, at)}, Case{true, false, BuiltIn(true)},
+                 Case{false, true, FromMeter(false, kBasicEntry)}, Case{true, true, BuiltIn(true)}}) {
+    form.Compensationoff1.Checked = c.basicOff;
+    engine.ProcessReport(c.probe);
+    EXPECT_DOUBLE_EQ(engine.LevelDb.load(), c.want.Gain * engine.MeterCounts.load() + c.want.Offset)
+        << c.probe << c.basicOff;
+  }
+  EXPECT_NE(engine.Cal.CalLookup(false, false, at), BuiltIn(false));
+}
+
 TEST_F(MeterCalibrationTest, FeatureReportsOfOtherLengths) {
-  // Shorter: the status byte never arrives, so no record counts. Longer: the
-  // record sits at the front, and the program's reports are zero-padded.
-  struct Case { size_t len; bool valid; };
-  for (Case c : {Case{8, false}, Case{1, false}, Case{0, false}, Case{64, true}}) {
-    SCOPED_TRACE(c.len);
-    meter.featureLength = c.len;
+  // A record counts only when all its 10 bytes arrived, whatever length the
+  // meter declares: declared shorter, or answered shorter (the status byte,
+  // or the offset, never came), it is not valid. Longer: the record sits at
+  // the front, and the program's reports are zero-padded.
+  std::map<int, size_t> allNine;
+  for (int k = 0; k < kCalRecords; ++k) allNine[k] = 9;
+  const std::string allBad = kCalErrText + " x1 x10" + kTail;
+  struct Case {
+    const char* name;
+    size_t declared;
+    std::map<int, size_t> shortReads;
+    std::set<int> failReads;
+    std::string message;  // empty: every record valid
+  };
+  const Case cases[] = {
+      {"declared 8", 8, {}, {}, allBad},
+      {"declared 1", 1, {}, {}, allBad},
+      {"declared 0", 0, {}, {}, allBad},
+      {"declared 64", 64, {}, {}, ""},
+      {"declared 64, answered 10", 64, {{0, 10}, {27, 10}}, {}, ""},
+      {"every answer 9 bytes", 10, allNine, {}, allBad},
+      {"record 0 answered in 5 bytes", 10, {{0, 5}}, {}, kCalErrText + " x1" + kTail + " x1"},
+      {"record 20 answered in 1 byte", 10, {{20, 1}}, {}, kCompErrText + " x10" + kCompTail + " x10"},
+      {"declared 64, record 5 failed", 64, {}, {5}, kCompErrText + " x1" + kCompTail + " x1"},
+      {"declared 64, record 5 answered in 9 bytes", 64, {{5, 9}}, {}, kCompErrText + " x1" + kCompTail + " x1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    meter.featureLength = c.declared;
+    meter.shortReads = c.shortReads;
+    meter.failReads = c.failReads;
     meter.sent.clear();
     f.dialogs.shown.clear();
     form.LoadCalibration();
-    if (c.valid) {
+    if (c.message.empty()) {
       EXPECT_TRUE(f.dialogs.shown.empty());
       EXPECT_EQ(engine.Cal.Entry(true, 13), FromMeter(true, 13));
       ASSERT_EQ(meter.sent.size(), 1u);
-      EXPECT_EQ(meter.sent[0], std::vector<uint8_t>(c.len, 0));
+      EXPECT_EQ(meter.sent[0], std::vector<uint8_t>(c.declared, 0));
     } else {
-      ASSERT_EQ(f.dialogs.Texts(), std::vector<std::string>{kCalErrText + " x1 x10" + kTail});
-      EXPECT_EQ(engine.Cal.Entry(false, kBasicEntry), BuiltIn(false));
+      ASSERT_EQ(f.dialogs.Texts(), std::vector<std::string>{c.message});
     }
+    const bool x1BasicBad = c.message.rfind(kCalErrText + " x1", 0) == 0;
+    EXPECT_EQ(engine.Cal.Entry(false, kBasicEntry), x1BasicBad ? BuiltIn(false) : FromMeter(false, kBasicEntry));
   }
+  meter.shortReads.clear();
+  meter.failReads.clear();
   // A save through the long reports writes and verifies.
   meter.featureLength = 64;
   meter.sent.clear();
@@ -227,9 +299,13 @@ TEST_F(MeterCalibrationTest, SaveOfTheDirectTableOnly) {
   EXPECT_EQ(unparked, 2);
   EXPECT_EQ(f.dialogs.shown[0].text, "Calibration and basic compensation data x1\r\nwill be overwritten, continue?");
   EXPECT_EQ(f.dialogs.shown[1], (test::TShownBox{"Information", "Done."}));
-  // The reload after the save reports the probe record.
-  EXPECT_EQ(f.dialogs.shown.at(2), (test::TShownBox{"Error", kCompErrText + " x10" + kCompTail}));
+  // The reload after the save reports the probe record; the direct table
+  // just saved is interpolated.
+  EXPECT_EQ(f.dialogs.shown.at(2), (test::TShownBox{"Error", kCompErrText + " x10" + kCompTail + " x10"}));
   EXPECT_EQ(engine.Cal.Table(false), fresh);
+  EXPECT_TRUE(engine.Cal.Complete(false));
+  EXPECT_TRUE(form.Compensationoff1.Enabled);
+  EXPECT_FALSE(form.Compensationoff1.Checked);
   EXPECT_FALSE(form.MeterCal().CalX1Pending);
 }
 
@@ -316,6 +392,31 @@ TEST_F(MeterCalibrationTest, MeterUnpluggedDuringTheTransfer) {
   EXPECT_EQ(engine.Cal.Entry(false, 3), FromMeter(false, 3));
   EXPECT_EQ(engine.Cal.Entry(true, 3), before[1][3]);
   EXPECT_EQ(engine.TickGuard.load(), 0);
+}
+
+TEST(MeterCalibrationLink, ShortAnswersFromTheMeterThroughTheWholeLink) {
+  // The virtual meter answers its record reads in fewer bytes: through the
+  // bus and the device object the count reaches the load, which takes no
+  // record (9: the status byte never came; 5: a zero offset would read
+  // 2000 counts as +84.6 dB; 1: a zero line).
+  for (size_t n : {size_t{9}, size_t{5}, size_t{1}, size_t{10}}) {
+    SCOPED_TRACE(n);
+    sim::TBenchFixture f;
+    f.bench.Meter().Records().SetAnswerLength(n);
+    f.PlugBoth();
+    if (n == 10) {
+      EXPECT_TRUE(f.dialogs.shown.empty());
+      EXPECT_TRUE(f.engine.Cal.Complete(false) && f.engine.Cal.Complete(true));
+      continue;
+    }
+    EXPECT_EQ(f.dialogs.shown, (std::vector<test::TShownBox>{{"Error", kCalErrText + " x1 x10" + kTail}}));
+    EXPECT_TRUE(f.form.Compensationoff1.Checked);
+    EXPECT_FALSE(f.form.Compensationoff1.Enabled);
+    for (bool probe : {false, true}) {
+      EXPECT_EQ(f.engine.Cal.Entry(probe, kBasicEntry), BuiltIn(probe));
+      EXPECT_FALSE(f.engine.Cal.Complete(probe));
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,16 @@ using namespace std::chrono_literals;
 // write (the transfers); each side dwells a little to widen the window.
 class TOverlapMeter : public test::TFakeRecordMeter {
  public:
-  bool ReadInputReport(uint8_t* buf, size_t len) override {
+  size_t ReadInputReport(uint8_t* buf, size_t len) override {
     inTick = true;
     if (inRecord) ++overlaps;
     std::this_thread::sleep_for(50us);
     inTick = false;
     return TFakeRecordMeter::ReadInputReport(buf, len);
   }
-  bool ReadFeature(uint8_t* buf, size_t len) override { return Record([&] { return TFakeRecordMeter::ReadFeature(buf, len); }); }
+  size_t ReadFeature(uint8_t* buf, size_t len) override {
+    return Record([&] { return TFakeRecordMeter::ReadFeature(buf, len); });
+  }
   bool SendFeature(const uint8_t* buf, size_t len) override {
     // The read request goes out before the guard is parked; only writes count.
     if (len > 1 && buf[1] == 0) return TFakeRecordMeter::SendFeature(buf, len);
@@ -38,13 +41,13 @@ class TOverlapMeter : public test::TFakeRecordMeter {
 
  private:
   template <class F>
-  bool Record(F&& f) {
+  std::invoke_result_t<F> Record(F&& f) {
     inRecord = true;
     if (inTick) ++overlaps;
     std::this_thread::sleep_for(50us);
-    const bool ok = f();
+    const auto result = f();
     inRecord = false;
-    return ok;
+    return result;
   }
 };
 

@@ -30,12 +30,19 @@ class TDeadAt1k : public sim::IDeviceUnderTest {
   std::string Name() const override { return "dead at 1 kHz"; }
 };
 
-// One main form on its own bench, with the hooks the tests use.
+// One main form on its own bench, with the hooks the tests use; `prepare`
+// changes the meter before it is plugged in (the boxes its load shows are
+// kept in loadBoxes).
 struct TCalibrationRun {
-  TCalibrationRun() {
+  explicit TCalibrationRun(const std::function<void(sim::TVirtualMeter&)>& prepare = nullptr) {
+    if (prepare) prepare(f.bench.Meter());
     f.PlugBoth();
-    EXPECT_TRUE(f.dialogs.shown.empty());
-    EXPECT_TRUE(form.Compensationoff1.Enabled);
+    loadBoxes = f.dialogs.Texts();
+    f.dialogs.shown.clear();
+    if (!prepare) {
+      EXPECT_TRUE(loadBoxes.empty());
+      EXPECT_TRUE(form.Compensationoff1.Enabled);
+    }
     before[0] = f.engine.Cal.Table(false);
     before[1] = f.engine.Cal.Table(true);
     // The dialog's modal loop as a user would run it: OK, then Cancel if
@@ -86,7 +93,7 @@ struct TCalibrationRun {
   TCalibrDialog& dlg = form.CalibrDialog;
   test::TVirtualWait time{f};
   CalTable before[2];
-  std::vector<std::string> memo, stoppedMemo;
+  std::vector<std::string> loadBoxes, memo, stoppedMemo;
   bool stoppedRunDown = false, stoppedOkEnabled = true;
   std::vector<int> codes;
   std::function<bool()> cancelWhen;
@@ -190,21 +197,52 @@ TEST(CalibrationProcedureRuns, Cancel) {
   }
 }
 
-TEST_F(CalibrationProcedure, EqualReadingsAtOneFrequency) {
-  f.bench.SetDevice(std::make_shared<TDeadAt1k>());
-  f.dialogs.answers = {false};
-  form.Calibration1Click();
-  EXPECT_EQ(dlg.ModalResult, TModalResult::OK);
-  ASSERT_EQ(f.dialogs.shown.size(), 2u);
-  EXPECT_EQ(f.dialogs.shown[0],
-            (test::TShownBox{"Selvane", "LeastSquares() Error - X or Y  values cannot all be the same"}));
-  EXPECT_EQ(f.dialogs.shown[1].caption, "Question");
-  const CalTable t = f.engine.Cal.Table(false);
-  EXPECT_EQ(t[6], (CalEntry{0, 0}));  // 1000 Hz
-  for (int e : {5, 7}) EXPECT_NEAR(t[e].Gain, sim::TVirtualMeter::BasicGain(), 1e-3) << e;
-  // Answered No: kept in memory, pending, offered in the menu.
-  EXPECT_TRUE(form.MeterCal().CalX1Pending);
-  EXPECT_TRUE(form.Savecalibrationdata1.Enabled);
+TEST(CalibrationProcedureRuns, EqualReadingsAtOneFrequency) {
+  // No line at 1 kHz: the message says so and what is used instead. A meter
+  // with its own entry for 1 kHz keeps it; a fresh one takes the basic
+  // conversion just measured. Either way levels near 1 kHz stay right.
+  const float g = static_cast<float>(sim::TVirtualMeter::BasicGain());
+  const float o = static_cast<float>(sim::TVirtualMeter::BasicOffset());
+  const int record1k = RecordOf(false, 6);
+  struct Case {
+    const char* name;
+    std::function<void(sim::TVirtualMeter&)> prepare;
+    std::string second;  // the message's second line
+    bool previous;       // entry 6 is the meter's own, else the new entry 7
+  };
+  const Case cases[] = {
+      {"a calibrated meter", [&](sim::TVirtualMeter& m) { m.Records().Set(record1k, {g, o + 0.01f, 0}); },
+       "The previous calibration is kept at 1.00 KHz", true},
+      {"a fresh meter", [](sim::TVirtualMeter& m) { m.Records().Clear(); },
+       "The basic conversion is used at 1.00 KHz", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t(c.prepare);
+    const CalEntry before6 = t.f.engine.Cal.Entry(false, 6);
+    t.f.bench.SetDevice(std::make_shared<TDeadAt1k>());
+    t.f.dialogs.answers = {false};
+    t.form.Calibration1Click();
+    EXPECT_EQ(t.dlg.ModalResult, TModalResult::OK);
+    ASSERT_EQ(t.f.dialogs.shown.size(), 2u);
+    EXPECT_EQ(t.f.dialogs.shown[0],
+              (test::TShownBox{"Selvane", "LeastSquares() Error - X or Y  values cannot all be the same\r\n" + c.second}));
+    EXPECT_EQ(t.f.dialogs.shown[1].caption, "Question");
+    const CalTable table = t.f.engine.Cal.Table(false);
+    EXPECT_EQ(table[6], c.previous ? before6 : table[kBasicEntry]);  // 1000 Hz
+    for (int e : {5, 7}) EXPECT_NEAR(table[e].Gain, g, 1e-3) << e;
+    // A -20 dBV through connection reads right on both sides of 1 kHz.
+    for (double freq : {500.0, 1000.0, 3000.0}) {
+      const CalEntry e = t.f.engine.Cal.CalLookup(false, false, FreqToPos(freq));
+      EXPECT_NEAR(e.Gain * sim::TVirtualMeter::IdealCounts(-20) + e.Offset, -20, 0.05) << freq;
+    }
+    // Answered No: kept in memory, pending, offered in the menu, and in use,
+    // also on the fresh meter whose own records locked the compensation off.
+    EXPECT_TRUE(t.form.MeterCal().CalX1Pending);
+    EXPECT_TRUE(t.form.Savecalibrationdata1.Enabled);
+    EXPECT_TRUE(t.form.Compensationoff1.Enabled);
+    EXPECT_FALSE(t.form.Compensationoff1.Checked);
+  }
 }
 
 TEST_F(CalibrationProcedure, NoRoomBetweenTheLevels) {
@@ -339,34 +377,58 @@ TEST(CalibrationProcedureRuns, InitialScanSettingsAndItsOverlay) {
   }
 }
 
-TEST_F(CalibrationProcedure, MeterUnpluggedDuringTheResultingScan) {
+TEST(CalibrationProcedureRuns, MeterUnpluggedBeforeTheSave) {
   // The table is complete: the save finds no meter, keeps it pending, and a
   // save after plugging the meter back in stores it.
-  onPass = [this] {
-    if (MemoHas("Resulting scan.") && f.bench.MeterPlugged()) {
-      f.bench.UnplugMeter();
-      f.ctl.Rescan();
-    }
+  struct Case {
+    const char* name;
+    bool duringScan;  // else while the overwrite question is open
+    std::vector<std::string> boxes;
   };
-  form.Calibration1Click();
-  EXPECT_EQ(dlg.ModalResult, TModalResult::OK);
-  EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{"Meter not connected\r\nCalibration data not saved x1"});
-  const CalTable fresh = f.engine.Cal.Table(false);
-  EXPECT_NE(fresh, before[0]);
-  EXPECT_TRUE(form.MeterCal().CalX1Pending);
-  EXPECT_TRUE(form.Savecalibrationdata1.Enabled);
+  const std::string notSaved = "Meter not connected\r\nCalibration data not saved x1";
+  const Case cases[] = {
+      {"during the resulting scan", true, {notSaved}},
+      {"while the overwrite question is open", false,
+       {"Calibration and basic compensation data x1\r\nwill be overwritten, continue?", notSaved}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t;
+    auto unplug = [&t] {
+      if (!t.f.bench.MeterPlugged()) return;
+      t.f.bench.UnplugMeter();
+      t.f.ctl.Rescan();
+    };
+    if (c.duringScan) {
+      t.onPass = [&t, unplug] {
+        if (t.MemoHas("Resulting scan.")) unplug();
+      };
+    } else {
+      t.f.dialogs.answers = {true};
+      t.f.dialogs.onAsk = unplug;
+    }
+    t.form.Calibration1Click();
+    EXPECT_EQ(t.dlg.ModalResult, TModalResult::OK);
+    EXPECT_EQ(t.f.dialogs.Texts(), c.boxes);
+    const CalTable fresh = t.f.engine.Cal.Table(false);
+    EXPECT_NE(fresh, t.before[0]);
+    EXPECT_TRUE(t.form.MeterCal().CalX1Pending);
+    EXPECT_TRUE(t.form.Savecalibrationdata1.Enabled);
+    EXPECT_EQ(t.f.bench.Meter().Records().WritesReceived(), 0);
 
-  onPass = nullptr;
-  f.dialogs.shown.clear();
-  f.bench.PlugMeter();
-  f.ctl.Rescan();  // the claim loads the records, keeping the unsaved table
-  EXPECT_TRUE(f.dialogs.shown.empty());
-  EXPECT_EQ(f.engine.Cal.Table(false), fresh);
-  f.dialogs.answers = {true};
-  form.Savecalibrationdata1Click();
-  EXPECT_EQ(f.dialogs.Texts().back(), "Done.");
-  EXPECT_EQ(f.bench.Meter().Records().Get(0).gain, fresh[kBasicEntry].Gain);
-  EXPECT_EQ(f.engine.Cal.Table(false), fresh);
+    t.onPass = nullptr;
+    t.f.dialogs.onAsk = nullptr;
+    t.f.dialogs.shown.clear();
+    t.f.bench.PlugMeter();
+    t.f.ctl.Rescan();  // the claim loads the records, keeping the unsaved table
+    EXPECT_TRUE(t.f.dialogs.shown.empty());
+    EXPECT_EQ(t.f.engine.Cal.Table(false), fresh);
+    t.f.dialogs.answers = {true};
+    t.form.Savecalibrationdata1Click();
+    EXPECT_EQ(t.f.dialogs.Texts().back(), "Done.");
+    EXPECT_EQ(t.f.bench.Meter().Records().Get(0).gain, fresh[kBasicEntry].Gain);
+    EXPECT_EQ(t.f.engine.Cal.Table(false), fresh);
+  }
 }
 
 }  // namespace

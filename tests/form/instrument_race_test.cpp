@@ -24,7 +24,7 @@ using ::testing::ElementsAre;
 // the thread of the tick that reads it.
 class TGatedMeter : public test::TCountingMeter {
  public:
-  bool ReadInputReport(uint8_t* buf, size_t len) override {
+  size_t ReadInputReport(uint8_t* buf, size_t len) override {
     if (armed.exchange(false) && gate) gate();
     return test::TCountingMeter::ReadInputReport(buf, len);
   }

@@ -202,8 +202,8 @@ class TCloseRecordingBus : public IHidBus {
     TTransport(std::unique_ptr<IHidTransport> inner, int& closes) : inner_(std::move(inner)), closes_(closes) {}
     ~TTransport() override { ++closes_; }
     bool SendFeature(const uint8_t* b, size_t n) override { return inner_->SendFeature(b, n); }
-    bool ReadFeature(uint8_t* b, size_t n) override { return inner_->ReadFeature(b, n); }
-    bool ReadInputReport(uint8_t* b, size_t n) override { return inner_->ReadInputReport(b, n); }
+    size_t ReadFeature(uint8_t* b, size_t n) override { return inner_->ReadFeature(b, n); }
+    size_t ReadInputReport(uint8_t* b, size_t n) override { return inner_->ReadInputReport(b, n); }
 
    private:
     std::unique_ptr<IHidTransport> inner_;
@@ -242,14 +242,14 @@ TEST(ControllerClose, ARemovalClosesTheClaimedDeviceBeforeItIsReported) {
 class TShortMeter : public sim::IVirtualDevice {
  public:
   bool SendFeature(const uint8_t*, size_t) override { return true; }
-  bool ReadFeature(uint8_t*, size_t) override { return false; }
-  bool ReadInputReport(uint8_t* buf, size_t len) override {
+  size_t ReadFeature(uint8_t*, size_t) override { return 0; }
+  size_t ReadInputReport(uint8_t* buf, size_t len) override {
     if (fail) {
       std::memset(buf, 0xEE, len);  // scribbles, then reports failure
-      return false;
+      return 0;
     }
     buf[1] = 7;
-    return true;
+    return 2;
   }
   bool fail = false;
 };
@@ -264,11 +264,11 @@ TEST_F(ControllerTest, AFailedReadLeavesTheBufferAsItWas) {
   EXPECT_EQ(dev->InputReportLength(), 83u);
   uint8_t buf[83] = {};
   buf[5] = 0x33;
-  EXPECT_TRUE(dev->ReadInputReport(buf, sizeof buf));
+  EXPECT_EQ(dev->ReadInputReport(buf, sizeof buf), 2u) << "the bytes that arrived";
   EXPECT_EQ(buf[1], 7);
   EXPECT_EQ(buf[5], 0x33);  // a short answer keeps what it did not write
   meter->fail = true;
-  EXPECT_FALSE(dev->ReadInputReport(buf, sizeof buf));
+  EXPECT_EQ(dev->ReadInputReport(buf, sizeof buf), 0u);
   EXPECT_EQ(buf[1], 7);
   EXPECT_EQ(buf[2], 0);
 }

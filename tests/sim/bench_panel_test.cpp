@@ -50,15 +50,21 @@ TEST(BenchPanel, DeviceChoiceAndMeterErrors) {
   device->setCurrentIndex(3);
   EXPECT_EQ(bench.Device()->Name(), "RLC band-pass, 10 kHz, Q 2");
   EXPECT_NEAR(bench.Device()->GainDb(10000), 0, 1e-12);
-  // The spin boxes in layout order: Q, clock error, gains, offsets, noise.
+  // The spin boxes in layout order: Q, clock error, gains, offsets, noise,
+  // roll-off, ripple.
   const auto spins = panel.findChildren<QDoubleSpinBox*>();
-  ASSERT_EQ(spins.size(), 7);
+  ASSERT_EQ(spins.size(), 9);
   spins[0]->setValue(5);
   EXPECT_EQ(bench.Device()->Name(), "RLC band-pass, 10 kHz, Q 5");
   spins[2]->setValue(3);
   spins[5]->setValue(-2.5);
   spins[6]->setValue(1.5);
+  EXPECT_EQ(spins[7]->text(), "none");
+  spins[7]->setValue(2);
+  spins[8]->setValue(1);
   const TMeterErrors e = bench.Meter().Errors();
+  EXPECT_DOUBLE_EQ(e.rollOffHz, 2e6);
+  EXPECT_DOUBLE_EQ(e.rippleDb, 1);
   EXPECT_DOUBLE_EQ(e.gainErrorLow, 0.03);
   EXPECT_DOUBLE_EQ(e.offsetErrorHighDb, -2.5);
   EXPECT_DOUBLE_EQ(e.noiseCounts, 1.5);

@@ -13,8 +13,8 @@ namespace {
 class TCountingDevice : public IVirtualDevice {
  public:
   bool SendFeature(const uint8_t*, size_t) override { return ++sends, true; }
-  bool ReadFeature(uint8_t* buf, size_t len) override { return std::memset(buf, 0x5A, len), ++reads, true; }
-  bool ReadInputReport(uint8_t* buf, size_t len) override { return std::memset(buf, 0x5A, len), ++reads, true; }
+  size_t ReadFeature(uint8_t* buf, size_t len) override { return std::memset(buf, 0x5A, len), ++reads, len; }
+  size_t ReadInputReport(uint8_t* buf, size_t len) override { return std::memset(buf, 0x5A, len), ++reads, len; }
   int sends = 0, reads = 0;
 };
 

@@ -127,6 +127,28 @@ TEST(VirtualMeter, ErrorsFollowTheFrequencyAndNoiseIsSeeded) {
   EXPECT_NEAR(EngineReading(m, false, 200), 0, 0.1);
 }
 
+TEST(VirtualMeter, RollOffAndRippleBendAlongTheFrequency) {
+  struct Case { const char* name; double rollOffHz, rippleDb, freqHz, wantDb; };
+  const Case cases[] = {
+      {"roll-off well below its corner", 2e6, 0, 1000, 0},
+      {"roll-off at its corner", 2e6, 0, 2e6, -3.0103},
+      {"roll-off at 15 MHz", 2e6, 0, 15e6, -17.5860},
+      {"ripple at a decade", 0, 1, 1000, 0},
+      {"ripple a quarter decade up", 0, 1, 17.7828, 1},
+      {"ripple three quarters up", 0, 1, 5623.41, -1},
+  };
+  for (const Case& c : cases) {
+    TFixedSignal sig;
+    TVirtualMeter m(sig);
+    TMeterErrors e;
+    e.rollOffHz = c.rollOffHz;
+    e.rippleDb = c.rippleDb;
+    m.SetErrors(e);
+    sig.in = {1.0, c.freqHz};
+    EXPECT_NEAR(EngineReading(m, false), c.wantDb, 0.03) << c.name;  // within a count
+  }
+}
+
 // ---- Calibration records ---------------------------------------------------
 
 std::vector<uint8_t> WriteReport(int k, float gain, float offset) {
@@ -193,8 +215,18 @@ TEST(MeterRecords, RefusedReportsAndTheFaultSwitches) {
   ASSERT_TRUE(rec.SendFeature(w2.data(), w2.size()));
   EXPECT_EQ(ReadAll(rec)[4].gain, 0);
 
-  rec.SetReadsFail(true);
+  // Short answers: only the front of the record, and that count.
+  rec.SetAnswerLength(5);
   uint8_t req[10] = {}, b[10];
+  ASSERT_TRUE(rec.SendFeature(req, 10));
+  std::memset(b, 0x33, sizeof b);
+  EXPECT_EQ(rec.ReadFeature(b, 10), 5u);
+  EXPECT_EQ(b[0], 0);
+  for (int i = 5; i < 10; ++i) EXPECT_EQ(b[i], 0x33) << i;
+  rec.SetAnswerLength(10);
+  EXPECT_EQ(rec.ReadFeature(b, 10), 10u);
+
+  rec.SetReadsFail(true);
   std::memset(b, 0x33, sizeof b);
   ASSERT_TRUE(rec.SendFeature(req, 10));
   EXPECT_FALSE(rec.ReadFeature(b, 10));

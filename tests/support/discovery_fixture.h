@@ -30,8 +30,8 @@ class TWordRecorder : public sim::IVirtualDevice {
     tailZero_ = tailZero_ && std::all_of(buf + 4, buf + len, [](uint8_t b) { return b == 0; });
     return true;
   }
-  bool ReadFeature(uint8_t*, size_t) override { return false; }
-  bool ReadInputReport(uint8_t*, size_t) override { return false; }
+  size_t ReadFeature(uint8_t*, size_t) override { return 0; }
+  size_t ReadInputReport(uint8_t*, size_t) override { return 0; }
   std::vector<uint32_t> Take() {
     std::lock_guard lock(mutex_);
     std::vector<uint32_t> w;
@@ -63,8 +63,8 @@ class TCountingMeter : public sim::IVirtualDevice, public sim::IMeterSignal {
     if (len >= 2 && std::all_of(buf + 1, buf + len, [](uint8_t b) { return b == 0; })) ++loads;
     return meter_.SendFeature(buf, len);
   }
-  bool ReadFeature(uint8_t* buf, size_t len) override { return meter_.ReadFeature(buf, len); }
-  bool ReadInputReport(uint8_t* buf, size_t len) override {
+  size_t ReadFeature(uint8_t* buf, size_t len) override { return meter_.ReadFeature(buf, len); }
+  size_t ReadInputReport(uint8_t* buf, size_t len) override {
     if (len > longestRead) longestRead = len;
     return meter_.ReadInputReport(buf, len);
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -28,9 +29,9 @@ class TFakeRecordMeter : public IMeterPort {
 
   size_t InputReportLength() override { return 83; }
   size_t FeatureReportLength() override { return featureLength; }
-  bool ReadInputReport(uint8_t*, size_t) override {
+  size_t ReadInputReport(uint8_t*, size_t len) override {
     ++inputReads;
-    return !gone;
+    return gone ? 0 : len;
   }
   bool SendFeature(const uint8_t* buf, size_t len) override {
     Note();
@@ -50,22 +51,26 @@ class TFakeRecordMeter : public IMeterPort {
     records[k].status = 0;
     return true;
   }
-  bool ReadFeature(uint8_t* buf, size_t len) override {
+  size_t ReadFeature(uint8_t* buf, size_t len) override {
     Note();
-    if (gone) return false;
+    if (gone) return 0;
     const int k = next++;
-    if (k >= 28 || failReads.count(k)) return false;
+    if (k >= 28 || failReads.count(k)) return 0;
     uint8_t r[64] = {};
     PutFloatLE(r + 1, records[k].gain);
     PutFloatLE(r + 5, records[k].offset);
     r[9] = records[k].status;
-    std::memcpy(buf, r, std::min(len, sizeof r));
+    size_t n = std::min(len, sizeof r);
+    if (shortReads.count(k)) n = std::min(n, shortReads.at(k));
+    std::memcpy(buf, r, n);
     ++recordReads;
-    return true;
+    return n;
   }
 
   // Reads of these records fail (the buffer stays as it was).
   std::set<int> failReads;
+  // Reads of these records bring only that many bytes.
+  std::map<int, size_t> shortReads;
   // Writes of these records are ignored, or stored with a different gain.
   std::set<int> dropWrites, corruptWrites;
   std::array<TRecord, 28> records{};

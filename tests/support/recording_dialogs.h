@@ -24,6 +24,7 @@ class TRecordingDialogs : public IDialogs {
   }
   bool Ask(const std::string& text) override {
     shown.push_back({MsgCaption(TMsgKind::Question), text});
+    if (onAsk) onAsk();
     if (answers.empty()) return false;
     bool a = answers.front();
     answers.pop_front();
@@ -72,6 +73,7 @@ class TRecordingDialogs : public IDialogs {
   std::deque<std::optional<std::string>> inputs;
   std::vector<std::string> prefilled;
   std::function<void()> onInput;  // runs while the input box is open
+  std::function<void()> onAsk;    // runs while the question is open
   int beeps = 0;
   std::optional<TSaveChoice> saveAs;
   std::optional<std::string> csvSaveAs, csvOpen;
