@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "graph/trace_csv.h"
+#include "graph/trace_points.h"
 #include "graph/trace_table.h"
 #include "values/scales.h"
 
@@ -24,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (i > 0 && p.freq < r.points[i - 1].freq) std::abort();
   }
   if (r.points.front().freq == r.points.back().freq) std::abort();
-  const TOverlayFit fit = FitOntoSweep(r.points, QuantizeFreq(10), QuantizeFreq(15000000), 201);
+  // The default sweep: 10 Hz to 15 MHz, 201 points.
+  const TOverlayFit fit = FitOntoSweep(r.points, TTraceSpan{FreqToPos(10), FreqToPos(15000000), 201, 0});
   if (fit.error.empty() == !fit.data) std::abort();
   if (fit.data) {
-    if (LengthOf(fit.data) < 2 || LengthOf(fit.data) > 201 || !(fit.stopFreq > fit.startFreq)) std::abort();
+    if (LengthOf(fit.data) < 2 || LengthOf(fit.data) > 201 || fit.span.firstPoint + LengthOf(fit.data) > 201)
+      std::abort();
     const int32_t limit = static_cast<int32_t>(kMaxTraceCsvDb * 100000);
     for (size_t i = 0; i < fit.data->Size(); ++i)
       if (fit.data->Get(i) < -limit || fit.data->Get(i) > limit) std::abort();
