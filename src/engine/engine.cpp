@@ -79,7 +79,11 @@ void TEngine::EngineTick() {
   if (OutLevelChanged) SendLevel();
   SendSetup();
   if (SweepActive) {
-    if (!EngineHold && (!c_.PauseBtn.IsDown() || SweepRestart)) AdvanceSweep();
+    if (!EngineHold && (!c_.PauseBtn.IsDown() || SweepRestart)) {
+      AdvanceSweep();
+    } else {
+      sweepFrozen_ = true;  // the meter path settles on one frequency meanwhile
+    }
   } else if (FreqResync) {
     SendFreq();
   }

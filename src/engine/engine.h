@@ -42,6 +42,7 @@ class TEngine {
   void ResetSweep();    // timer thread, or window thread under THold
   void StorePoint();    // timer thread
   void RewindSweep();   // timer thread
+  void ResumeSweep();   // timer thread: the first step after a pause or hold
   void AdvanceSweep();  // timer thread
   void SetGenFreq(double f);  // window thread
   void SetFullRange();        // window thread
@@ -120,10 +121,16 @@ class TEngine {
   std::atomic<IMeterPort*> SelmetDev{nullptr};
 
  private:
+  bool LastPointWaits() const;
   void DemoPath(bool probe);
   void MeterPath(bool probe);
   // The markers' sweep for the live trace's length.
   TTraceSpan MarkerSpan() const;
+
+  // Timer thread only: a tick of an active sweep passed without a step (Pause
+  // or a hold), and the point the replay after it stores first.
+  bool sweepFrozen_ = false;
+  int32_t storeFrom_ = 0;
 
   TMainControls& c_;
   TFRAScreen& screen_;

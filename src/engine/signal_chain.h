@@ -43,6 +43,9 @@ class TSignalChain {
   }
   // Writes v at RingIndex and advances it.
   void PushRing(double v);
+  // The next sample pushed writes the ring: the phase of the writes against
+  // the ticks starts the same way every time this is called.
+  void RestartDecimation() { DecimationCounter = 1; }
   // The FIR over the ring, oldest entry first.
   double FirSum() const;
   // The entry written four ticks before the newest.

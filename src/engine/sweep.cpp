@@ -45,31 +45,87 @@ bool TEngine::TraceFitsSweep() const {
          SameSweep(SpanOf(screen_.Channels[0]), MarkerSpan());
 }
 
+namespace {
+
+constexpr int32_t kSettleTicks = 3;  // after a rewind, before the first step
+constexpr int32_t kLagPoints = 4;    // the point index starts this far behind marker 0's step
+constexpr int32_t kEndHoldTicks = 4;  // at the stop: the last four points at their usual lag
+// The meter path smooths over about six ticks, so a point stored at its usual
+// lag mixes in its neighbours on both sides. The last point has none above
+// it, only the stop itself, and would read the slope below it: it waits this
+// much longer, nine ticks after the stop was sent, the ring's span and the
+// filter's and detector's delay, until the path has settled at the stop.
+constexpr int32_t kLastPointSettleTicks = 4;
+// After a pause or a hold the meter path has settled on the frequency the
+// generator held meanwhile, not on the steps that lead to the next point. A
+// resume goes back this many steps, settles and steps on again, storing
+// nothing until the first point not stored yet: its meter path then holds
+// what an uninterrupted sweep's held. Resume tick, settle and these steps
+// take 15 ticks, a whole number of the ring's five-tick pattern (5 reports
+// of an even number of samples are a multiple of ten), so the ring's writes
+// fall as they would have.
+constexpr int32_t kResumeSteps = 11;
+static_assert((1 + kSettleTicks + kResumeSteps) % 5 == 0);
+
+}  // namespace
+
 void TEngine::StorePoint() {
   const int32_t i = PointIndex;
-  if (i < 0) {
+  if (i < storeFrom_) {  // the run-in after a rewind, or points a resume replays
     PointIndex = i + 1;
     return;
   }
   screen_.SetPointIndex(i);
-  if (i > static_cast<int32_t>(LengthOf(TraceBuf)) - 1) return;
+  const int32_t last = static_cast<int32_t>(LengthOf(TraceBuf)) - 1;
+  if (i > last) return;
+  if (i == last && LastPointWaits()) return;
   const int32_t c = c_.CompOnBtn.IsDown() ? CompBuf->Get(i) : 0;
   TraceBuf->Set(i, RoundInt(LevelDb * 100000) - c);
   PointIndex = i + 1;
 }
 
+bool TEngine::LastPointWaits() const { return SweepEndSeen && SettleCount < -1; }
+
 void TEngine::RewindSweep() {
   SweepRestart = false;
-  SettleCount = 3;
+  SettleCount = kSettleTicks;
   SweepStepIndex = 0;
   screen_.SetMarkerPos(0, PointPos(SpanOf(screen_.Channels[0]), 0));
   screen_.SetPointIndex(0);
-  PointIndex = -4;
+  PointIndex = -kLagPoints;
   SendFreq();
   SweepEndSeen = false;
+  sweepFrozen_ = false;
+  storeFrom_ = 0;
+  // Every sweep meets the ring's writes in the same phase, so sweeps of the
+  // same device repeat point for point.
+  Chain.RestartDecimation();
+}
+
+void TEngine::ResumeSweep() {
+  const int32_t next = PointIndex;
+  const int32_t from = next - kResumeSteps;
+  if (from < -kLagPoints) {  // too near the start: approach it again from there
+    RewindSweep();
+    return;
+  }
+  storeFrom_ = next;
+  PointIndex = from;
+  SettleCount = kSettleTicks;
+  SweepEndSeen = false;
+  SweepStepIndex = from + kLagPoints;
+  screen_.SetMarkerPos(0, PointPos(SpanOf(screen_.Channels[0]), static_cast<size_t>(SweepStepIndex)));
+  SendFreq();
 }
 
 void TEngine::AdvanceSweep() {
+  if (sweepFrozen_ && !SweepRestart) {
+    sweepFrozen_ = false;
+    if (PointIndex < static_cast<int32_t>(LengthOf(TraceBuf))) {
+      ResumeSweep();
+      return;
+    }
+  }
   if (SettleCount > 0) {
     --SettleCount;
     return;
@@ -93,7 +149,8 @@ void TEngine::AdvanceSweep() {
   }
   if (!SweepEndSeen) {
     SweepEndSeen = true;
-    SettleCount = -4;
+    const bool lastInHold = PointIndex + kEndHoldTicks - 1 >= static_cast<int32_t>(LengthOf(TraceBuf)) - 1;
+    SettleCount = -(kEndHoldTicks + (lastInHold ? kLastPointSettleTicks : 0));
     return;
   }
   if (SettleCount < 0) {

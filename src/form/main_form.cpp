@@ -163,6 +163,9 @@ void TMainForm::SweepComplete(bool single) {
     RunBtn.Down = false;
     RunBtnClick();
   }
+  // A restart asked for after the tick ended this sweep (a new level, range
+  // or sweep time) is about to empty the trace: its tools wait for the next.
+  if (RunBtn.IsDown() && Engine.SweepRestart && Engine.TraceInvalid) return;
   Engine.TraceInvalid = false;
   UpdateTraceTools();
 }

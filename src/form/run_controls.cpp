@@ -184,6 +184,14 @@ void TMainForm::PauseBtnClick() { UpdateButtonColor(PauseBtn); }
 void TMainForm::SineGaugeBarChange() {
   OutLevelLabel.Caption = OutputLevelText(SineGaugeBar.Position, Engine.Intercept, Engine.MaxSine);
   Engine.OutLevelChanged = true;
+  // A trace holds one output level, as it holds one range and one sweep
+  // time: a sweep under way starts again with an emptied trace, whose tools
+  // wait for it to complete; with Run up the next run starts empty. No hold
+  // is needed: the tick empties the trace itself at the restart, and the
+  // trace is marked invalid before the restart is asked for.
+  Engine.TraceInvalid = true;
+  if (RunBtn.IsDown()) InvalidateTraceTools();
+  if (Engine.SweepActive) Engine.SweepRestart = true;
 }
 
 std::string TMainForm::HiddenCredit() {

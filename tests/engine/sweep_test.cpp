@@ -53,7 +53,7 @@ TEST_F(SweepTest, DefaultSweepStoresEachPointAtItsOwnFrequency) {
   ASSERT_EQ(rewinds.size(), 2u);
   const int r = rewinds[0];
   EXPECT_EQ(r, 1);  // the first tick serves the run start and rewinds
-  EXPECT_EQ(rewinds[1] - r, 209);
+  EXPECT_EQ(rewinds[1] - r, 213);  // N + 12: the last point waits four ticks more at the stop
   const int n = 201;
   ASSERT_EQ(LengthOf(f.engine.TraceBuf), size_t(n));
   EXPECT_EQ(pos[r], f.screen.Markers[1].Pos);
@@ -128,13 +128,26 @@ TEST_F(SweepTest, PauseFreezesAndARestartWhilePausedRewindsAndStaysPaused) {
   Tick(50);
   const int32_t index = f.engine.PointIndex;
   const double marker = f.screen.Markers[0].Pos;
+  std::vector<int32_t> before;
+  for (size_t k = 0; k < 201; ++k) before.push_back(Point(k));
   f.Press(f.form.PauseBtn);
   Tick(30);
   EXPECT_EQ(f.engine.PointIndex, index);
   EXPECT_EQ(f.screen.Markers[0].Pos, marker);
+  // The resume steps back eleven steps, settles three ticks and steps on,
+  // storing again only from the first point not stored yet.
   f.Press(f.form.PauseBtn);
   Tick();
+  EXPECT_EQ(f.engine.PointIndex, index - 11);
+  EXPECT_EQ(f.engine.SettleCount, 3);
+  EXPECT_NEAR(f.screen.Markers[0].Pos, marker - 11 * f.engine.SweepStep, 1e-12);
+  Tick(14);
+  EXPECT_EQ(f.engine.PointIndex, index);
+  EXPECT_NEAR(f.screen.Markers[0].Pos, marker, 1e-12);
+  for (size_t k = 0; k < 201; ++k) EXPECT_EQ(Point(k), before[k]) << "point " << k;
+  Tick();
   EXPECT_EQ(f.engine.PointIndex, index + 1);
+  EXPECT_NEAR(Point(index), DemoLevelAt(pos[now - 5]) * 100000, 2);
 
   f.Press(f.form.PauseBtn);
   f.Press(f.form.SwRstBtn);

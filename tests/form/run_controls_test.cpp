@@ -427,8 +427,9 @@ TEST(SweepTimeSlider, AChangeWithoutAPressReallocatesAndRestartsLikeARelease) {
       ++ticks;
     }
     ASSERT_TRUE(f.form.CompSetBtn.Enabled) << target;
-    // The last restart may wait out the settle ticks of the one before.
-    EXPECT_LE(ticks, static_cast<int>(n) + 12) << "one whole sweep after the last change";
+    // A cycle is N + 12 ticks; the last restart may wait out the settle
+    // ticks of the one before.
+    EXPECT_LE(ticks, static_cast<int>(n) + 16) << "one whole sweep after the last change";
     for (size_t k = 0; k < n; ++k)
       ASSERT_NEAR(f.engine.TraceBuf->Get(k), test::DemoLevelAt(PointPos(f, k, n)) * 100000, 2)
           << target << " s, point " << k;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -64,15 +65,18 @@ struct TSweepCase {
 // and its FIR) while the sweep moves one point a tick, so a stored point
 // mixes in its neighbours: exact for a flat response, nearly so for a
 // straight slope, not at a sharp bend. Measured worst cases: flat 0.019 dB
-// (half a count); RC low-pass at 100 s 0.033 dB; RLC Q 2 at 100 s 0.057 dB,
-// below 25 Hz, where one tuning step is 1-2 % of the frequency and the
-// points bunch unevenly; RLC Q 2 at the default 10 s 0.34 dB at the peak.
+// (half a count); RC low-pass at 100 s 0.027 dB, at the default 10 s
+// 0.08 dB on the slope (the last point, at 15 MHz on that slope, 0.02 dB);
+// RLC Q 2 at 100 s 0.057 dB, below 25 Hz, where one tuning step is 1-2 % of
+// the frequency and the points bunch unevenly; RLC Q 2 at the default 10 s
+// 0.34 dB at the peak.
 TEST(BenchSweep, StoresTheTrueLevelAtEachPointsFrequency) {
   const TSweepCase cases[] = {
       {"through", MakeThrough(), false, 10, 0.05},
       {"20 dB attenuator", MakeAttenuator20Db(), false, 10, 0.05},
       {"through, 10:1 probe", MakeThrough(), true, 10, 0.05},
       {"RC low-pass 1 kHz, 100 s", MakeRcLowPass(1000), false, 100, 0.05},
+      {"RC low-pass 1 kHz, default sweep", MakeRcLowPass(1000), false, 10, 0.09},
       {"RLC Q 2, 100 s", MakeRlcBandPass(10000, 2), false, 100, 0.06},
       {"RLC Q 2, default sweep", MakeRlcBandPass(10000, 2), false, 10, 0.35},
   };
@@ -102,6 +106,124 @@ TEST(BenchSweep, AMeterWithoutLagReadsBehindOnTheSlopes) {
   ASSERT_EQ(e.size(), 201u);
   EXPECT_GT(e[30], 0.2);   // rising slope: the later, higher point mixed in
   EXPECT_LT(e[170], -0.2);  // falling slope
+}
+
+// Ticks until the sequencer rewinds (a sweep complete, or the run start's
+// restart) and returns the trace as it then stands.
+std::vector<int32_t> TraceAtNextRewind(TBenchFixture& f) {
+  for (int tick = 0; tick < 5000; ++tick) {
+    f.Tick();
+    if (f.engine.SettleCount == 3 && f.engine.PointIndex == -4) break;
+  }
+  const TChArray& t = *f.engine.TraceBuf;
+  std::vector<int32_t> v;
+  for (size_t k = 0; k < t.Size(); ++k) v.push_back(t.Get(k));
+  return v;
+}
+
+// Largest difference between two traces of one length, dB.
+double WorstDifferenceDb(const std::vector<int32_t>& a, const std::vector<int32_t>& b, size_t from = 0) {
+  EXPECT_EQ(a.size(), b.size());
+  double worst = 0;
+  for (size_t k = from; k < a.size() && k < b.size(); ++k)
+    worst = std::max(worst, std::abs(static_cast<double>(a[k]) - b[k]) / 100000.0);
+  return worst;
+}
+
+// Without noise, sweeps of one device at one level store the same points:
+// every rewind starts the ring's five-tick write pattern in the same phase
+// (it had drifted by four ticks a sweep, moving every point against the
+// ticks by up to a fifth of a point: 0.18 dB apart on the RLC skirts). Only
+// the first points of the first sweep differ, by what the filter still
+// remembers of the silence before the run (0.008 dB at point 0, 0.003 dB at
+// point 1, 0.0002 dB at point 3).
+TEST(BenchSweep, RepeatedSweepsStoreTheSamePoints) {
+  TBenchFixture f;
+  f.bench.SetDevice(MakeRlcBandPass(10000, 2));
+  f.PlugBoth();
+  f.Press(f.form.SingleSweepBtn);
+  f.Press(f.form.RunBtn);
+  TraceAtNextRewind(f);  // the run start
+  const std::vector<int32_t> single = TraceAtNextRewind(f);
+  f.Tick(5);
+  ASSERT_FALSE(f.form.RunBtn.IsDown());
+  f.Press(f.form.AutoSweepBtn);
+  f.Press(f.form.RunBtn);
+  TraceAtNextRewind(f);
+  for (int sweep = 1; sweep <= 5; ++sweep) {
+    const std::vector<int32_t> again = TraceAtNextRewind(f);
+    EXPECT_LE(WorstDifferenceDb(single, again, 5), 0.001) << "Auto sweep " << sweep;
+    EXPECT_LE(WorstDifferenceDb(single, again), 0.01) << "Auto sweep " << sweep;
+  }
+}
+
+// A pause, or a hold (a box open, a slider pressed) that the sweep goes on
+// from, leaves the generator at one frequency while the meter path settles
+// on it. Each point after the resume must be stored as an uninterrupted
+// sweep stores it: the resume steps back and approaches it again.
+TEST(BenchSweep, AResumedSweepStoresWhatAnUninterruptedOneStores) {
+  const auto sweep = [](int interruption) {
+    TBenchFixture f;
+    f.bench.SetDevice(MakeRlcBandPass(10000, 2));
+    f.form.SineGaugeBar.SetPosition(LevelToCode(0.69, 0.033f, 2.55f));
+    f.PlugBoth();
+    f.Press(f.form.RunBtn);
+    TraceAtNextRewind(f);
+    TraceAtNextRewind(f);  // one whole sweep: the next one is interrupted
+    f.Tick(100);           // 5 s in, on the rising skirt
+    if (interruption == 1) {
+      f.Press(f.form.PauseBtn);
+      f.Tick(80);
+      f.Press(f.form.PauseBtn);
+    } else if (interruption == 2) {
+      f.engine.RaiseHold();
+      f.Tick(80);
+      f.engine.EngineHold.Lower();
+    }
+    return TraceAtNextRewind(f);
+  };
+  const std::vector<int32_t> clean = sweep(0);
+  EXPECT_LE(WorstDifferenceDb(clean, sweep(1)), 0.00002) << "paused for 4 s";
+  EXPECT_LE(WorstDifferenceDb(clean, sweep(2)), 0.00002) << "held for 4 s";
+}
+
+// The output lowered from 1.00 to 0.79 Vrms halfway through an Auto sweep of
+// a through connection: the sweep starts again, the trace emptied and its
+// tools withdrawn until a sweep at the new level is complete; the same
+// change with Run up marks the trace for the next run.
+TEST(BenchSweep, AnOutputLevelChangeRestartsTheSweep) {
+  TBenchFixture f;
+  f.PlugBoth();
+  f.Press(f.form.RunBtn);
+  TraceAtNextRewind(f);
+  TraceAtNextRewind(f);
+  ASSERT_TRUE(f.form.PeakBtn.Enabled);
+  f.Tick(110);
+  f.form.SineGaugeBar.SetPosition(LevelToCode(0.79, 0.033f, 2.55f));
+  for (TSpeedButton* b : {&f.form.OvrSetBtn, &f.form.CompSetBtn, &f.form.ZoomFitBtn, &f.form.PeakBtn})
+    EXPECT_FALSE(b->Enabled) << b->Caption;
+  f.Tick();
+  EXPECT_EQ(f.engine.PointIndex, -4) << "rewound";
+  EXPECT_EQ(f.engine.TraceBuf->Get(50), kEmptyPoint);
+  const std::vector<int32_t> trace = TraceAtNextRewind(f);
+  EXPECT_TRUE(f.form.PeakBtn.Enabled);
+  const double level = 20 * std::log10(static_cast<double>(CodeToAmplitude(f.form.SineGaugeBar.Position, 0.033f, 2.55f) / kSqrt2));
+  for (size_t k = 0; k < trace.size(); ++k) ASSERT_NEAR(trace[k] / 100000.0, level, 0.03) << "point " << k;
+
+  // A change that reaches the window after the tick ended a sweep, before
+  // the window saw the end: the trace is about to be emptied, so its tools
+  // stay off.
+  while (f.engine.PointIndex < static_cast<int32_t>(trace.size())) f.Tick();
+  while (f.engine.PointIndex != -4) f.timer.Fire();
+  f.form.SineGaugeBar.SetPosition(LevelToCode(1.0, 0.033f, 2.55f));
+  f.window.Drain();
+  EXPECT_FALSE(f.form.PeakBtn.Enabled);
+  EXPECT_TRUE(f.engine.TraceInvalid);
+
+  f.Press(f.form.RunBtn);  // Run up
+  f.Tick();
+  f.form.SineGaugeBar.SetPosition(LevelToCode(0.5, 0.033f, 2.55f));
+  EXPECT_TRUE(f.engine.TraceInvalid) << "the next run starts with an empty trace";
 }
 
 }  // namespace
