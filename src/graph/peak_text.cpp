@@ -109,9 +109,10 @@ std::string PeakNote(const TPeakResult& r) {
                              Fixed(kTrustedBandPoints, 2, 0) + " needed. Narrow the range";
   const std::string what = b < kSmoothingPoints ? "Sharper than the meter's smoothing: " : "Too few points: ";
   // The band's points grow with the sweep time (20 points a second), its
-  // true width in points less what the smoothing adds to it: about 2.4
-  // points in quadrature on the bench, at most half of the measured width.
-  const double smoothing = 2.4;
+  // true width in points less what the smoothing adds to it: 2.4 to 2.9
+  // points in quadrature on the bench; the larger, so that the time named is
+  // enough. At most half of the measured width is taken off.
+  const double smoothing = 2.9;
   const double trueBand = std::sqrt(std::fmax(b * b - smoothing * smoothing, b * b / 4));
   const double seconds = std::ceil(static_cast<double>(r.count - 1) / 20 * kTrustedBandPoints / trueBand);
   if (seconds > 100) return what + points + ".";

@@ -140,7 +140,7 @@ TEST(PeakText, DigitsAsFarAsTheTraceKnowsAndANoteWhereTheBandIsTooNarrow) {
       {2, 10, 15000000, 201, "f0 = 10.0 KHz  BW < 5.1 KHz  Q > 1.9",
        "Too few points: 7.0 in the -3 dB band, 12 needed. Narrow the range or sweep 19 s."},
       {5, 10, 15000000, 201, "f0 = 10.0 KHz  BW < 2.1 KHz  Q > 4.9",
-       "Sharper than the meter's smoothing: 2.8 points in the -3 dB band, 12 needed. Narrow the range or sweep 80 s."},
+       "Sharper than the meter's smoothing: 2.8 points in the -3 dB band, 12 needed. Narrow the range or sweep 85 s."},
       // Even 100 s would not do.
       {50, 10, 15000000, 2001, "f0 = 10.00 KHz  BW < 230 Hz  Q > 44",
        "Sharper than the meter's smoothing: 3.1 points in the -3 dB band, 12 needed. Narrow the range."},

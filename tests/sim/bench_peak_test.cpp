@@ -151,6 +151,21 @@ TEST(BenchPeak, FollowingEndsWithTheRunAndWithTheTrace) {
   }
 }
 
+// A Single sweep of a band-pass at 10 kHz on the bench, then Peak.
+void SingleSweepWithPeak(TBenchFixture& f, double q, double start, double stop, int seconds) {
+  f.bench.SetDevice(MakeRlcBandPass(10000, q));
+  f.PlugBoth();
+  f.form.SwGaugeBar.SetPosition(seconds);
+  f.screen.SetMarkerFreq(2, stop);
+  f.screen.SetMarkerFreq(1, start);
+  f.engine.TraceInvalid = true;
+  f.Press(f.form.SingleSweepBtn);
+  f.Press(f.form.RunBtn);
+  for (int i = 0; i < 2200 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+  ASSERT_FALSE(f.form.RunBtn.IsDown());
+  f.Press(f.form.PeakBtn);
+}
+
 // How far Peak's figures fall from the circuit's truth on a Single sweep of
 // the bench, with the default sweep, a slow one and a narrow range, and
 // whether Peak says so. Prints the table the README shows.
@@ -171,17 +186,7 @@ TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
     for (const Sweep& w : sweeps) {
       SCOPED_TRACE(std::string(w.name) + ", Q " + std::to_string(q));
       TBenchFixture f;
-      f.bench.SetDevice(MakeRlcBandPass(10000, q));
-      f.PlugBoth();
-      f.form.SwGaugeBar.SetPosition(w.seconds);
-      f.screen.SetMarkerFreq(2, w.stop);
-      f.screen.SetMarkerFreq(1, w.start);
-      f.engine.TraceInvalid = true;
-      f.Press(f.form.SingleSweepBtn);
-      f.Press(f.form.RunBtn);
-      for (int i = 0; i < 2200 && f.form.RunBtn.IsDown(); ++i) f.Tick();
-      ASSERT_FALSE(f.form.RunBtn.IsDown());
-      f.Press(f.form.PeakBtn);
+      ASSERT_NO_FATAL_FAILURE(SingleSweepWithPeak(f, q, w.start, w.stop, w.seconds));
       const TChannel& live = f.screen.Channels[0];
       const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
       ASSERT_TRUE(r.q);
@@ -214,6 +219,25 @@ TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
     }
   }
   std::printf("\n%s", notes.c_str());
+}
+
+// The sweep time Peak's note names is enough: a sweep that long gives figures
+// Peak trusts, not the same note again.
+TEST(BenchPeak, TheSweepTimeItNamesGivesTrustedFigures) {
+  for (const double q : {2.0, 5.0, 10.0}) {
+    SCOPED_TRACE("Q " + std::to_string(q));
+    TBenchFixture first;
+    ASSERT_NO_FATAL_FAILURE(SingleSweepWithPeak(first, q, 10, 15000000, 10));
+    const std::string note = CursorReadouts(first.screen).peakNote;
+    const size_t at = note.rfind("sweep ");
+    ASSERT_NE(at, std::string::npos) << note;
+    const int seconds = std::stoi(note.substr(at + 6));
+    TBenchFixture again;
+    ASSERT_NO_FATAL_FAILURE(SingleSweepWithPeak(again, q, 10, 15000000, seconds));
+    const TChannel& live = again.screen.Channels[0];
+    const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
+    EXPECT_TRUE(PeakTrusted(r)) << seconds << " s: " << BandPoints(r) << " points";
+  }
 }
 
 }  // namespace
