@@ -21,6 +21,7 @@ bool TMeterRecords::SendFeature(const uint8_t* buf, size_t len) {
   }
   const int k = buf[1] - kWriteCode;
   if (!InRange(k)) return false;
+  if (writesFailFrom_ >= 0 && writes_ >= writesFailFrom_) return false;
   ++writes_;
   if (writesLost_) return true;
   TRecord& r = records_[k];
@@ -71,6 +72,11 @@ void TMeterRecords::SetAnswerLength(size_t n) {
 void TMeterRecords::SetWritesLost(bool lost) {
   std::lock_guard lock(mutex_);
   writesLost_ = lost;
+}
+
+void TMeterRecords::SetWritesFailAfter(int n) {
+  std::lock_guard lock(mutex_);
+  writesFailFrom_ = n < 0 ? -1 : writes_ + n;
 }
 
 void TMeterRecords::SetStuckInvalid(int k, bool stuck) {

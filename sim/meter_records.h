@@ -45,6 +45,10 @@ class TMeterRecords {
   void SetAnswerLength(size_t n);
   // Writes are acknowledged but not stored, so a read-back shows the old values.
   void SetWritesLost(bool lost);
+  // From now on the first n record writes are stored and every later one
+  // fails (not stored, the transfer reports failure), as a meter that stops
+  // part-way through a save; a negative n switches it off.
+  void SetWritesFailAfter(int n);
   // Record k reports "not valid" whatever is written to it.
   void SetStuckInvalid(int k, bool stuck);
   int ReadPosition() const;
@@ -59,6 +63,7 @@ class TMeterRecords {
   size_t answerLength_ = kReportLength;
   bool readsFail_ = false;
   bool writesLost_ = false;
+  int writesFailFrom_ = -1;  // the write count from which writes fail; -1: never
 };
 
 }  // namespace selvane::sim

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace selvane::sim {
@@ -74,6 +75,13 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   auto* records = new QCheckBox("Calibration records valid");
   records->setChecked(true);
   meterForm->addRow(records);
+  // A meter that stops taking record writes part-way through a save.
+  auto* writesTaken = new QSpinBox;
+  writesTaken->setRange(-1, 28);
+  writesTaken->setSuffix(" writes");
+  writesTaken->setValue(-1);
+  writesTaken->setSpecialValueText("all");
+  meterForm->addRow("Record writes taken, then failing:", writesTaken);
   top->addWidget(meterBox);
   top->addStretch();
 
@@ -89,6 +97,8 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   connect(records, &QCheckBox::toggled, this, [this](bool valid) {
     valid ? bench_.Meter().StoreIdealRecords() : bench_.Meter().Records().Clear();
   });
+  // Counted from the change on.
+  connect(writesTaken, &QSpinBox::valueChanged, this, [this](int n) { bench_.Meter().Records().SetWritesFailAfter(n); });
   ApplyDevice();
 }
 

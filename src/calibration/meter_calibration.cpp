@@ -24,15 +24,13 @@ class TRecordLink {
   explicit TRecordLink(IMeterPort& m) : m_(m), len_(std::min(m.FeatureReportLength(), kMaxFeatureLength)) {
     if (len_ > kRecordSize) scratch_.resize(len_);
   }
-  void Send(const uint8_t* slot) {
-    if (len_ == 0) return;
-    if (len_ <= kRecordSize) {
-      m_.SendFeature(slot, len_);
-      return;
-    }
+  // True when the report went out.
+  bool Send(const uint8_t* slot) {
+    if (len_ == 0) return false;
+    if (len_ <= kRecordSize) return m_.SendFeature(slot, len_);
     std::fill(scratch_.begin(), scratch_.end(), uint8_t{0});
     std::copy(slot, slot + kRecordSize, scratch_.begin());
-    m_.SendFeature(scratch_.data(), len_);
+    return m_.SendFeature(scratch_.data(), len_);
   }
   // True only when the whole record arrived, status byte included: a report
   // declared or answered shorter than 10 bytes is not a record. A failed
@@ -130,6 +128,11 @@ void TMeterCalibration::LoadCalibration() {
     ReadAll(engine_, link, image, ok);
   }
   transferring_ = false;
+  for (int k = 0; k < kCalRecords; ++k) {
+    if (mixed_[RecordPlace(k).probe]) continue;
+    std::copy(image[k], image[k] + kRecordSize, claimed_[k]);
+    claimedOk_[k] = ok[k];
+  }
 
   // Each table on its own, its basic conversion first: without it the rest
   // of that table is not applied. The two inputs are calibrated apart, so a
@@ -183,11 +186,50 @@ void TMeterCalibration::TableMeasured(bool probe) {
   }
 }
 
+namespace {
+
+// How the save of one table ended, from the read-backs; Mixed becomes PutBack
+// once the previous table is back and checked.
+enum TSaveOutcome { Stored, NothingStored, PutBack, NotChecked, Mixed, Unplugged, kOutcomes };
+
+// Gain, Offset and status as the meter sent them.
+bool SameRecord(const uint8_t* a, const uint8_t* b) { return std::equal(a + 1, a + kRecordSize, b + 1); }
+
+}  // namespace
+
+bool TMeterCalibration::WriteTable(IMeterPort& meter, bool probe, const CalTable& table) {
+  TRecordLink link(meter);
+  uint8_t slot[kRecordSize] = {};
+  TTickPark park(engine_);
+  // The basic conversion first, then the others in entry order.
+  int k = RecordOf(probe, kBasicEntry);
+  EncodeWriteRecord(slot, k, table[kBasicEntry]);
+  bool sent = link.Send(slot);
+  for (int i = 0; i < kCalPoints; ++i) {
+    if (i == kBasicEntry) continue;
+    k = RecordOf(probe, i);
+    EncodeWriteRecord(slot, k, table[i]);
+    sent = link.Send(slot) && sent;
+    WaitMs(0);
+  }
+  return sent;
+}
+
+bool TMeterCalibration::ReadBack(IMeterPort& meter, TImage& image, bool (&ok)[kCalRecords]) {
+  WaitMs(0);
+  std::fill(&image[0][0], &image[0][0] + sizeof image, uint8_t{0});
+  TRecordLink link(meter);
+  ReadAll(engine_, link, image, ok);
+  // Gone while the records moved: what it holds is not known.
+  return Meter() == &meter;
+}
+
 void TMeterCalibration::SaveCalibration() {
   if (transferring_) return;
   const std::string suffix = PendingSuffix();
   auto noMeter = [&] {
-    ShowError(dialogs_, std::string(kNoMeterText) + "\r\n" + kNotSavedText + suffix);
+    ShowError(dialogs_, std::string(kNoMeterText) + "\r\n" + kNotSavedText + suffix +
+                            (CalX1Pending || CalX10Pending ? std::string("\r\n") + kSaveLaterText : ""));
     if (CalX1Pending || CalX10Pending) c_.Savecalibrationdata1.Enabled = true;
   };
   if (!Meter()) return noMeter();
@@ -199,46 +241,98 @@ void TMeterCalibration::SaveCalibration() {
   if (!meter) return noMeter();
 
   const CalTable tables[2] = {engine_.Cal.Table(false), engine_.Cal.Table(true)};
-  TImage image = {};
-  for (int k = 0; k < kCalRecords; ++k) image[k][1] = static_cast<uint8_t>(kRecordCodeBase + k);
   TImage back = {};
   bool ok[kCalRecords];
   transferring_ = true;
-  {
-    TRecordLink link(*meter);
-    for (bool probe : {false, true}) {
-      if (Pending(probe)) {
-        TTickPark park(engine_);
-        // The basic conversion first, then the others in entry order.
-        int k = RecordOf(probe, kBasicEntry);
-        EncodeWriteRecord(image[k], k, tables[probe][kBasicEntry]);
-        link.Send(image[k]);
-        for (int i = 0; i < kCalPoints; ++i) {
-          if (i == kBasicEntry) continue;
-          k = RecordOf(probe, i);
-          EncodeWriteRecord(image[k], k, tables[probe][i]);
-          link.Send(image[k]);
-          WaitMs(0);
-        }
-      }
-      WaitMs(0);
+  bool sent[2] = {true, true};
+  for (bool probe : {false, true}) {
+    if (Pending(probe)) sent[probe] = WriteTable(*meter, probe, tables[probe]);
+    WaitMs(0);
+  }
+  const bool present = ReadBack(*meter, back, ok);
+
+  TSaveOutcome outcome[2] = {Stored, Stored};
+  for (bool probe : {false, true}) {
+    if (!Pending(probe)) continue;
+    int read = 0, stored = 0, unchanged = 0;
+    for (int i = 0; i < kCalPoints; ++i) {
+      const int k = RecordOf(probe, i);
+      if (!ok[k]) continue;
+      ++read;
+      const TReadRecord got = DecodeReadRecord(back[k]);
+      const CalEntry want = tables[probe][i];
+      if (got.status == 0 && got.entry.Gain == want.Gain && got.entry.Offset == want.Offset) ++stored;
+      if (claimedOk_[k] && SameRecord(back[k], claimed_[k])) ++unchanged;
     }
-    ReadAll(engine_, link, back, ok);
+    TSaveOutcome& o = outcome[probe];
+    // A meter that takes no write and answers no read is as good as gone,
+    // whether or not its removal has been seen yet.
+    if (!present || (read == 0 && !sent[probe])) o = Unplugged;
+    else if (stored == kCalPoints) o = Stored;
+    else if (unchanged == kCalPoints) o = NothingStored;
+    else if (stored == read && sent[probe]) o = NotChecked;  // every record that answered was right
+    else o = Mixed;
+  }
+
+  // A table stopped part-way: the one read at the last load goes back in,
+  // when every record of it was there to be read and can be written (a
+  // record the meter marked not valid cannot be written as such).
+  for (bool probe : {false, true}) {
+    if (outcome[probe] != Mixed) continue;
+    CalTable old{};
+    bool whole = true;
+    for (int i = 0; i < kCalPoints; ++i) {
+      const int k = RecordOf(probe, i);
+      const TReadRecord r = DecodeReadRecord(claimed_[k]);
+      whole = whole && claimedOk_[k] && r.status == 0;
+      old[i] = r.entry;
+    }
+    if (!whole) continue;
+    WriteTable(*meter, probe, old);
+    if (!ReadBack(*meter, back, ok)) {
+      for (TSaveOutcome& o : outcome)
+        if (o == Mixed) o = Unplugged;
+      break;
+    }
+    bool same = true;
+    for (int i = 0; i < kCalPoints; ++i) {
+      const int k = RecordOf(probe, i);
+      same = same && ok[k] && SameRecord(back[k], claimed_[k]);
+    }
+    if (same) outcome[probe] = PutBack;
   }
   transferring_ = false;
 
-  bool err[2] = {false, false};
-  for (int k = 0; k < kCalRecords; ++k) {
-    const TRecordPlace p = RecordPlace(k);
-    if (!Pending(p.probe)) continue;
-    const CalEntry want = tables[p.probe][p.entry];
-    const TReadRecord got = DecodeReadRecord(back[k]);
-    // A failed read proves nothing was stored.
-    if (!ok[k] || got.status != 0 || !(got.entry.Gain == want.Gain) || !(got.entry.Offset == want.Offset))
-      err[p.probe] = true;
+  // One paragraph per way it ended, naming its tables, the worst first.
+  struct TReport {
+    const char* head;
+    const char* body;
+  };
+  TReport reports[kOutcomes] = {};
+  reports[Unplugged] = {kUnpluggedSavingText, kUnpluggedText};
+  reports[Mixed] = {kWriteErrorText, kPartlyWrittenText};
+  reports[NotChecked] = {kReadBackErrorText, kNotCheckedText};
+  reports[PutBack] = {kWriteErrorText, kPutBackText};
+  reports[NothingStored] = {kWriteErrorText, kNothingStoredText};
+  bool failed = false;
+  for (bool probe : {false, true}) {
+    if (!Pending(probe)) continue;
+    failed = failed || outcome[probe] != Stored;
+    // What the meter holds is known only when it is the new table, the
+    // previous one put back, or the one it held at the last load.
+    mixed_[probe] = outcome[probe] == Unplugged || outcome[probe] == NotChecked || outcome[probe] == Mixed;
   }
-  if (err[0] || err[1]) {
-    ShowError(dialogs_, kWriteErrorText + TableSuffix(err[0], err[1]));
+  if (failed) {
+    std::string text;
+    for (int o = kOutcomes - 1; o > Stored; --o) {
+      const bool x1 = CalX1Pending && outcome[0] == o, x10 = CalX10Pending && outcome[1] == o;
+      if (!x1 && !x10) continue;
+      if (!text.empty()) text += "\r\n\r\n";
+      text += reports[o].head + TableSuffix(x1, x10) + "\r\n" + reports[o].body;
+    }
+    // The new table stays pending and can be saved again.
+    c_.Savecalibrationdata1.Enabled = true;
+    ShowError(dialogs_, text);
     return;
   }
   CalX1Pending = false;

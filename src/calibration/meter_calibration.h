@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "calibration/cal_records.h"
 #include "controls/main_controls.h"
 #include "engine/engine.h"
 #include "window_ports/dialogs.h"
@@ -19,10 +20,41 @@ inline constexpr const char* kCompOffText = "Basic compensation is turned off";
 inline constexpr const char* kOverwriteText = "Calibration and basic compensation data";
 inline constexpr const char* kOverwriteQuestionText = "will be overwritten, continue?";
 inline constexpr const char* kWriteErrorText = "Error writing calibration data";
+inline constexpr const char* kReadBackErrorText = "Error reading back calibration data";
+inline constexpr const char* kUnpluggedSavingText = "Meter disconnected while writing calibration data";
+// The lines after the headline of each way a save can fail: what happened,
+// what the meter now holds, what to do.
+inline constexpr const char* kNothingStoredText =
+    "The meter stored none of the records:\r\nit still holds its previous table.\r\n"
+    "The new table is used until the program ends.\r\n"
+    "Check the meter, then choose Utilities > Save calibration data again.";
+inline constexpr const char* kPutBackText =
+    "The meter stopped storing the records part-way.\r\n"
+    "Its previous table was put back and checked.\r\n"
+    "The new table is used until the program ends.\r\n"
+    "Choose Utilities > Save calibration data to try again.";
+inline constexpr const char* kPartlyWrittenText =
+    "The meter stopped storing the records part-way,\r\nand its previous table could not be put back.\r\n"
+    "It now holds a partly written table,\r\nwhich it would use at the next start.\r\n"
+    "Choose Utilities > Save calibration data again before closing the program.";
+inline constexpr const char* kNotCheckedText =
+    "All records were sent, but the meter did not answer\r\nwhen they were read back, so they are not checked.\r\n"
+    "It may hold the new table or a partly written one.\r\n"
+    "Choose Utilities > Save calibration data again before closing the program.";
+inline constexpr const char* kUnpluggedText =
+    "It may hold a partly written table,\r\nwhich it would use at the next start.\r\n"
+    "Plug it in again and choose Utilities > Save calibration data before closing the program.";
+inline constexpr const char* kSaveLaterText = "Plug it in and choose Utilities > Save calibration data.";
+inline constexpr const char* kMixedOnCloseText = "The meter may hold a partly written calibration table";
+inline constexpr const char* kMixedOnCloseQuestionText =
+    "It would be used at the next start. Close the program anyway?";
 inline constexpr const char* kSaveDoneText = "Done.";
 inline constexpr const char* kNoMeterText = "Meter not connected";
 inline constexpr const char* kNotSavedText = "Calibration data not saved";
 inline constexpr const char* kNotReadText = "Calibration data not read";
+
+// " x1", " x10", both or neither.
+std::string TableSuffix(bool x1, bool x10);
 
 class TMeterCalibration {
  public:
@@ -36,7 +68,9 @@ class TMeterCalibration {
   // not overwrite an unsaved calibration.
   void LoadCalibration();
   // Asks, writes the pending tables, reads everything back and compares;
-  // on success clears the flags and loads again.
+  // on success clears the flags and loads again. A save that fails says
+  // what the meter now holds; one that stopped part-way puts back the table
+  // read at the last load and checks it.
   void SaveCalibration();
 
   // A calibration has measured the whole table of the input: it is pending
@@ -53,18 +87,29 @@ class TMeterCalibration {
   // other handlers, which must not start another).
   bool Transferring() const { return transferring_; }
 
+  // A failed save may have left a mix of new and old records in the meter
+  // (only an unsaved table can be behind it); the tables concerned.
+  bool MayHoldMixedTable() const { return mixed_[0] || mixed_[1]; }
+  std::string MixedSuffix() const { return TableSuffix(mixed_[0], mixed_[1]); }
+
  private:
   IMeterPort* Meter() const;
   std::string PendingSuffix() const;
   bool Pending(bool probe) const { return probe ? CalX10Pending : CalX1Pending; }
+  // Writes the 14 records of one table (true when every report went out);
+  // reads everything back (false when the meter went meanwhile).
+  bool WriteTable(IMeterPort& meter, bool probe, const CalTable& table);
+  bool ReadBack(IMeterPort& meter, uint8_t (&image)[kCalRecords][kRecordSize], bool (&ok)[kCalRecords]);
 
   TEngine& engine_;
   TMainControls& c_;
   IDialogs& dialogs_;
   bool transferring_ = false;
+  // The records as the last load read them, whether each arrived whole; a
+  // table that may be mixed keeps those of the load before its failed save.
+  uint8_t claimed_[kCalRecords][kRecordSize] = {};
+  bool claimedOk_[kCalRecords] = {};
+  bool mixed_[2] = {false, false};
 };
-
-// " x1", " x10", both or neither.
-std::string TableSuffix(bool x1, bool x10);
 
 }  // namespace selvane

@@ -38,7 +38,7 @@ TModalResult TCalibrDialog::ShowModal() {
 }
 
 void TCalibrDialog::FormShow() {
-  CalMemo.Add(kCalibrIntroText);
+  CalMemo.Add(f_.ProbeBtn.IsDown() ? kCalibrProbeIntroText : kCalibrIntroText);
   OKBtn.Enabled = true;
   Progress = 0;
   basicOffAtShow_ = f_.Compensationoff1.Checked;
@@ -47,6 +47,7 @@ void TCalibrDialog::FormShow() {
 void TCalibrDialog::FormClose() {
   CalMemo.Clear();
   Press(f_.RunBtn, false);
+  RestoreUserSettings();
   f_.Compensationoff1.Checked = basicOffAtShow_;
 }
 

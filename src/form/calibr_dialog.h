@@ -11,6 +11,8 @@
 #include "calibration/least_squares.h"
 #include "controls/controls.h"
 #include "engine/cal_lookup.h"
+#include "graph/ch_buffer.h"
+#include "graph/trace_points.h"
 
 namespace selvane {
 
@@ -22,8 +24,14 @@ struct TSpeedButton;
 enum class TModalResult { None, OK, Cancel };
 
 inline constexpr const char* kCalibrCaption = "  Calibration";
+// What to connect and press, for the direct input and for the probe.
 inline constexpr const char* kCalibrIntroText =
-    "Connect probe to generator output\r\nand press <OK> to start calibration.\r\nPress <Cancel> to quit.";
+    "Direct input calibration (x1):\r\nconnect the generator output straight\r\nto the meter input.\r\n"
+    "(For the probe, press \"Probe 10:1\"\r\nand open this dialog again.)\r\n"
+    "Press <OK> to start calibration.\r\nPress <Cancel> to quit.";
+inline constexpr const char* kCalibrProbeIntroText =
+    "Probe calibration (x10):\r\nconnect the 10:1 probe between the\r\ngenerator output and the meter input.\r\n"
+    "Press <OK> to start calibration.\r\nPress <Cancel> to quit.";
 inline constexpr const char* kCalibrStartText = "Performing calibration x1";
 inline constexpr const char* kInitialScanText = "Initial scan.";
 inline constexpr const char* kMeasuringText = "Calibration and basic compensation.\r\nPlease wait.";
@@ -33,6 +41,12 @@ inline constexpr const char* kFitKeptText = "The previous calibration is kept at
 inline constexpr const char* kFitBasicText = "The basic conversion is used at ";
 inline constexpr const char* kInstrumentLostText =
     "An instrument was disconnected\r\nCalibration stopped, nothing changed";
+inline constexpr const char* kNoLevelRangeText =
+    "Stopped: no room between the levels.\r\nCheck intercept= and maxsine=\r\nin Selvane.cfg. Press <Cancel>.";
+// After a Cancel during the resulting scan: the new table stays in use.
+inline constexpr const char* kKeptUnsavedText = "The new calibration is in use but not saved";
+inline constexpr const char* kKeptUnsavedNextText =
+    "Choose Utilities > Save calibration data to keep it in the meter.";
 
 // A memo's text as lines; texts carry CR LF between lines.
 struct TMemo {
@@ -58,6 +72,9 @@ class TCalibrDialog {
   // Cancel, Escape or the close box: the procedure ends at its next wait.
   void CancelBtnClick() { ModalResult = TModalResult::Cancel; }
   bool Running() const { return running_; }
+  // The last run stored a new table and was cancelled in its resulting scan
+  // (not stopped by an instrument gone).
+  bool CancelledWithNewTable() const { return tableStored_ && !instrumentLost_ && ModalResult != TModalResult::OK; }
   bool Showing() const { return showing_; }
 
   const std::string Caption = kCalibrCaption;
@@ -96,6 +113,22 @@ class TCalibrDialog {
   const IGeneratorPort* generator_ = nullptr;  // the claimed instruments at the start
   const IMeterPort* meter_ = nullptr;
   bool tableStored_ = false;
+  bool instrumentLost_ = false;
+  // The main window as the user had it before the procedure changed it; put
+  // back when the dialog closes.
+  struct TUserSettings {
+    bool autoSweep = false, singleSweep = false;
+    double markerFreq[3] = {};
+    int sweepTime = 0, outputLevel = 0;
+    bool overlayOn = false, overlayEnabled = false;
+    TChBuffer overlay;
+    TTraceSpan overlaySpan;
+    std::string overlayFile;
+  };
+  void SaveUserSettings();
+  void RestoreUserSettings();
+  TUserSettings user_;
+  bool userSaved_ = false;
 };
 
 }  // namespace selvane

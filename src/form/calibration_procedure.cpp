@@ -35,6 +35,43 @@ void TCalibrDialog::Press(TSpeedButton& b, bool down) {
   else if (&b == &f_.OvrOnBtn) f_.OvrOnBtnClick();
 }
 
+void TCalibrDialog::SaveUserSettings() {
+  user_.autoSweep = f_.AutoSweepBtn.IsDown();
+  user_.singleSweep = f_.SingleSweepBtn.IsDown();
+  for (int i = 0; i < 3; ++i) user_.markerFreq[i] = f_.FRAScreen->Markers[i].Freq.load();
+  user_.sweepTime = f_.SwGaugeBar.Position;
+  user_.outputLevel = f_.SineGaugeBar.Position;
+  user_.overlayOn = f_.OvrOnBtn.IsDown();
+  user_.overlayEnabled = f_.OvrOnBtn.Enabled;
+  const TChannel& overlay = f_.FRAScreen->Channels[1];
+  user_.overlay = f_.Engine.OverlayBuf;
+  user_.overlaySpan = SpanOf(overlay);
+  user_.overlayFile = f_.overlayFile_;
+  userSaved_ = true;
+}
+
+void TCalibrDialog::RestoreUserSettings() {
+  // Run is up by now: these change only the controls, the markers and the
+  // overlay; the next Run starts from them.
+  if (!userSaved_) return;
+  userSaved_ = false;
+  f_.AutoSweepBtn.Down = user_.autoSweep;
+  f_.SingleSweepBtn.Down = user_.singleSweep;
+  f_.SweepBtnClick();
+  for (int i = 0; i < 3; ++i) f_.FRAScreen->SetMarkerFreq(i, user_.markerFreq[i]);
+  f_.Engine.TraceInvalid = true;
+  f_.SwGaugeBar.SetPosition(user_.sweepTime);
+  SetLevel(user_.outputLevel);
+  TChannel& overlay = f_.FRAScreen->Channels[1];
+  f_.Engine.OverlayBuf = user_.overlay;
+  overlay.Data = user_.overlay;
+  SetSpan(overlay, user_.overlaySpan, LengthOf(user_.overlay));
+  f_.overlayFile_ = user_.overlayFile;
+  f_.OvrOnBtn.Enabled = user_.overlayEnabled;
+  Press(f_.OvrOnBtn, user_.overlayOn);
+  f_.UpdateTraceTools();
+}
+
 void TCalibrDialog::SetLevel(int code) { f_.SineGaugeBar.SetPosition(code); }
 
 bool TCalibrDialog::Cancelled() { return ModalResult == TModalResult::Cancel; }
@@ -56,6 +93,7 @@ bool TCalibrDialog::Wait(int ms) {
   if (instrumentsAtStart_ && (tableStored_ ? meterReplaced : !same)) {
     ShowError(f_.Dialogs(), kInstrumentLostText);
     ModalResult = TModalResult::Cancel;
+    instrumentLost_ = true;
     return false;
   }
   return true;
@@ -77,6 +115,7 @@ void TCalibrDialog::OKBtnClick() {
   if (running_) return;
   running_ = true;
   tableStored_ = false;
+  instrumentLost_ = false;
   instrumentsAtStart_ = f_.Engine.SelgenPresent && f_.Engine.SelmetPresent;
   if (!instrumentsAtStart_) {
     // Gone while the dialog waited for OK: a table measured on the simulated
@@ -93,6 +132,7 @@ void TCalibrDialog::OKBtnClick() {
   const float intercept = f_.Engine.Intercept, maxSine = f_.Engine.MaxSine;
 
   OKBtn.Enabled = false;
+  SaveUserSettings();
   Press(f_.RunBtn, false);
   Press(f_.SingleSweepBtn, true);
   f_.Compensationoff1.Checked = true;  // the initial scan uses the basic conversion only
@@ -140,7 +180,11 @@ bool TCalibrDialog::Measure(CalTable& table) {
   double maxLevel = static_cast<double>(maxSine / kSqrt2);
   if (!f_.ProbeBtn.IsDown()) maxLevel = std::min(maxLevel, 1.0);
   const double minLevel = vrms(1);
-  if (!(maxLevel > minLevel)) return false;  // the dialog stays open until Cancel
+  if (!(maxLevel > minLevel)) {  // the dialog stays open until Cancel
+    CalMemo.Add(kNoLevelRangeText);
+    Changed();
+    return false;
+  }
 
   const bool probe = f_.ProbeBtn.IsDown();
   const CalTable previous = f_.Engine.Cal.Table(probe);

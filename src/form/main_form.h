@@ -130,6 +130,12 @@ class TMainForm : public TMainControls, public IHidEvents {
   void Calibration1Click();
   void Savecalibrationdata1Click();
   void Compensationoff1Click();
+  // After a calibration dialog closed by Cancel: a table already measured
+  // stays pending and saveable, and a box says so.
+  void KeepCancelledCalibration();
+  // Closing the window: false when the user chose to stay because the meter
+  // may hold a partly written table.
+  bool CanClose();
   // The records in the meter and the pending flags.
   TMeterCalibration& MeterCal() { return meterCal_; }
   IDialogs& Dialogs() { return dialogs_; }
@@ -162,7 +168,9 @@ class TMainForm : public TMainControls, public IHidEvents {
   // A start or stop marker is being dragged during a run, under a hold.
   bool markerHeld_ = false;
   // The file the overlay was loaded from; empty when it is not from a file.
+  // The calibration puts it back with the overlay its initial scan replaced.
   std::string overlayFile_;
+  friend class TCalibrDialog;
   // Recognised instruments that could not be opened and were reported once.
   std::vector<const IHidDevice*> unopenable_;
   // Run released because an instrument came or went (`why`, for the status

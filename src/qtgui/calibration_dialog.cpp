@@ -39,6 +39,9 @@ TCalibrDialogView::TCalibrDialogView(TCalibrDialog& model, QWidget* parent)
   ok_->setDefault(true);
   cancel_ = button(model.CancelBtn);
   cancel_->setObjectName("CancelBtn");
+  // Enter means OK even with the focus on Cancel (the memo says "press
+  // <OK>"); Escape and Space on Cancel still cancel.
+  cancel_->setAutoDefault(false);
   connect(ok_, &QPushButton::clicked, this, [this] {
     model_.OKBtnClick();
     SyncFromModel();
@@ -51,6 +54,9 @@ TCalibrDialogView::TCalibrDialogView(TCalibrDialog& model, QWidget* parent)
   setWindowModality(Qt::WindowModal);
   model_.RunModal = [this] {
     SyncFromModel();
+    // A dialog shown again keeps the focus where it was left (on Cancel
+    // after a cancel): each showing starts on OK.
+    if (ok_->isEnabled()) ok_->setFocus();
     exec();
   };
 }
@@ -70,6 +76,7 @@ void TCalibrDialogView::SyncFromModel() {
     memo_->verticalScrollBar()->setValue(memo_->verticalScrollBar()->maximum());
   }
   ok_->setEnabled(model_.OKBtn.Enabled);
+  if (model_.OKBtn.Enabled) ok_->setDefault(true);
   progress_->setValue(model_.Progress);
 }
 

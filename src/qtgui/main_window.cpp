@@ -407,6 +407,10 @@ void TMainWindow::showEvent(QShowEvent* event) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
+  if (!closed_ && !form_->CanClose()) {
+    event->ignore();
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     form_->FormClose([] { QCoreApplication::processEvents(); });

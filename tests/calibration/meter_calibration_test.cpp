@@ -38,7 +38,7 @@ const std::string kCompErrText = "Error reading basic compensation data";
 const std::string kCompTail = "\r\nBasic compensation is turned off";
 
 class MeterCalibrationTest : public ::testing::Test {
- protected:
+ public:
   MeterCalibrationTest() {
     for (int k = 0; k < kCalRecords; ++k) meter.records[k] = {MeterEntry(k).Gain, MeterEntry(k).Offset, 0};
     // Recognisable contents in memory before the load.
@@ -310,19 +310,25 @@ TEST_F(MeterCalibrationTest, SaveOfTheDirectTableOnly) {
 }
 
 TEST_F(MeterCalibrationTest, ReadBackThatDiffers) {
-  struct Case { bool x1, x10; std::set<int> corrupt, drop; std::string message; };
+  // Records that read back wrong while the others are right: the table read
+  // at the load goes back in and is checked. A record the meter keeps
+  // spoiling spoils that too, and the meter is left holding a mix.
+  struct Case { bool x1, x10; std::set<int> corrupt, drop; std::string tables; bool putBack, x1Stored; };
   const Case cases[] = {
-      {false, true, {20}, {}, "Error writing calibration data x10"},
-      {true, true, {3}, {}, "Error writing calibration data x1"},
-      {true, true, {0, 26}, {}, "Error writing calibration data x1 x10"},
-      {true, false, {}, {9}, "Error writing calibration data x1"},
+      {false, true, {20}, {}, " x10", false, false},
+      {true, true, {3}, {}, " x1", false, false},
+      {true, true, {0, 26}, {}, " x1 x10", false, false},
+      {true, false, {}, {9}, " x1", true, false},
+      {true, true, {}, {1, 22}, " x10", true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.tables);
+    for (int k = 0; k < kCalRecords; ++k) meter.records[k] = {MeterEntry(k).Gain, MeterEntry(k).Offset, 0};
+    form.LoadCalibration();
     meter.corruptWrites = c.corrupt;
     meter.dropWrites = c.drop;
     CalTable fresh;
-    for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.02f * (e + 1), -70.0f - static_cast<float>(c.message.size())};
+    for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.02f * (e + 1), -70.0f - static_cast<float>(c.tables.size())};
     engine.Cal.StoreCalTable(fresh, false);
     engine.Cal.StoreCalTable(fresh, true);
     form.MeterCal().CalX1Pending = c.x1;
@@ -332,12 +338,167 @@ TEST_F(MeterCalibrationTest, ReadBackThatDiffers) {
     f.dialogs.answers = {true};
     form.SaveCalibration();
     ASSERT_EQ(f.dialogs.shown.size(), 2u);
-    EXPECT_EQ(f.dialogs.shown[1], (test::TShownBox{"Error", c.message}));
+    EXPECT_EQ(f.dialogs.shown[1], (test::TShownBox{"Error", "Error writing calibration data" + c.tables + "\r\n" +
+                                                                 (c.putBack ? kPutBackText : kPartlyWrittenText)}));
     EXPECT_EQ(form.MeterCal().CalX1Pending, c.x1);
     EXPECT_EQ(form.MeterCal().CalX10Pending, c.x10);
-    EXPECT_FALSE(form.Savecalibrationdata1.Enabled);
+    EXPECT_TRUE(form.Savecalibrationdata1.Enabled);  // to try again
+    EXPECT_EQ(form.MeterCal().MayHoldMixedTable(), !c.putBack);
+    if (!c.putBack) EXPECT_EQ(form.MeterCal().MixedSuffix(), c.tables);
     EXPECT_EQ(engine.Cal.Table(true), fresh);
+    for (int k = 0; k < kCalRecords && c.putBack; ++k) {
+      const TRecordPlace p = RecordPlace(k);
+      EXPECT_EQ(meter.records[k].gain, !p.probe && c.x1Stored ? fresh[p.entry].Gain : MeterEntry(k).Gain) << k;
+    }
+    // Saved once the meter works again: nothing left to warn of.
+    meter.corruptWrites.clear();
+    meter.dropWrites.clear();
+    f.dialogs.answers = {true};
+    form.SaveCalibration();
+    EXPECT_EQ(f.dialogs.shown.at(3).text, "Done.");
+    EXPECT_FALSE(form.MeterCal().MayHoldMixedTable());
   }
+}
+
+TEST_F(MeterCalibrationTest, SaveThatFails) {
+  // Each way a save of the direct table can fail: its own words, what the
+  // meter holds afterwards, and whether closing the program asks first.
+  struct Case {
+    const char* name;
+    std::function<void(TFakeRecordMeter&, MeterCalibrationTest&)> spoil;
+    std::string message;
+    bool oldTableInMeter;  // else a mix of new and old records
+    bool mixed;
+  };
+  const std::string head = "Error writing calibration data x1\r\n";
+  const Case cases[] = {
+      {"the meter ignores every write", [](TFakeRecordMeter& m, MeterCalibrationTest&) { m.storeWrites = 0; },
+       head + kNothingStoredText, true, false},
+      {"the meter stops after twelve writes and takes no more",
+       [](TFakeRecordMeter& m, MeterCalibrationTest&) { m.storeWrites = 12; }, head + kPartlyWrittenText, false, true},
+      {"two writes lost, then the meter works again",
+       [](TFakeRecordMeter& m, MeterCalibrationTest&) { m.dropWrites = {13, 14}; }, head + kPutBackText, true, false},
+      {"only the read-back fails", [](TFakeRecordMeter& m, MeterCalibrationTest&) { m.failReads = {4}; },
+       std::string("Error reading back calibration data x1\r\n") + kNotCheckedText, false, true},
+      {"the meter unplugged after twelve writes",
+       [](TFakeRecordMeter& m, MeterCalibrationTest& t) {
+         t.time.onPass = [&m, &t](uint32_t) {
+           if (m.written.size() == 12 && !m.gone) {
+             m.gone = true;
+             t.engine.SelmetPresent = false;
+             t.engine.SelmetDev = nullptr;
+           }
+         };
+       },
+       std::string("Meter disconnected while writing calibration data x1\r\n") + kUnpluggedText, false, true},
+      {"the meter stops answering before its removal is seen",
+       [](TFakeRecordMeter& m, MeterCalibrationTest&) {
+         m.storeWrites = 0;
+         for (int k = 0; k < kCalRecords; ++k) m.failReads.insert(k);
+       },
+       std::string("Meter disconnected while writing calibration data x1\r\n") + kUnpluggedText, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.dialogs.shown.clear();
+    TFakeRecordMeter meter;
+    for (int k = 0; k < kCalRecords; ++k) meter.records[k] = {MeterEntry(k).Gain, MeterEntry(k).Offset, 0};
+    time.onPass = nullptr;
+    engine.SelmetDev = &meter;
+    engine.SelmetPresent = true;
+    TMeterCalibration cal(engine, form, f.dialogs);
+    cal.LoadCalibration();
+    CalTable fresh;
+    for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.5f, -80.0f - e};
+    engine.Cal.StoreCalTable(fresh, false);
+    cal.CalX1Pending = true;
+    form.Savecalibrationdata1.Enabled = false;
+    c.spoil(meter, *this);
+    f.dialogs.answers = {true};
+    cal.SaveCalibration();
+
+    ASSERT_EQ(f.dialogs.shown.size(), 2u);
+    EXPECT_EQ(f.dialogs.shown[1], (test::TShownBox{"Error", c.message}));
+    EXPECT_TRUE(cal.CalX1Pending);
+    EXPECT_TRUE(form.Savecalibrationdata1.Enabled);
+    EXPECT_EQ(engine.Cal.Table(false), fresh);  // still in use
+    EXPECT_EQ(cal.MayHoldMixedTable(), c.mixed);
+    if (c.mixed) EXPECT_EQ(cal.MixedSuffix(), " x1");
+    int old = 0;
+    for (int k = 0; k <= 14; ++k) old += meter.records[k].gain == MeterEntry(k).Gain;
+    EXPECT_EQ(old == 15, c.oldTableInMeter) << old << " old records";
+    for (int k = 15; k < kCalRecords; ++k) EXPECT_EQ(meter.records[k].gain, MeterEntry(k).Gain);
+    EXPECT_EQ(engine.TickGuard.load(), 0);
+
+    // The meter working (and plugged in) again, a save stores the table
+    // and nothing is left to warn of.
+    time.onPass = nullptr;
+    meter.gone = false;
+    meter.storeWrites = -1;
+    meter.failReads.clear();
+    meter.dropWrites.clear();
+    engine.SelmetDev = &meter;
+    engine.SelmetPresent = true;
+    f.dialogs.answers = {true};
+    cal.SaveCalibration();
+    EXPECT_EQ(f.dialogs.Texts().back(), "Done.");
+    EXPECT_FALSE(cal.MayHoldMixedTable());
+    for (int e = 0; e < kCalPoints; ++e) EXPECT_EQ(meter.records[RecordOf(false, e)].gain, fresh[e].Gain);
+  }
+}
+
+TEST_F(MeterCalibrationTest, TwoTablesThatEndDifferently) {
+  // One paragraph each, the partly written table first; only it is warned of.
+  form.LoadCalibration();
+  CalTable fresh;
+  for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.5f, -60.0f};
+  engine.Cal.StoreCalTable(fresh, false);
+  engine.Cal.StoreCalTable(fresh, true);
+  form.MeterCal().CalX1Pending = form.MeterCal().CalX10Pending = true;
+  meter.corruptWrites = {4};
+  meter.dropWrites = {20};
+  f.dialogs.answers = {true};
+  form.SaveCalibration();
+  EXPECT_EQ(f.dialogs.Texts().back(), "Error writing calibration data x1\r\n" + std::string(kPartlyWrittenText) +
+                                          "\r\n\r\nError writing calibration data x10\r\n" + kPutBackText);
+  EXPECT_EQ(form.MeterCal().MixedSuffix(), " x1");
+  for (int k = 15; k < kCalRecords; ++k) EXPECT_EQ(meter.records[k].gain, MeterEntry(k).Gain) << k;
+}
+
+TEST_F(MeterCalibrationTest, AMixedTableAsksBeforeClosing) {
+  form.LoadCalibration();
+  EXPECT_TRUE(form.CanClose());
+  EXPECT_TRUE(f.dialogs.shown.empty());
+  CalTable fresh;
+  for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.07f, -75.0f};
+  engine.Cal.StoreCalTable(fresh, true);
+  form.MeterCal().CalX10Pending = true;
+  meter.storeWrites = 5;
+  f.dialogs.answers = {true};
+  form.SaveCalibration();
+  ASSERT_TRUE(form.MeterCal().MayHoldMixedTable());
+  // A plug-in again reads the mix but keeps the unsaved table in use.
+  f.dialogs.shown.clear();
+  form.LoadCalibration();
+  EXPECT_EQ(engine.Cal.Table(true), fresh);
+  const test::TShownBox question{"Question",
+                                 "The meter may hold a partly written calibration table x10\r\n"
+                                 "It would be used at the next start. Close the program anyway?"};
+  f.dialogs.answers = {false};
+  EXPECT_FALSE(form.CanClose());
+  f.dialogs.answers = {true};
+  EXPECT_TRUE(form.CanClose());
+  EXPECT_EQ(f.dialogs.shown, (std::vector<test::TShownBox>{question, question}));
+  // Put back later once the meter takes writes again: the table of the load
+  // before the failed save, not the mix read since.
+  meter.storeWrites = -1;
+  meter.dropWrites = {27};
+  f.dialogs.shown.clear();
+  f.dialogs.answers = {true};
+  form.SaveCalibration();
+  EXPECT_EQ(f.dialogs.Texts().back(), "Error writing calibration data x10\r\n" + std::string(kPutBackText));
+  for (int k = 15; k < 27; ++k) EXPECT_EQ(meter.records[k].gain, MeterEntry(k).Gain) << k;
+  EXPECT_FALSE(form.MeterCal().MayHoldMixedTable());
 }
 
 TEST_F(MeterCalibrationTest, NothingPendingWritesNothing) {
@@ -359,7 +520,8 @@ TEST_F(MeterCalibrationTest, MeterGone) {
   form.SaveCalibration();
   form.LoadCalibration();
   EXPECT_EQ(f.dialogs.shown,
-            (std::vector<test::TShownBox>{{"Error", "Meter not connected\r\nCalibration data not saved x1"},
+            (std::vector<test::TShownBox>{{"Error", "Meter not connected\r\nCalibration data not saved x1\r\n"
+                                                   "Plug it in and choose Utilities > Save calibration data."},
                                           {"Error", "Meter not connected\r\nCalibration data not read"}}));
   EXPECT_EQ(transfers, 0);
   EXPECT_TRUE(form.MeterCal().CalX1Pending);

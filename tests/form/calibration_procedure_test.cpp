@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "calibration/cal_records.h"
+#include "calibration/meter_calibration.h"
 #include "engine/output_level.h"
 #include "form/calibr_dialog.h"
 #include "sim/bench_fixture.h"
 #include "support/virtual_wait.h"
 #include "values/scales.h"
+#include "window_ports/wait_ms.h"
 
 namespace selvane {
 namespace test {
@@ -114,10 +116,14 @@ TEST(CalibrationProcedureRuns, DirectAndProbe) {
     t.f.dialogs.answers = {true};
     t.form.Calibration1Click();
     EXPECT_EQ(t.dlg.ModalResult, TModalResult::OK);
-    const std::vector<std::string> lines = {
-        "Connect probe to generator output", "and press <OK> to start calibration.", "Press <Cancel> to quit.",
-        probe ? "Performing calibration x10." : "Performing calibration x1.", "Initial scan.",
-        "Calibration and basic compensation.", "Please wait.", "Done.", "Resulting scan."};
+    // What to connect for the table chosen, then the progress.
+    TMemo intro;
+    intro.Add(probe ? kCalibrProbeIntroText : kCalibrIntroText);
+    EXPECT_EQ(intro.Lines.front(), probe ? "Probe calibration (x10):" : "Direct input calibration (x1):");
+    std::vector<std::string> lines = intro.Lines;
+    for (const char* l : {probe ? "Performing calibration x10." : "Performing calibration x1.", "Initial scan.",
+                          "Calibration and basic compensation.", "Please wait.", "Done.", "Resulting scan."})
+      lines.push_back(l);
     EXPECT_EQ(t.memo, lines);
     EXPECT_TRUE(t.dlg.CalMemo.Lines.empty());  // cleared on closing
     EXPECT_FALSE(t.form.RunBtn.IsDown());
@@ -187,8 +193,29 @@ TEST(CalibrationProcedureRuns, Cancel) {
     EXPECT_EQ(t.dlg.ModalResult, TModalResult::Cancel);
     ASSERT_GT(t.cancelledAt, 0u);
     EXPECT_LE(t.endedAt - t.cancelledAt, 1000u);
-    EXPECT_TRUE(t.f.dialogs.shown.empty());  // nothing asked, nothing saved
-    EXPECT_EQ(t.f.bench.Meter().Records().WritesReceived(), 0);
+    EXPECT_EQ(t.f.bench.Meter().Records().WritesReceived(), 0);  // nothing saved
+    if (c.tableChanged) {
+      // The new table stays in use, so it can be kept: pending, and saved
+      // from the menu, which the box says.
+      EXPECT_EQ(t.f.dialogs.shown,
+                (std::vector<test::TShownBox>{{"Information",
+                                               "The new calibration is in use but not saved x1\r\n"
+                                               "Choose Utilities > Save calibration data to keep it in the meter."}}));
+      EXPECT_TRUE(t.form.MeterCal().CalX1Pending);
+      EXPECT_TRUE(t.form.Savecalibrationdata1.Enabled);
+      const CalTable fresh = t.f.engine.Cal.Table(false);
+      t.f.bench.UnplugMeter();
+      t.f.ctl.Rescan();
+      t.f.bench.PlugMeter();
+      t.f.ctl.Rescan();
+      EXPECT_EQ(t.f.engine.Cal.Table(false), fresh);  // a re-plug keeps it
+      t.f.dialogs.answers = {true};
+      t.form.Savecalibrationdata1Click();
+      EXPECT_EQ(t.f.dialogs.Texts().back(), "Done.");
+      EXPECT_EQ(t.f.bench.Meter().Records().Get(0).gain, fresh[kBasicEntry].Gain);
+      continue;
+    }
+    EXPECT_TRUE(t.f.dialogs.shown.empty());  // nothing asked
     EXPECT_FALSE(t.form.MeterCal().CalX1Pending);
     EXPECT_EQ(t.f.engine.Cal.Table(true), t.before[1]);
     EXPECT_EQ(t.f.engine.Cal.Table(false) != t.before[0], c.tableChanged);
@@ -252,7 +279,11 @@ TEST_F(CalibrationProcedure, NoRoomBetweenTheLevels) {
   f.engine.MaxSine = 0.5f;
   f.Press(form.ProbeBtn);
   form.Calibration1Click();
-  EXPECT_EQ(stoppedMemo.back(), "Please wait.");
+  // It says why, and what to do.
+  ASSERT_GE(stoppedMemo.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(stoppedMemo.end() - 4, stoppedMemo.end()),
+            (std::vector<std::string>{"Please wait.", "Stopped: no room between the levels.",
+                                      "Check intercept= and maxsine=", "in Selvane.cfg. Press <Cancel>."}));
   EXPECT_TRUE(stoppedRunDown);
   EXPECT_FALSE(stoppedOkEnabled);
   EXPECT_EQ(dlg.ModalResult, TModalResult::Cancel);
@@ -385,7 +416,8 @@ TEST(CalibrationProcedureRuns, MeterUnpluggedBeforeTheSave) {
     bool duringScan;  // else while the overwrite question is open
     std::vector<std::string> boxes;
   };
-  const std::string notSaved = "Meter not connected\r\nCalibration data not saved x1";
+  const std::string notSaved =
+      "Meter not connected\r\nCalibration data not saved x1\r\nPlug it in and choose Utilities > Save calibration data.";
   const Case cases[] = {
       {"during the resulting scan", true, {notSaved}},
       {"while the overwrite question is open", false,
@@ -428,6 +460,137 @@ TEST(CalibrationProcedureRuns, MeterUnpluggedBeforeTheSave) {
     EXPECT_EQ(t.f.dialogs.Texts().back(), "Done.");
     EXPECT_EQ(t.f.bench.Meter().Records().Get(0).gain, fresh[kBasicEntry].Gain);
     EXPECT_EQ(t.f.engine.Cal.Table(false), fresh);
+  }
+}
+
+TEST(CalibrationProcedureRuns, SaveThatFailsOnTheBench) {
+  // The virtual meter stops taking writes after twelve records of the save
+  // that follows a direct calibration (for good, until the read-back, or by
+  // being unplugged): the box says what the meter holds; a later save from
+  // the menu stores the table.
+  struct Case {
+    const char* name;
+    std::function<void(TCalibrationRun&)> fault;
+    std::string message;
+    bool oldInMeter, asksOnClose;
+  };
+  const Case cases[] = {
+      {"writes fail from the thirteenth on",
+       [](TCalibrationRun& t) { t.f.bench.Meter().Records().SetWritesFailAfter(12); },
+       std::string("Error writing calibration data x1\r\n") + kPartlyWrittenText, false, true},
+      {"writes fail until the read-back",
+       [](TCalibrationRun& t) {
+         t.f.bench.Meter().Records().SetWritesFailAfter(12);
+         t.onPass = [&t] {
+           // The read-back has begun once the read position has left the
+           // end where the last load left it.
+           if (t.f.bench.Meter().Records().ReadPosition() < 28) t.f.bench.Meter().Records().SetWritesFailAfter(-1);
+         };
+       },
+       std::string("Error writing calibration data x1\r\n") + kPutBackText, true, false},
+      {"unplugged after twelve writes",
+       [](TCalibrationRun& t) {
+         t.onPass = [&t] {
+           if (t.f.bench.Meter().Records().WritesReceived() == 12 && t.f.bench.MeterPlugged()) {
+             t.f.bench.UnplugMeter();
+             t.f.ctl.Rescan();
+           }
+         };
+       },
+       std::string("Meter disconnected while writing calibration data x1\r\n") + kUnpluggedText, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t;
+    const auto factory = t.f.bench.Meter().Records().Get(14);
+    t.f.dialogs.answers = {true};
+    // The fault is set once the question is answered (the dialogs answer
+    // before the save writes).
+    t.dlg.OnChange = [&t, &c, set = false]() mutable {
+      if (!set && t.dlg.ModalResult == TModalResult::OK) {
+        set = true;
+        c.fault(t);
+      }
+    };
+    t.form.Calibration1Click();
+    ASSERT_EQ(t.dlg.ModalResult, TModalResult::OK);
+    EXPECT_EQ(t.f.dialogs.shown.back(), (test::TShownBox{"Error", c.message}));
+    const CalTable fresh = t.f.engine.Cal.Table(false);
+    EXPECT_TRUE(t.form.MeterCal().CalX1Pending);
+    EXPECT_TRUE(t.form.Savecalibrationdata1.Enabled);
+    const auto r12 = t.f.bench.Meter().Records().Get(RecordOf(false, 11));
+    EXPECT_EQ(r12.gain == fresh[11].Gain, !c.oldInMeter);
+    EXPECT_EQ(t.f.bench.Meter().Records().Get(14).gain, factory.gain);
+    t.f.dialogs.answers = {false};
+    EXPECT_EQ(t.form.CanClose(), !c.asksOnClose);
+
+    t.onPass = nullptr;
+    t.f.bench.Meter().Records().SetWritesFailAfter(-1);
+    t.f.bench.PlugMeter();
+    t.f.ctl.Rescan();
+    EXPECT_EQ(t.f.engine.Cal.Table(false), fresh);  // still the one in use
+    t.f.dialogs.answers = {true};
+    t.form.Savecalibrationdata1Click();
+    EXPECT_EQ(t.f.dialogs.Texts().back(), "Done.");
+    EXPECT_EQ(t.f.bench.Meter().Records().Get(14).gain, fresh[13].Gain);
+    EXPECT_TRUE(t.form.CanClose());
+  }
+}
+
+TEST(CalibrationProcedureRuns, TheWindowComesBack) {
+  // Whatever way the procedure ends, the user's sweep mode, range, sweep
+  // time, output level and overlay are as they were before it, and the next
+  // Run sweeps as before.
+  struct Case {
+    const char* name;
+    std::function<bool(TCalibrationRun&)> when;  // null: to the end
+  };
+  const Case cases[] = {
+      {"cancel during the initial scan", [](TCalibrationRun& t) { return t.dlg.Progress >= 3; }},
+      {"cancel during a measurement", [](TCalibrationRun& t) { return t.dlg.Progress >= 43; }},
+      {"cancel during the resulting scan", [](TCalibrationRun& t) { return t.dlg.Progress >= 84; }},
+      {"a finished calibration", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t;
+    TMainForm& form = t.form;
+    form.FRAScreen->SetMarkerFreq(1, 1000);
+    form.FRAScreen->SetMarkerFreq(2, 100000);
+    form.SwGaugeBar.SetPosition(20);
+    form.SineGaugeBar.SetPosition(100);
+    // An overlay of the user's own, shown.
+    const TChBuffer overlay = NewChBuffer(LengthOf(t.f.engine.TraceBuf), -123456);
+    t.f.engine.OverlayBuf = overlay;
+    form.FRAScreen->Channels[1].Data = overlay;
+    form.OvrOnBtn.Enabled = true;
+    t.f.Press(form.OvrOnBtn);
+    ASSERT_TRUE(form.AutoSweepBtn.IsDown());
+    const double start = form.FRAScreen->Markers[1].Freq, stop = form.FRAScreen->Markers[2].Freq;
+    if (c.when) t.cancelWhen = [&t, &c] { return c.when(t); };
+    t.f.dialogs.answers = {false};
+    form.Calibration1Click();
+    EXPECT_EQ(t.dlg.ModalResult, c.when ? TModalResult::Cancel : TModalResult::OK);
+
+    EXPECT_TRUE(form.AutoSweepBtn.IsDown());
+    EXPECT_FALSE(form.SingleSweepBtn.IsDown());
+    EXPECT_EQ(form.FRAScreen->Markers[1].Freq.load(), start);
+    EXPECT_EQ(form.FRAScreen->Markers[2].Freq.load(), stop);
+    EXPECT_EQ(form.SwGaugeBar.Position.load(), 20);
+    EXPECT_EQ(form.SineGaugeBar.Position.load(), 100);
+    EXPECT_TRUE(form.OvrOnBtn.IsDown());
+    EXPECT_TRUE(form.FRAScreen->Channels[1].Visible);
+    EXPECT_EQ(form.FRAScreen->Channels[1].Data, overlay);
+    EXPECT_EQ(t.f.engine.OverlayBuf, overlay);
+    // The next Run sweeps the user's range, not a fixed tone.
+    t.f.Press(form.RunBtn);
+    EXPECT_TRUE(t.f.engine.SweepActive);
+    t.cancelWhen = nullptr;
+    WaitMs(1000);
+    EXPECT_GT(form.FRAScreen->Markers[0].Freq.load(), start);  // sweeping on
+    EXPECT_LE(form.FRAScreen->Markers[0].Freq.load(), stop);
+    EXPECT_EQ(t.f.engine.TraceLength(), 20 * 20 + 1);
+    t.f.Press(form.RunBtn);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "qtgui/calibration_dialog.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -74,11 +75,39 @@ TEST_F(CalibrationDialogTest, LooksAndCancel) {
   EXPECT_EQ(view->CancelButton()->text(), "Cancel");
   EXPECT_EQ(view->CancelButton()->geometry(), QRect(127, 180, 75, 25));
   EXPECT_TRUE(view->Memo()->isReadOnly());
-  EXPECT_EQ(memo, "Connect probe to generator output\nand press <OK> to start calibration.\nPress <Cancel> to quit.");
+  EXPECT_EQ(memo, QString(kCalibrIntroText).replace("\r\n", "\n"));
   EXPECT_TRUE(okEnabled);
   EXPECT_FALSE(view->isVisible());
   EXPECT_EQ(Model().ModalResult, TModalResult::Cancel);
   EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(CalibrationDialogTest, EnterMeansOkAfterACancel) {
+  // Left with the focus on Cancel (tabbed there, then pressed), the dialog
+  // opened again takes Enter, as its memo invites, for OK.
+  QTimer::singleShot(0, view.get(), [&] {
+    view->CancelButton()->setFocus();
+    view->CancelButton()->click();
+  });
+  window->Action(window->Form().Calibration1)->trigger();
+  ASSERT_EQ(Model().ModalResult, TModalResult::Cancel);
+  QWidget* focused = nullptr;
+  bool okDefault = false;
+  QTimer::singleShot(0, view.get(), [&] {
+    focused = view->focusWidget();
+    okDefault = view->OKButton()->isDefault();
+    QWidget* to = focused ? focused : view.get();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(to, &release);
+  });
+  window->Action(window->Form().Calibration1)->trigger();
+  EXPECT_EQ(focused, view->OKButton());
+  EXPECT_TRUE(okDefault);
+  // OK ran the procedure, which found no instruments and said so.
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"An instrument was disconnected\r\nCalibration stopped, nothing changed"});
+  EXPECT_FALSE(view->isVisible());
 }
 
 TEST_F(CalibrationDialogTest, CancelWhileRunningClosesWhenTheProcedureHasReturned) {
@@ -115,7 +144,7 @@ TEST_F(CalibrationDialogTest, UtilitiesMenuItems) {
   f.Savecalibrationdata1.Enabled = true;
   window->SyncFromModel();
   window->Action(f.Savecalibrationdata1)->trigger();
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Meter not connected\r\nCalibration data not saved x10"});
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Meter not connected\r\nCalibration data not saved x10\r\nPlug it in and choose Utilities > Save calibration data."});
 
   // "Basic compensation off" flips its check in the model and the menu.
   f.Compensationoff1.Enabled = true;

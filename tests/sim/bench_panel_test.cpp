@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,21 @@ TEST(BenchPanel, DeviceChoiceAndMeterErrors) {
   device->setCurrentIndex(4);
   EXPECT_FALSE(spins[0]->isEnabled());
   EXPECT_NEAR(bench.Device()->GainDb(1e6), -20, 1e-12);
+}
+
+TEST(BenchPanel, RecordWritesThatFail) {
+  TVirtualBench bench;
+  TBenchPanel panel(bench);
+  auto* taken = panel.findChild<QSpinBox*>();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->text(), "all");
+  taken->setValue(1);
+  TMeterRecords& rec = bench.Meter().Records();
+  uint8_t w[10] = {0, 0xA3, 0, 0, 0x80, 0x3F, 0, 0, 0, 0};
+  EXPECT_TRUE(rec.SendFeature(w, sizeof w));
+  EXPECT_FALSE(rec.SendFeature(w, sizeof w));
+  taken->setValue(-1);
+  EXPECT_TRUE(rec.SendFeature(w, sizeof w));
 }
 
 }  // namespace

@@ -233,6 +233,25 @@ TEST(MeterRecords, RefusedReportsAndTheFaultSwitches) {
   for (uint8_t x : b) EXPECT_EQ(x, 0x33);
 }
 
+TEST(MeterRecords, WritesThatFailAfterAChosenCount) {
+  TMeterRecords rec;
+  rec.SetWritesFailAfter(2);
+  for (int k = 0; k < 4; ++k) {
+    auto w = WriteReport(k, 1.0f + k, 2);
+    EXPECT_EQ(rec.SendFeature(w.data(), w.size()), k < 2) << k;
+  }
+  uint8_t req[10] = {};
+  EXPECT_TRUE(rec.SendFeature(req, 10));  // a read request still goes through
+  const auto r = ReadAll(rec);
+  EXPECT_EQ(r[1].gain, 2.0f);
+  EXPECT_EQ(r[2].status, TMeterRecords::kNotValid);
+  EXPECT_EQ(rec.WritesReceived(), 2);
+  rec.SetWritesFailAfter(-1);
+  auto w = WriteReport(3, 7, 7);
+  EXPECT_TRUE(rec.SendFeature(w.data(), w.size()));
+  EXPECT_EQ(ReadAll(rec)[3].gain, 7.0f);
+}
+
 TEST(MeterRecords, IdealRecordsHoldTheBuiltInLinePerRange) {
   TFixedSignal sig;
   TVirtualMeter m(sig);

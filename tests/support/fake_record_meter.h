@@ -44,6 +44,7 @@ class TFakeRecordMeter : public IMeterPort {
     }
     if (len < 10 || buf[1] < 0xA0 || buf[1] >= 0xA0 + 28) return true;
     const int k = buf[1] - 0xA0;
+    if (storeWrites >= 0 && static_cast<int>(written.size()) >= storeWrites) return false;
     written.push_back(k);
     if (dropWrites.count(k)) return true;
     records[k].gain = GetFloatLE(buf + 2) + (corruptWrites.count(k) ? 1.0f : 0.0f);
@@ -73,6 +74,8 @@ class TFakeRecordMeter : public IMeterPort {
   std::map<int, size_t> shortReads;
   // Writes of these records are ignored, or stored with a different gain.
   std::set<int> dropWrites, corruptWrites;
+  // Only this many record writes are taken; every later one fails (-1: all).
+  int storeWrites = -1;
   std::array<TRecord, 28> records{};
   size_t featureLength = 10;
   bool gone = false;
