@@ -344,7 +344,9 @@ TEST_F(MeterCalibrationTest, ReadBackThatDiffers) {
     EXPECT_EQ(form.MeterCal().CalX10Pending, c.x10);
     EXPECT_TRUE(form.Savecalibrationdata1.Enabled);  // to try again
     EXPECT_EQ(form.MeterCal().MayHoldMixedTable(), !c.putBack);
-    if (!c.putBack) EXPECT_EQ(form.MeterCal().MixedSuffix(), c.tables);
+    if (!c.putBack) {
+      EXPECT_EQ(form.MeterCal().MixedSuffix(), c.tables);
+    }
     EXPECT_EQ(engine.Cal.Table(true), fresh);
     for (int k = 0; k < kCalRecords && c.putBack; ++k) {
       const TRecordPlace p = RecordPlace(k);
@@ -423,7 +425,9 @@ TEST_F(MeterCalibrationTest, SaveThatFails) {
     EXPECT_TRUE(form.Savecalibrationdata1.Enabled);
     EXPECT_EQ(engine.Cal.Table(false), fresh);  // still in use
     EXPECT_EQ(cal.MayHoldMixedTable(), c.mixed);
-    if (c.mixed) EXPECT_EQ(cal.MixedSuffix(), " x1");
+    if (c.mixed) {
+      EXPECT_EQ(cal.MixedSuffix(), " x1");
+    }
     int old = 0;
     for (int k = 0; k <= 14; ++k) old += meter.records[k].gain == MeterEntry(k).Gain;
     EXPECT_EQ(old == 15, c.oldTableInMeter) << old << " old records";
