@@ -1,5 +1,7 @@
 #include "engine/output_level.h"
 
+#include <cmath>
+
 #include "values/scales.h"
 #include "values/value_texts.h"
 
@@ -17,6 +19,14 @@ int LevelToCode(double v, float intercept, float maxSine) {
   if (x < 0 || code < 0) code = 0;
   if (x > 255 || code > 255) code = 255;
   return code;
+}
+
+double CodeToVrms(int code, float intercept, float maxSine) {
+  return static_cast<double>(CodeToAmplitude(code, intercept, maxSine) / kSqrt2);
+}
+
+double CodeToDbv(int code, float intercept, float maxSine) {
+  return 20 * std::log10(CodeToVrms(code, intercept, maxSine));
 }
 
 std::string OutputLevelText(int code, float intercept, float maxSine) {

@@ -1,9 +1,11 @@
 // Trace tables: "E&xport trace..." writes the live trace and the overlay to
 // a CSV file, "&Load overlay..." reads one into the overlay. Window thread.
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "form/main_form.h"
+#include "form/trace_export.h"
 #include "graph/picture_files.h"
 #include "graph/trace_csv.h"
 #include "graph/trace_points.h"
@@ -16,7 +18,7 @@ void TMainForm::Exporttrace1Click() {
   if (!Exporttrace1.Enabled) return;
   std::string path;
   if (!dialogs_.SaveTraceCsv(path)) return;
-  const std::string text = TraceCsvText(TraceRows(*FRAScreen));
+  const std::string text = TraceExportText(*this, UtcDateText(std::time(nullptr)));
   std::string why;
   if (!WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()), why))
     ShowError(dialogs_, "Cannot save the trace to " + path + ":\r\n" + why);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graph/bounded_read.h"
+#include "graph/csv_fields.h"
 #include "values/number_parse.h"
 
 namespace selvane {
@@ -28,46 +29,10 @@ void AppendDb(std::string& out, const std::optional<double>& db) {
   out.append(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
-  return s;
-}
-
-std::vector<std::string_view> Fields(std::string_view line, char sep) {
-  std::vector<std::string_view> f;
-  for (;;) {
-    const size_t at = line.find(sep);
-    f.push_back(Trim(line.substr(0, at)));
-    if (at == std::string_view::npos) return f;
-    line.remove_prefix(at + 1);
-  }
-}
-
-std::optional<double> Number(std::string_view field, bool decimalComma) {
-  if (!decimalComma) return TextToFloat(field);
-  std::string s(field);
-  for (char& c : s)
-    if (c == ',') c = '.';
-  return TextToFloat(s);
-}
-
-// A field as it may appear in a message: short, printable; a tab reads as a
-// blank, as it looks in the file.
-std::string Quoted(std::string_view field) {
-  std::string s = "\"";
-  for (char c : field.substr(0, 24)) s += c == '\t' ? ' ' : (c >= 0x20 && c < 0x7F) ? c : '?';
-  if (field.size() > 24) s += "...";
-  return s + "\"";
-}
-
-std::string AtLine(size_t line, const std::string& what) { return "Line " + std::to_string(line) + ": " + what; }
-
 }  // namespace
 
-std::string TraceCsvText(const std::vector<TTraceRow>& rows) {
-  std::string out = kTraceCsvHeader;
+std::string TraceCsvText(const std::vector<TTraceRow>& rows, const std::string& header) {
+  std::string out = header;
   out += "\r\n";
   out.reserve(out.size() + rows.size() * 40);
   for (const TTraceRow& r : rows) {
@@ -98,23 +63,20 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
     const std::string_view raw = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++line;
-    if (Trim(raw).empty()) continue;
+    // A "#" line says how the trace was measured (our exports start with them).
+    if (TrimField(raw).empty() || IsCommentLine(raw)) continue;
     if (sep == 0) {
-      // A tab or a semicolon separates the fields where "," is the decimal
-      // separator, so either wins over ",".
-      sep = raw.find(';') != std::string_view::npos    ? ';'
-            : raw.find('\t') != std::string_view::npos ? '\t'
-                                                      : ',';
+      sep = SeparatorOf(raw);
       decimalComma = sep != ',';
     }
-    const std::vector<std::string_view> f = Fields(raw, sep);
-    const std::optional<double> freq = Number(f[0], decimalComma);
+    const std::vector<std::string_view> f = SplitFields(raw, sep);
+    const std::optional<double> freq = FieldNumber(f[0], decimalComma);
     if (!headerPassed) {
       headerPassed = true;
       // The first line names the columns when none of its fields is a
       // number; a row with a number in it is data, so a fault in it is
       // reported rather than the row dropped.
-      if (std::none_of(f.begin(), f.end(), [&](std::string_view v) { return Number(v, decimalComma).has_value(); })) {
+      if (std::none_of(f.begin(), f.end(), [&](std::string_view v) { return FieldNumber(v, decimalComma).has_value(); })) {
         sep = 0;  // the data's own separator decides
         continue;
       }
@@ -124,10 +86,10 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
       if (f.size() > 2 && f[1].empty() && !f[2].empty()) levelColumn = 2;
     }
     if (f[0].empty()) return fail(line, "expected a frequency and a level.");
-    if (!freq) return fail(line, Quoted(f[0]) + " is not a number.");
+    if (!freq) return fail(line, QuotedField(f[0]) + " is not a number.");
     if (f.size() <= levelColumn || f[levelColumn].empty()) return fail(line, "expected a frequency and a level.");
-    const std::optional<double> db = Number(f[levelColumn], decimalComma);
-    if (!db) return fail(line, Quoted(f[levelColumn]) + " is not a number.");
+    const std::optional<double> db = FieldNumber(f[levelColumn], decimalComma);
+    if (!db) return fail(line, QuotedField(f[levelColumn]) + " is not a number.");
     if (!(*freq > 0) || !std::isfinite(*freq)) return fail(line, "the frequency must be above 0 Hz.");
     if (!(std::fabs(*db) <= kMaxTraceCsvDb)) return fail(line, "the level must lie between -1000 dB and +1000 dB.");
     if (!r.points.empty() && *freq < r.points.back().freq)

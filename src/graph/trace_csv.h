@@ -25,7 +25,7 @@ struct TTraceRow {
 };
 
 // The header line, then one line per row, each ended by CR LF.
-std::string TraceCsvText(const std::vector<TTraceRow>& rows);
+std::string TraceCsvText(const std::vector<TTraceRow>& rows, const std::string& header = kTraceCsvHeader);
 
 // One point read from a file: frequency in Hz, level in dB.
 struct TTracePoint {
@@ -41,7 +41,7 @@ struct TTraceCsvRead {
 };
 
 // Reads our own tables and any frequency/level table with or without a
-// header line (a first line with no number in any field), separated by ";"
+// header line and "#" comment lines (skipped wherever they stand) (a first line with no number in any field), separated by ";"
 // or tabs (where "," may then be the decimal separator) or ","; the first
 // data line's separator holds for the file. Byte order marks at the start are
 // skipped. The level is the second column, or the third when the second is

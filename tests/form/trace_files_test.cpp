@@ -55,6 +55,12 @@ class TraceFilesTest : public ::testing::Test {
     return v;
   }
   std::vector<std::string> Boxes() const { return f.dialogs.Texts(); }
+  // The table after the "#" lines at the top of an export.
+  static std::string Table(const std::string& text) {
+    size_t at = 0;
+    while (text.compare(at, 1, "#") == 0) at = text.find("\r\n", at) + 2;
+    return text.substr(at);
+  }
 
   test::TFormFixture f;
   std::string path;
@@ -77,7 +83,7 @@ TEST_F(TraceFilesTest, ExportWritesEveryPointAndLoadsBackPointForPoint) {
   ASSERT_TRUE(f.form.Exporttrace1.Enabled);
   Export();
   ASSERT_EQ(f.dialogs.shown.size(), 1u);  // the save dialog, no error
-  const std::string text = Read();
+  const std::string text = Table(Read());
   ASSERT_EQ(text.substr(0, text.find("\r\n")), kTraceCsvHeader);
   const TTraceCsvRead table = ParseTraceCsv(text);
   ASSERT_EQ(table.error, "");
@@ -102,6 +108,30 @@ TEST_F(TraceFilesTest, ExportWritesEveryPointAndLoadsBackPointForPoint) {
   EXPECT_EQ(f.engine.OverlayBuf, ovr.Data);
 }
 
+// The file says how it was measured, in "#" lines the reader passes over.
+TEST_F(TraceFilesTest, AnExportStartsWithHowTheTraceWasMeasured) {
+  f.form.SwGaugeBar.Position = 2;
+  f.form.SwGaugeBarChange();
+  f.Press(f.form.ProbeBtn);
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  Export();
+  const std::string text = Read();
+  std::vector<std::string> names;
+  for (size_t at = 0; text.compare(at, 2, "# ") == 0; at = text.find("\r\n", at) + 2)
+    names.push_back(text.substr(at + 2, text.find(':', at) - at - 2));
+  const std::vector<std::string> expected = {"Date", "Program", "Start", "Stop", "Sweep time", "Points", "Output level",
+                                             "Probe", "Compensation", "Calibration", "Level reference"};
+  EXPECT_EQ(names, expected);
+  for (const char* line : {"# Program: Selvane " SELVANE_VERSION "\r\n", "# Start: 10.058283805847168 Hz\r\n",
+                           "# Sweep time: 2 s\r\n", "# Points: 41\r\n", "# Output level: 1.000 Vrms\r\n",
+                           "# Probe: 10:1\r\n", "# Compensation: off\r\n", "# Calibration: Demo\r\n",
+                           "# Level reference: dB re 1 V\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text.substr(0, 400);
+  const TTraceCsvRead table = ParseTraceCsv(text);
+  EXPECT_EQ(table.error, "");
+  EXPECT_EQ(table.points.size(), 41u);
+}
+
 TEST_F(TraceFilesTest, WithAnOverlayBothColumnsAndTheLiveOneLoads) {
   ASSERT_NO_FATAL_FAILURE(SingleSweep());
   f.Press(f.form.OvrSetBtn);
@@ -110,7 +140,7 @@ TEST_F(TraceFilesTest, WithAnOverlayBothColumnsAndTheLiveOneLoads) {
   const std::vector<int32_t> flat = Levels(f.engine.TraceBuf);
   ASSERT_NE(flat, raw);
   Export();
-  const std::string text = Read();
+  const std::string text = Table(Read());
   const std::string firstRow = text.substr(text.find("\r\n") + 2, text.find("\r\n", text.find("\r\n") + 2));
   char live[32], overlay[32];
   ASSERT_EQ(std::sscanf(firstRow.c_str(), "%*[^,],%31[^,],%31[^\r]", live, overlay), 2) << firstRow;
@@ -301,7 +331,7 @@ TEST_F(TraceFilesTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   EXPECT_EQ(f.dialogs.shown.back().caption, "Error");
   EXPECT_EQ(Read(), "old table\n");
   Export();  // and once the limit is gone, it is replaced
-  EXPECT_EQ(Read().substr(0, 21), "Frequency (Hz),Live (");
+  EXPECT_EQ(Table(Read()).substr(0, 21), "Frequency (Hz),Live (");
 }
 
 TEST_F(TraceFilesTest, PeakPlacesTheCursorsAroundTheDemoResonance) {

@@ -1,0 +1,49 @@
+#include "form/trace_export.h"
+
+#include "engine/output_level.h"
+#include "form/main_form.h"
+#include "graph/trace_table.h"
+
+namespace selvane {
+
+std::string CalibrationStateText(TMainForm& form) {
+  if (!(form.Engine.SelgenPresent && form.Engine.SelmetPresent)) return "Demo";
+  const bool probe = form.ProbeBtn.IsDown();
+  if (probe ? form.MeterCal().CalX10Pending : form.MeterCal().CalX1Pending) return "measured, not saved";
+  if (!form.Compensationoff1.Enabled) return "basic conversion only";
+  if (form.Compensationoff1.Checked) return "off";
+  return "from the meter";
+}
+
+TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& rows, TLevelReference ref,
+                              const std::string& compensation) {
+  TTraceMetadata m;
+  m.program = std::string("Selvane ") + SELVANE_VERSION;
+  // The rows' own sweep, not the markers': a finished trace stays where it was measured.
+  if (!rows.empty()) {
+    m.startHz = rows.front().freq;
+    m.stopHz = rows.back().freq;
+  }
+  m.points = rows.size();
+  const bool live = !rows.empty() && rows.front().live;
+  const size_t sweepPoints = SpanOf(form.FRAScreen->Channels[live ? 0 : 1]).sweepPoints;
+  m.sweepSeconds = sweepPoints > 0 ? static_cast<int>((sweepPoints - 1) / 20) : 0;
+  m.outputVrms = CodeToVrms(form.SineGaugeBar.Position, form.Engine.Intercept, form.Engine.MaxSine);
+  m.probe = form.ProbeBtn.IsDown();
+  m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
+  m.calibration = CalibrationStateText(form);
+  m.levelReference = LevelReferenceText(ref);
+  return m;
+}
+
+std::string TraceExportText(TMainForm& form, const std::string& date, TLevelReference ref,
+                            const std::string& compensation) {
+  std::vector<TTraceRow> rows = TraceRows(*form.FRAScreen);
+  TTraceMetadata m = ExportMetadata(form, rows, ref, compensation);
+  m.date = date;
+  ApplyLevelReference(rows, ref,
+                      CodeToDbv(form.SineGaugeBar.Position, form.Engine.Intercept, form.Engine.MaxSine));
+  return TraceMetadataText(m) + TraceCsvText(rows, TraceCsvHeaderFor(ref));
+}
+
+}  // namespace selvane

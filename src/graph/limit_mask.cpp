@@ -1,0 +1,135 @@
+#include "graph/limit_mask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "graph/bounded_read.h"
+#include "graph/csv_fields.h"
+#include "graph/trace_csv.h"
+#include "values/value_texts.h"
+
+namespace selvane {
+
+TLimitMask ParseLimitMask(std::string_view text) {
+  TLimitMask m;
+  auto fail = [&m](size_t line, const std::string& what) {
+    m.rows.clear();
+    m.upperLine.clear();
+    m.lowerLine.clear();
+    m.error = AtLine(line, what);
+    return m;
+  };
+  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  char sep = 0;
+  bool decimalComma = false, headerPassed = false;
+  size_t line = 0, lastRowLine = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view raw = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++line;
+    if (TrimField(raw).empty() || IsCommentLine(raw)) continue;
+    if (sep == 0) {
+      sep = SeparatorOf(raw);
+      decimalComma = sep != ',';
+    }
+    const std::vector<std::string_view> f = SplitFields(raw, sep);
+    if (!headerPassed) {
+      headerPassed = true;
+      if (std::none_of(f.begin(), f.end(), [&](std::string_view v) { return FieldNumber(v, decimalComma).has_value(); })) {
+        sep = 0;
+        continue;
+      }
+    }
+    if (f[0].empty()) return fail(line, "expected a frequency, an upper and a lower limit.");
+    const std::optional<double> freq = FieldNumber(f[0], decimalComma);
+    if (!freq) return fail(line, QuotedField(f[0]) + " is not a number.");
+    if (!(*freq > 0) || !std::isfinite(*freq)) return fail(line, "the frequency must be above 0 Hz.");
+    TMaskRow row{*freq, std::nullopt, std::nullopt};
+    for (size_t k = 1; k <= 2 && k < f.size(); ++k) {
+      if (f[k].empty()) continue;
+      const std::optional<double> db = FieldNumber(f[k], decimalComma);
+      if (!db) return fail(line, QuotedField(f[k]) + " is not a number.");
+      if (!(std::fabs(*db) <= kMaxTraceCsvDb)) return fail(line, "a limit must lie between -1000 dB and +1000 dB.");
+      (k == 1 ? row.upper : row.lower) = *db;
+    }
+    if (!row.upper && !row.lower) return fail(line, "expected an upper or a lower limit, or both.");
+    if (row.upper && row.lower && *row.upper < *row.lower) return fail(line, "the upper limit lies below the lower one.");
+    if (!m.rows.empty() && *freq < m.rows.back().freq)
+      return fail(line, "the frequency is lower than the one on line " + std::to_string(lastRowLine) + ".");
+    if (m.rows.size() >= kMaxLimitMaskRows) return fail(line, "more than " + std::to_string(kMaxLimitMaskRows) + " rows.");
+    m.rows.push_back(row);
+    if (row.upper) m.upperLine.push_back({row.freq, *row.upper});
+    if (row.lower) m.lowerLine.push_back({row.freq, *row.lower});
+    lastRowLine = line;
+  }
+  if (m.rows.empty()) return fail(std::max<size_t>(line, 1), "the file holds no limit.");
+  return m;
+}
+
+TLimitMask ReadLimitMaskFile(const std::string& path) {
+  TBoundedRead file = ReadBoundedFile(path, kMaxTraceCsvBytes);
+  if (file.status == TBoundedRead::Read) return ParseLimitMask(file.text);
+  TLimitMask m;
+  if (file.status == TBoundedRead::NotRegular) {
+    m.error = "Not a regular file.";
+  } else if (file.status == TBoundedRead::TooLarge) {
+    m.error = "The file is larger than " + std::to_string(kMaxTraceCsvBytes >> 20) + " MB; a mask is far smaller.";
+  } else {
+    m.error = std::strerror(file.error);
+  }
+  return m;
+}
+
+namespace {
+
+// The limit at f: among its points at f itself the stricter (a step), else
+// straight between its nearest points below and above.
+std::optional<double> LimitAt(const std::vector<TLimitPoint>& line, double f, bool upper) {
+  const auto at = std::lower_bound(line.begin(), line.end(), f, [](const TLimitPoint& p, double v) { return p.freq < v; });
+  if (at != line.end() && at->freq == f) {
+    double v = at->db;
+    for (auto it = at + 1; it != line.end() && it->freq == f; ++it) v = upper ? std::min(v, it->db) : std::max(v, it->db);
+    return v;
+  }
+  if (at == line.begin() || at == line.end()) return std::nullopt;
+  const TLimitPoint& lo = *(at - 1);
+  const TLimitPoint& hi = *at;
+  const double t = std::log(f / lo.freq) / std::log(hi.freq / lo.freq);
+  return lo.db + (hi.db - lo.db) * t;
+}
+
+}  // namespace
+
+std::optional<double> UpperLimitAt(const TLimitMask& mask, double f) { return LimitAt(mask.upperLine, f, true); }
+std::optional<double> LowerLimitAt(const TLimitMask& mask, double f) { return LimitAt(mask.lowerLine, f, false); }
+
+TMaskVerdict EvaluateMask(const TLimitMask& mask, const std::vector<TMaskPoint>& points) {
+  TMaskVerdict v;
+  for (const TMaskPoint& p : points) {
+    const std::optional<double> up = UpperLimitAt(mask, p.freq), low = LowerLimitAt(mask, p.freq);
+    if (!up && !low) continue;
+    double margin = HUGE_VAL;
+    if (up) margin = std::min(margin, *up - p.db);
+    if (low) margin = std::min(margin, p.db - *low);
+    if (v.checked == 0 || margin < v.worstMarginDb) {
+      v.worstMarginDb = margin;
+      v.worstFreq = p.freq;
+    }
+    ++v.checked;
+    if (margin < 0) ++v.outside;
+  }
+  return v;
+}
+
+std::string MaskVerdictText(const TMaskVerdict& v) {
+  if (v.checked == 0) return "No point of the trace lies inside the mask's frequencies";
+  // Two decimals: a meter count is about 0.04 dB.
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v.worstMarginDb);
+  return std::string(v.Pass() ? "PASS" : "FAIL") + ", worst margin " + buf + " dB at " + FreqToText(1, v.worstFreq);
+}
+
+}  // namespace selvane

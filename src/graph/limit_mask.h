@@ -1,0 +1,72 @@
+// Limit masks: a CSV table of frequency (Hz), upper limit and lower limit
+// (dB, in the level reference the trace is read in; either may be empty on a
+// row), and the verdict of a trace against it. Each limit runs straight
+// between its own rows on the log-frequency axis and covers only the span of
+// its rows; two rows at one frequency make a step, where the stricter limit
+// holds. Pure except ReadLimitMaskFile; any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace selvane {
+
+inline constexpr size_t kMaxLimitMaskRows = 100000;
+
+struct TMaskRow {
+  double freq = 0;  // Hz
+  std::optional<double> upper, lower;  // dB
+};
+
+// One limit's own points, in frequency order.
+struct TLimitPoint {
+  double freq = 0, db = 0;
+};
+
+struct TLimitMask {
+  std::vector<TMaskRow> rows;
+  std::vector<TLimitPoint> upperLine, lowerLine;  // from the rows that set them
+  std::string error;  // "Line N: ..." or the file's fault; empty on success
+};
+
+// The same table rules as the trace reader: an optional header line with no
+// number, "#" comment lines, ";" or tab (with "," as decimal separator) or ","
+// between fields. Refused with the line named: no frequency, a field that is
+// no number, a row with neither limit, an upper limit below the lower one,
+// a frequency not above 0 Hz or below the row before, a limit beyond
+// +/-1000 dB, more than kMaxLimitMaskRows rows, no row at all.
+TLimitMask ParseLimitMask(std::string_view text);
+// A regular file of at most 16 MB; the error holds the system's reason when
+// it cannot be read.
+TLimitMask ReadLimitMaskFile(const std::string& path);
+
+// The upper and lower limit at frequency f (nullopt where that limit does not
+// reach).
+std::optional<double> UpperLimitAt(const TLimitMask& mask, double f);
+std::optional<double> LowerLimitAt(const TLimitMask& mask, double f);
+
+// One point of a trace: frequency in Hz, level in dB.
+struct TMaskPoint {
+  double freq = 0, db = 0;
+};
+
+struct TMaskVerdict {
+  size_t checked = 0;  // points where at least one limit reaches
+  size_t outside = 0;  // of those, points beyond a limit
+  // The smallest distance to a limit over the checked points, in dB:
+  // negative beyond it; and the frequency of the point that has it.
+  double worstMarginDb = 0;
+  double worstFreq = 0;
+  bool Pass() const { return checked > 0 && outside == 0; }
+};
+
+TMaskVerdict EvaluateMask(const TLimitMask& mask, const std::vector<TMaskPoint>& points);
+
+// "PASS, worst margin 1.23 dB at 10.00 KHz" or "FAIL, ..."; "No point of the
+// trace lies inside the mask's frequencies" when none was checked.
+std::string MaskVerdictText(const TMaskVerdict& v);
+
+}  // namespace selvane
