@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../src"
 
 # Lowest layer first.
-order=(values window_ports link controls graph engine config calibration form qtgui entry)
+order=(values window_ports link controls graph engine config calibration form qtgui entry sweep_cmd)
 qt_folder=qtgui
 
 declare -A rank
