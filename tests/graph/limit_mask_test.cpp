@@ -1,0 +1,105 @@
+// Limit masks: the reader's rules and refusals, the limits between rows and
+// at steps, and the verdict with its worst margin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "graph/limit_mask.h"
+
+namespace selvane {
+namespace {
+
+TEST(LimitMask, ReadsBothLimitsEitherMayBeEmpty) {
+  const TLimitMask m = ParseLimitMask(
+      "# a band-pass, +/-1 dB in its band\r\n"
+      "Frequency (Hz),Upper (dB),Lower (dB)\r\n"
+      "100,-20,\r\n"
+      "1000,1,-1\r\n"
+      "10000,1,-1\r\n"
+      "100000,-20,\r\n");
+  ASSERT_EQ(m.error, "");
+  ASSERT_EQ(m.rows.size(), 4u);
+  EXPECT_EQ(m.upperLine.size(), 4u);
+  EXPECT_EQ(m.lowerLine.size(), 2u);
+  EXPECT_FALSE(m.rows[0].lower);
+  // Straight on the log axis: halfway between 100 Hz and 1 kHz.
+  EXPECT_NEAR(*UpperLimitAt(m, std::sqrt(100.0 * 1000)), -9.5, 1e-9);
+  EXPECT_FALSE(LowerLimitAt(m, 500));     // the lower limit spans 1 k .. 10 k only
+  EXPECT_FALSE(UpperLimitAt(m, 50));      // below the mask
+  EXPECT_FALSE(UpperLimitAt(m, 200000));  // above it
+  const TLimitMask semi = ParseLimitMask("1000,5;1,5;-1,5\n2000;;-3\n");
+  ASSERT_EQ(semi.error, "");
+  EXPECT_EQ(*semi.rows[0].upper, 1.5);
+  EXPECT_EQ(*semi.rows[1].lower, -3);
+}
+
+TEST(LimitMask, AStepHoldsTheStricterLimitAtItsFrequency) {
+  const TLimitMask m = ParseLimitMask("10,0,-10\n1000,0,-10\n1000,-20,-30\n10000,-20,-30\n");
+  ASSERT_EQ(m.error, "");
+  EXPECT_EQ(*UpperLimitAt(m, 1000), -20);
+  EXPECT_EQ(*LowerLimitAt(m, 1000), -10);
+  EXPECT_EQ(*UpperLimitAt(m, 999), 0);
+  EXPECT_EQ(*UpperLimitAt(m, 1001), -20);
+}
+
+TEST(LimitMask, RefusesWithTheLineNamed) {
+  struct TCase {
+    const char* text;
+    const char* error;
+  };
+  const TCase cases[] = {
+      {"", "Line 1: the file holds no limit."},
+      {"f,upper,lower\n", "Line 1: the file holds no limit."},
+      {"100,1,-1\n200,,\n", "Line 2: expected an upper or a lower limit, or both."},
+      {"100\n", "Line 1: expected an upper or a lower limit, or both."},
+      {"100,x,-1\n", "Line 1: \"x\" is not a number."},
+      {",1,-1\n", "Line 1: expected a frequency, an upper and a lower limit."},
+      {"0,1,-1\n", "Line 1: the frequency must be above 0 Hz."},
+      {"100,-1,1\n", "Line 1: the upper limit lies below the lower one."},
+      {"100,1,-1\n# note\n50,1,-1\n", "Line 3: the frequency is lower than the one on line 1."},
+      {"100,2000,\n", "Line 1: a limit must lie between -1000 dB and +1000 dB."},
+      {"100,inf,\n", "Line 1: \"inf\" is not a number."},
+  };
+  for (const TCase& c : cases) {
+    const TLimitMask m = ParseLimitMask(c.text);
+    EXPECT_EQ(m.error, c.error) << c.text;
+    EXPECT_TRUE(m.rows.empty() && m.upperLine.empty() && m.lowerLine.empty()) << c.text;
+  }
+  EXPECT_EQ(ReadLimitMaskFile("/nonexistent/mask.csv").error, "No such file or directory");
+  EXPECT_EQ(ReadLimitMaskFile("/").error, "Not a regular file.");
+}
+
+TEST(LimitMask, VerdictWithTheWorstMarginAndItsFrequency) {
+  const TLimitMask m = ParseLimitMask("100,1,-1\n10000,1,-1\n100000,-10,\n");
+  ASSERT_EQ(m.error, "");
+  struct TCase {
+    const char* name;
+    std::vector<TMaskPoint> trace;
+    bool pass;
+    size_t checked, outside;
+    double worst, worstFreq;
+  };
+  const TCase cases[] = {
+      {"inside", {{100, 0}, {1000, 0.5}, {10000, -0.2}}, true, 3, 0, 0.5, 1000},
+      {"on the limit passes", {{100, 1}, {1000, 0}}, true, 2, 0, 0, 100},
+      {"above", {{100, 0}, {1000, 1.25}, {10000, 0}}, false, 3, 1, -0.25, 1000},
+      {"below", {{100, -3}, {1000, 0}}, false, 2, 1, -2, 100},
+      {"upper only above 10 k", {{100000, -12}, {31622.8, -30}}, true, 2, 0, 2, 100000},
+      {"outside the mask's span is not checked", {{10, 50}, {1000, 0}, {200000, 50}}, true, 1, 0, 1, 1000},
+      {"none inside", {{10, 0}, {20, 0}}, false, 0, 0, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    const TMaskVerdict v = EvaluateMask(m, c.trace);
+    EXPECT_EQ(v.Pass(), c.pass) << c.name;
+    EXPECT_EQ(v.checked, c.checked) << c.name;
+    EXPECT_EQ(v.outside, c.outside) << c.name;
+    EXPECT_NEAR(v.worstMarginDb, c.worst, 1e-9) << c.name;
+    EXPECT_EQ(v.worstFreq, c.worstFreq) << c.name;
+  }
+  EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{100, 0}, {1000, 1.25}})), "FAIL, worst margin -0.25 dB at 1.000 KHz");
+  EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{100, 0.5}})), "PASS, worst margin 0.50 dB at 100.0 Hz");
+  EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{10, 0.5}})), "No point of the trace lies inside the mask's frequencies");
+}
+
+}  // namespace
+}  // namespace selvane
