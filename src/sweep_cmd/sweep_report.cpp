@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "graph/peak_text.h"
 #include "values/value_texts.h"
 
 namespace selvane {
@@ -44,8 +45,14 @@ std::string Str(const std::string& s) {
 std::string OptStr(const std::string& s) { return s.empty() ? "null" : Str(s); }
 
 // Generator frequencies: enough digits for the tuning step (0.19 Hz); the
-// crossings and bandwidth, interpolated between points, to 4 digits, Q to 3.
-constexpr int kHzDigits = 10, kCrossingDigits = 4, kQDigits = 3;
+// crossings, interpolated between points, to 4 digits.
+constexpr int kHzDigits = 10, kCrossingDigits = 4;
+
+// A figure of Peak with its last digit where its uncertainty (relative) says.
+std::string Figure(double x, double relative) {
+  if (!(relative > 0) || !std::isfinite(relative)) return Num(x, kCrossingDigits);
+  return DigitsText(x, relative * x);
+}
 
 const char* Result(const TSweepReport& r) {
   if (!r.mask) return "done";
@@ -59,6 +66,8 @@ std::string SweepReportText(const TSweepReport& r) {
   if (r.peak.found) {
     out += "Peak " + Db(r.peakDb) + " " + r.levelReference + " at " + FreqToText(1, r.peak.maxFreq) + "\n";
     out += PeakText(r.peak) + "\n";
+    const std::string note = PeakNote(r.peak);
+    if (!note.empty()) out += note + "\n";
   }
   for (const TSweepReport::TAt& a : r.at)
     out += "At " + FreqToText(1, a.hz) + ": " + (a.db ? Db(*a.db) + " " + r.levelReference : "outside the sweep") + "\n";
@@ -87,9 +96,12 @@ std::string SweepReportJson(const TSweepReport& r) {
   } else {
     const TPeakResult& p = r.peak;
     j += "{\"max_db\":" + Db(r.peakDb) + ",\"max_hz\":" + Num(p.maxFreq, kHzDigits);
-    j += ",\"f0_hz\":" + (p.centreFreq ? Num(*p.centreFreq, kCrossingDigits) : "null");
-    j += ",\"bw_hz\":" + (p.bandwidth ? Num(*p.bandwidth, kCrossingDigits) : "null");
-    j += ",\"q\":" + (p.q ? Num(*p.q, kQDigits) : "null");
+    const TPeakUncertainty u = PeakUncertainty(p);
+    j += ",\"f0_hz\":" + (p.centreFreq ? Figure(*p.centreFreq, u.centre) : "null");
+    j += ",\"bw_hz\":" + (p.bandwidth ? Figure(*p.bandwidth, u.bandwidth) : "null");
+    j += ",\"q\":" + (p.q ? Figure(*p.q, u.q) : "null");
+    // Too few points across the band: the bandwidth reads wide, Q low.
+    j += std::string(",\"trusted\":") + (PeakTrusted(p) ? "true" : "false");
     j += ",\"low_3db_hz\":" + (p.lowFreq ? Num(*p.lowFreq, kCrossingDigits) : "null");
     j += ",\"high_3db_hz\":" + (p.highFreq ? Num(*p.highFreq, kCrossingDigits) : "null");
     j += "}";

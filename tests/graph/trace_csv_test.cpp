@@ -42,6 +42,12 @@ TEST(ParseTraceCsv, ReadsTheTablesItShould) {
       {"byte order mark, no header, tabs", "\xEF\xBB\xBF" "100\t-1\n200\t-2\n", {{100, -1}, {200, -2}}},
       {"byte order mark written twice, no header", "\xEF\xBB\xBF\xEF\xBB\xBF" "100;-1\n200;-2\n",
        {{100, -1}, {200, -2}}},
+      {"our export's # lines above the header, with commas and semicolons in them",
+       "# Date: 2026-12-25 12:00:00 UTC\r\n# Start: 10.5 Hz\r\n# Note: a, b; c\r\nFrequency (Hz),Live (dB),Overlay (dB)\r\n"
+       "10.5,-3.25,\r\n1000,0.5,-1\r\n",
+       {{10.5, -3.25}, {1000, 0.5}}},
+      {"# lines without a header and between rows", "  # by hand\n100\t-1\n# halfway\n200\t-2\n",
+       {{100, -1}, {200, -2}}},
   };
   for (const Case& c : cases) {
     const TTraceCsvRead r = ParseTraceCsv(c.text);

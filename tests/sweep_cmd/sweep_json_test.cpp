@@ -1,0 +1,95 @@
+// selvane-sweep --json read back by a JSON parser (Qt's, as a script's
+// would): one object with the settings, the peak, the levels at --at, the
+// mask's verdict and the result.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "support/sweep_command_fixture.h"
+
+namespace selvane {
+namespace {
+
+QJsonObject RunJson(const std::vector<std::string>& args, int& status) {
+  test::TSweepCommandFixture c;
+  const test::TSweepCommandRun r = c.Run(args);
+  status = r.status;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line";
+  QJsonParseError e{};
+  const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &e);
+  EXPECT_EQ(e.error, QJsonParseError::NoError) << e.errorString().toStdString() << " in " << r.out;
+  EXPECT_TRUE(d.isObject());
+  return d.object();
+}
+
+TEST(SweepJson, AnRlcBandPassReadsBackAsMeasured) {
+  const std::string dir = ::testing::TempDir(), tag = std::to_string(getpid());
+  const std::string out = dir + "/sweep_json_" + tag + ".csv", mask = dir + "/sweep_json_mask_" + tag + ".csv";
+  std::ofstream(mask) << "Frequency (Hz),Upper (dB),Lower (dB)\n7000,1,-6\n14000,1,-6\n";
+  int status = -1;
+  const QJsonObject j = RunJson({"--bench", "--dut", "rlc", "--q", "2", "--time", "20", "--at", "10k,100", "--limits",
+                                 mask, "--json", "--out", out},
+                                status);
+  EXPECT_EQ(status, 0);
+  const QJsonObject s = j["settings"].toObject();
+  EXPECT_NEAR(s["start_hz"].toDouble(), 10.058, 0.001);
+  EXPECT_NEAR(s["stop_hz"].toDouble(), 15e6, 0.1);
+  EXPECT_EQ(s["sweep_time_s"].toInt(), 20);
+  EXPECT_EQ(s["points"].toInt(), 401);
+  EXPECT_NEAR(s["output_vrms"].toDouble(), 1.0, 0.001);
+  EXPECT_FALSE(s["probe"].toBool());
+  EXPECT_EQ(s["level_reference"].toString(), "dB re 1 V");
+  EXPECT_TRUE(s["compensation"].isNull());
+  EXPECT_EQ(s["limits"].toString().toStdString(), mask);
+  EXPECT_EQ(s["out"].toString().toStdString(), out);
+  EXPECT_TRUE(s["bench"].toBool());
+
+  // The band-pass: unity at 10 kHz, bandwidth 5 kHz.
+  const QJsonObject p = j["peak"].toObject();
+  EXPECT_NEAR(p["max_db"].toDouble(), 0, 0.5);
+  EXPECT_NEAR(p["f0_hz"].toDouble(), 10000, 500);
+  EXPECT_NEAR(p["bw_hz"].toDouble(), 5000, 500);
+  EXPECT_NEAR(p["q"].toDouble(), 2, 0.2);
+  EXPECT_TRUE(p["trusted"].toBool());
+
+  const QJsonArray at = j["at"].toArray();
+  ASSERT_EQ(at.size(), 2);
+  EXPECT_EQ(at[0].toObject()["hz"].toDouble(), 10000);
+  EXPECT_NEAR(at[0].toObject()["db"].toDouble(), 0, 0.5);
+  // 100 Hz is two decades below: -20 log10(2 x (100 - 1)) ... about -46 dB.
+  EXPECT_NEAR(at[1].toObject()["db"].toDouble(), -40.0, 6.5);
+
+  const QJsonObject m = j["mask"].toObject();
+  EXPECT_EQ(m["result"].toString().toStdString(), "PASS");
+  EXPECT_GT(m["worst_margin_db"].toDouble(), 0);
+  EXPECT_GT(m["points_checked"].toInt(), 10);
+  EXPECT_EQ(m["points_outside"].toInt(), 0);
+  EXPECT_EQ(j["result"].toString().toStdString(), "PASS");
+
+  // A failing unit, and one without a mask.
+  const QJsonObject f = RunJson({"--bench", "--dut", "rlc", "--q", "5", "--time", "2", "--limits", mask, "--json",
+                                 "--out", out},
+                                status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(f["mask"].toObject()["result"].toString().toStdString(), "FAIL");
+  EXPECT_LT(f["mask"].toObject()["worst_margin_db"].toDouble(), 0);
+  EXPECT_EQ(f["result"].toString().toStdString(), "FAIL");
+  const QJsonObject d = RunJson({"--bench", "--time", "1", "--json", "--out", out}, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(d["mask"].isNull());
+  EXPECT_EQ(d["result"].toString().toStdString(), "done");
+  EXPECT_EQ(d["at"].toArray().size(), 0);
+  std::remove(out.c_str());
+  std::remove(mask.c_str());
+}
+
+}  // namespace
+}  // namespace selvane
