@@ -25,6 +25,7 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 required=(
   /usr/bin/selvane
+  /usr/bin/selvane-sweep
   /usr/share/doc/selvane/copyright
   /usr/share/doc/selvane/changelog.gz
   "/usr/share/applications/$id.desktop"
@@ -45,10 +46,10 @@ while IFS= read -r f; do
   file -b "$out/root$f" | grep -q "PNG image data, $size x $size," || bad "$f is not a $size x $size PNG"
 done < <(grep '\.png$' "$out/files")
 
-# Only the program itself is an executable for users, and every program has
-# its manual page.
+# Only the program and its sweep command are executables for users, and
+# every program has its manual page.
 while IFS= read -r f; do
-  [[ $f == /usr/bin/selvane ]] || bad "unexpected program $f"
+  [[ $f == /usr/bin/selvane || $f == /usr/bin/selvane-sweep ]] || bad "unexpected program $f"
   grep -qxF "/usr/share/man/man1/$(basename "$f").1.gz" "$out/files" || bad "no manual page for $f"
 done < <(grep '^/usr/bin/' "$out/files")
 if grep -Ei 'test|bench|fuzz|/include/|\.a$|\.cmake$' "$out/files"; then
@@ -84,6 +85,16 @@ head -1 "$out/root/usr/share/doc/selvane/copyright" |
 got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$out/root/usr/bin/selvane" --version | head -1) ||
   bad "selvane --version failed"
 [[ $got == "selvane $version" ]] || bad "selvane --version says \"$got\", the package is $version"
+# The sweep command links no Qt (it runs where no display is) and measures
+# on the virtual bench from the package alone.
+if readelf -d "$out/root/usr/bin/selvane-sweep" | grep -q 'NEEDED.*Qt'; then
+  bad "selvane-sweep links Qt"
+fi
+got=$(env -u DISPLAY -u WAYLAND_DISPLAY "$out/root/usr/bin/selvane-sweep" --version | head -1) ||
+  bad "selvane-sweep --version failed"
+[[ $got == "selvane-sweep $version" ]] || bad "selvane-sweep --version says \"$got\", the package is $version"
+"$out/root/usr/bin/selvane-sweep" --bench --time 1 --out "$out/bench.csv" >/dev/null ||
+  bad "selvane-sweep --bench did not measure"
 
 fields=$(dpkg-deb -f "$deb" Package Section Depends)
 grep -qx 'Package: selvane' <<<"$fields" || bad "package name: $fields"

@@ -1,5 +1,6 @@
 #include "sweep_cmd/sweep_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -17,11 +18,15 @@ std::string Db(double d) {
   return buf;
 }
 
-// A number with `digits` significant digits, as JSON writes it.
+// A number with `digits` significant digits, as JSON writes it: never an
+// exponent for the frequencies and levels of a sweep.
 std::string Num(double v, int digits) {
   if (!std::isfinite(v)) return "null";
+  const int e = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  // Above `digits` whole digits the rest are zeros, not an exponent.
+  const double place = e + 1 > digits ? std::pow(10.0, e + 1 - digits) : 1;
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+  std::snprintf(buf, sizeof buf, "%.*g", std::max(digits, e + 1), std::round(v / place) * place);
   return buf;
 }
 
