@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests. With CI=true it also runs every test
 # under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
-# ThreadSanitizer, the configuration, meter report and trace table fuzzers for a
-# short bounded time.
+# ThreadSanitizer, the configuration, meter report, trace table, sweep command
+# line and limit mask fuzzers for a short bounded time.
 # The desktop entry (desktop-file-validate), the AppStream metainfo
 # (appstreamcli validate --no-net) and the .deb's contents are ctest tests of
 # data/, so they run and count with each build's tests.
@@ -56,6 +56,8 @@ if $ci; then
   run_fuzzer fuzz_config fuzz/corpus 30 4096
   run_fuzzer fuzz_meter_report fuzz/corpus-meter 20 512
   run_fuzzer fuzz_trace_csv fuzz/corpus-trace 25 8192
+  run_fuzzer fuzz_sweep_args fuzz/corpus-sweep-args 10 1024
+  run_fuzzer fuzz_limit_mask fuzz/corpus-mask 10 8192
 
   if [[ -f tests/CMakeLists.txt ]] && grep -q 'LABELS threaded' -r tests; then
     echo "== threaded tests under ThreadSanitizer =="

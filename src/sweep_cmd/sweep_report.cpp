@@ -24,9 +24,12 @@ std::string Num(double v, int digits) {
   if (!std::isfinite(v)) return "null";
   const int e = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(v))));
   // Above `digits` whole digits the rest are zeros, not an exponent.
-  const double place = e + 1 > digits ? std::pow(10.0, e + 1 - digits) : 1;
+  if (e + 1 > digits) {
+    const double place = std::pow(10.0, e + 1 - digits);
+    v = std::round(v / place) * place;
+  }
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*g", std::max(digits, e + 1), std::round(v / place) * place);
+  std::snprintf(buf, sizeof buf, "%.*g", std::max(digits, e + 1), v);
   return buf;
 }
 

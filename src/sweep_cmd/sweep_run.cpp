@@ -31,8 +31,6 @@ namespace {
 // The window's image size at its default window size; the graph's size
 // changes nothing in the sweep.
 constexpr int kImageWidth = 709, kImageHeight = 369;
-// Ticks the stop words may take to go out once Run is released.
-constexpr int kStopTicks = 40;
 
 class TCommandError {
  public:
@@ -303,8 +301,16 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
     form.RunBtn.Down = false;
     form.RunBtnClick();
   }
-  // The next tick sends the stop words; then the window's closing.
-  for (int i = 0; i < kStopTicks && form.Engine.RunStateChanged; ++i) host.loop.Step();
+  // The table while the instruments are still claimed (its calibration line
+  // says so); Run is up, so no tick stores a point meanwhile.
+  const TLevelReference ref = o.reOutput ? TLevelReference::ReOutput : TLevelReference::ReOneVolt;
+  const std::string text = state != Done ? std::string()
+                                         : TraceExportText(form, host.date ? host.date() : UtcDateText(std::time(nullptr)),
+                                                           ref, o.compPath);
+  // As the window closing at once: the timer stopped, then the closing
+  // sequence, whose stop words and level 0 stop the generator without
+  // waiting a tick for the run's own stop words.
+  close();
   if (state == Interrupted) return fail("interrupted; no file written", kSweepInterrupted);
   if (state == Stalled) return fail("the sweep did not complete; no file written");
   if (state == Stopped) {
@@ -312,10 +318,6 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
     return fail((why.empty() ? std::string("the run stopped") : LowerFirst(why)) + "; no file written");
   }
 
-  const TLevelReference ref = o.reOutput ? TLevelReference::ReOutput : TLevelReference::ReOneVolt;
-  const std::string text = TraceExportText(form, host.date ? host.date() : UtcDateText(std::time(nullptr)), ref,
-                                           o.compPath);
-  close();
   std::string why;
   if (!WriteFileAtomically(o.outPath, text, why)) return fail("cannot write " + o.outPath + ": " + why);
 
