@@ -43,6 +43,14 @@ bool Pair(std::string_view s, double& low, double& high) {
   return true;
 }
 
+// A word of the command line as a message quotes it: on one line, short.
+std::string Printable(std::string_view word) {
+  std::string s;
+  for (char c : word.substr(0, 40)) s += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (word.size() > 40) s += "...";
+  return s;
+}
+
 }  // namespace
 
 std::string SweepUsageText() {
@@ -120,8 +128,8 @@ TSweepCommandLine ParseSweepCommandLine(const std::vector<std::string_view>& arg
     bool known = false;
     for (const char* k : kValued) known = known || n == k;
     if (!known) {
-      if (name.empty() || name[0] != '-') return fail("unexpected argument \"" + std::string(args[i]) + "\"");
-      return fail("unknown option " + n);
+      if (name.empty() || name[0] != '-') return fail("unexpected argument \"" + Printable(args[i]) + "\"");
+      return fail("unknown option " + Printable(n));
     }
     std::string_view v;
     if (inlineValue) {
@@ -130,7 +138,7 @@ TSweepCommandLine ParseSweepCommandLine(const std::vector<std::string_view>& arg
       if (i + 1 >= args.size()) return fail(n + " needs a value");
       v = args[++i];
     }
-    const std::string shown = n + " \"" + std::string(v) + "\"";
+    const std::string shown = n + " \"" + Printable(v) + "\"";
     if (n == "--start" || n == "--stop") {
       const std::optional<double> f = Frequency(v);
       if (!f) return fail(shown + ": a frequency from 10 Hz to 15 MHz, in Hz or with k or M (470, 5k, 2.2M)");

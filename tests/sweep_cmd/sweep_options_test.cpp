@@ -86,6 +86,9 @@ TEST(SweepOptions, RefusesWithOneLine) {
       {{"--probe=yes", "--out", "t"}, "--probe takes no value"},
       {{"--frobnicate", "--out", "t"}, "unknown option --frobnicate"},
       {{"stray", "--out", "t"}, "unexpected argument \"stray\""},
+      {{"-\nx", "--out", "t"}, "unknown option -?x"},
+      {{"--time", "1\n2", "--out", "t"}, "--time \"1?2\": whole seconds from 1 to 100"},
+      {{"--comp", "--out", "t"}, "unexpected argument \"t\""},  // a value is the next word, whatever it is
       {{"--dut", "rc", "--out", "t"}, "the virtual bench's options need --bench"},
       {{"--bench", "--dut", "tube", "--out", "t"}, "--dut \"tube\": one of through, demo, rc, rlc, att20"},
       {{"--bench", "--unplug", "meter", "--out", "t"}, "--unplug \"meter\": generator@POINT or meter@POINT, POINT from 0 to 2000"},
