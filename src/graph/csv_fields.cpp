@@ -1,5 +1,8 @@
 #include "graph/csv_fields.h"
 
+#include <cstring>
+
+#include "graph/bounded_read.h"
 #include "values/number_parse.h"
 
 namespace selvane {
@@ -47,6 +50,50 @@ std::string AtLine(size_t line, const std::string& what) { return "Line " + std:
 bool IsCommentLine(std::string_view line) {
   const std::string_view t = TrimField(line);
   return !t.empty() && t.front() == '#';
+}
+
+std::string_view WithoutByteOrderMarks(std::string_view text) {
+  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+std::string_view TakeLine(std::string_view& text) {
+  const size_t end = text.find('\n');
+  const std::string_view line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return line;
+}
+
+bool TTableRows::Next(std::vector<std::string_view>& fields) {
+  while (!text_.empty()) {
+    const std::string_view raw = TakeLine(text_);
+    ++line_;
+    // A "#" line says how the table was made (our exports start with them).
+    if (TrimField(raw).empty() || IsCommentLine(raw)) continue;
+    if (sep_ == 0) {
+      sep_ = SeparatorOf(raw);
+      decimalComma_ = sep_ != ',';
+    }
+    fields = SplitFields(raw, sep_);
+    if (!headerPassed_) {
+      headerPassed_ = true;
+      bool number = false;
+      for (std::string_view v : fields) number = number || FieldNumber(v, decimalComma_).has_value();
+      if (!number) {
+        sep_ = 0;  // the data's own separator decides
+        continue;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string TableFileError(const TBoundedRead& file, size_t maxBytes, const std::string& what) {
+  if (file.status == TBoundedRead::NotRegular) return "Not a regular file.";
+  if (file.status == TBoundedRead::TooLarge)
+    return "The file is larger than " + std::to_string(maxBytes >> 20) + " MB; a " + what + " is far smaller.";
+  return std::strerror(file.error);
 }
 
 }  // namespace selvane

@@ -21,28 +21,12 @@ TLimitMask ParseLimitMask(std::string_view text) {
     m.error = AtLine(line, what);
     return m;
   };
-  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  char sep = 0;
-  bool decimalComma = false, headerPassed = false;
+  TTableRows table(text);
   size_t line = 0, lastRowLine = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view raw = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    ++line;
-    if (TrimField(raw).empty() || IsCommentLine(raw)) continue;
-    if (sep == 0) {
-      sep = SeparatorOf(raw);
-      decimalComma = sep != ',';
-    }
-    const std::vector<std::string_view> f = SplitFields(raw, sep);
-    if (!headerPassed) {
-      headerPassed = true;
-      if (std::none_of(f.begin(), f.end(), [&](std::string_view v) { return FieldNumber(v, decimalComma).has_value(); })) {
-        sep = 0;
-        continue;
-      }
-    }
+  std::vector<std::string_view> f;
+  while (table.Next(f)) {
+    line = table.Line();
+    const bool decimalComma = table.DecimalComma();
     if (f[0].empty()) return fail(line, "expected a frequency, an upper and a lower limit.");
     const std::optional<double> freq = FieldNumber(f[0], decimalComma);
     if (!freq) return fail(line, QuotedField(f[0]) + " is not a number.");
@@ -65,7 +49,7 @@ TLimitMask ParseLimitMask(std::string_view text) {
     if (row.lower) m.lowerLine.push_back({row.freq, *row.lower});
     lastRowLine = line;
   }
-  if (m.rows.empty()) return fail(std::max<size_t>(line, 1), "the file holds no limit.");
+  if (m.rows.empty()) return fail(std::max<size_t>(table.Line(), 1), "the file holds no limit.");
   return m;
 }
 
@@ -73,13 +57,7 @@ TLimitMask ReadLimitMaskFile(const std::string& path) {
   TBoundedRead file = ReadBoundedFile(path, kMaxTraceCsvBytes);
   if (file.status == TBoundedRead::Read) return ParseLimitMask(file.text);
   TLimitMask m;
-  if (file.status == TBoundedRead::NotRegular) {
-    m.error = "Not a regular file.";
-  } else if (file.status == TBoundedRead::TooLarge) {
-    m.error = "The file is larger than " + std::to_string(kMaxTraceCsvBytes >> 20) + " MB; a mask is far smaller.";
-  } else {
-    m.error = std::strerror(file.error);
-  }
+  m.error = TableFileError(file, kMaxTraceCsvBytes, "mask");
   return m;
 }
 

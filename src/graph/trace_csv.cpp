@@ -53,34 +53,14 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
     r.error = AtLine(line, what);
     return r;
   };
-  // A spreadsheet's byte order mark, written again by each tool that adds one.
-  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  char sep = 0;
-  bool decimalComma = false, headerPassed = false, columnChosen = false;
+  TTableRows rows(text);
+  bool columnChosen = false;
   size_t levelColumn = 1, line = 0, lastPointLine = 0, distinct = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view raw = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    ++line;
-    // A "#" line says how the trace was measured (our exports start with them).
-    if (TrimField(raw).empty() || IsCommentLine(raw)) continue;
-    if (sep == 0) {
-      sep = SeparatorOf(raw);
-      decimalComma = sep != ',';
-    }
-    const std::vector<std::string_view> f = SplitFields(raw, sep);
+  std::vector<std::string_view> f;
+  while (rows.Next(f)) {
+    line = rows.Line();
+    const bool decimalComma = rows.DecimalComma();
     const std::optional<double> freq = FieldNumber(f[0], decimalComma);
-    if (!headerPassed) {
-      headerPassed = true;
-      // The first line names the columns when none of its fields is a
-      // number; a row with a number in it is data, so a fault in it is
-      // reported rather than the row dropped.
-      if (std::none_of(f.begin(), f.end(), [&](std::string_view v) { return FieldNumber(v, decimalComma).has_value(); })) {
-        sep = 0;  // the data's own separator decides
-        continue;
-      }
-    }
     if (!columnChosen) {
       columnChosen = true;
       if (f.size() > 2 && f[1].empty() && !f[2].empty()) levelColumn = 2;
@@ -100,6 +80,7 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
     r.points.push_back({*freq, *db});
     lastPointLine = line;
   }
+  line = rows.Line();
   if (distinct < 2)
     return fail(std::max<size_t>(line, 1), "the file ends with " + std::to_string(distinct) +
                                                (distinct == 1 ? " frequency" : " frequencies") +
@@ -111,13 +92,7 @@ TTraceCsvRead ReadTraceCsvFile(const std::string& path) {
   TBoundedRead file = ReadBoundedFile(path, kMaxTraceCsvBytes);
   if (file.status == TBoundedRead::Read) return ParseTraceCsv(file.text);
   TTraceCsvRead r;
-  if (file.status == TBoundedRead::NotRegular) {
-    r.error = "Not a regular file.";
-  } else if (file.status == TBoundedRead::TooLarge) {
-    r.error = "The file is larger than " + std::to_string(kMaxTraceCsvBytes >> 20) + " MB; a trace table is far smaller.";
-  } else {
-    r.error = std::strerror(file.error);
-  }
+  r.error = TableFileError(file, kMaxTraceCsvBytes, "trace table");
   return r;
 }
 
