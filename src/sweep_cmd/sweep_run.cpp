@@ -208,9 +208,11 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   int completed = 0;
   const auto sweepComplete = form.Engine.OnSweepComplete;
   // Set before the timer starts, so no tick reads it meanwhile.
+  int firstSweepTicks = 0;
+  uint32_t runTicks0 = 0;
   form.Engine.OnSweepComplete = [&](bool single) {
     sweepComplete(single);
-    ++completed;
+    if (++completed == 1) firstSweepTicks = static_cast<int>(form.Engine.TicksEnded - runTicks0);
   };
   host.loop.onRefresh = [&form] { form.RefreshScreen(); };
   form.FormCreate(kImageWidth, kImageHeight);
@@ -268,9 +270,13 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   }
   if (o.repeat == 1) form.Click(form.SingleSweepBtn);
   const int points = form.Engine.TraceLength();
-  const int cycleTicks = points + 8;  // one sweep: its points, its settle and its end
-  const int totalTicks = o.repeat * cycleTicks + 1;
+  // About one sweep: its points, the settle after the rewind and the hold at
+  // its end; the first sweep's own length replaces it for the progress.
+  double cycleTicks = points + 12;
+  // Bounded whatever happens to the ticks: twice the sweeps' length and more.
+  const int stallTicks = o.repeat * 2 * (points + 12) + 200;
   const uint32_t startTicks = form.Engine.TicksEnded;
+  runTicks0 = startTicks;
   form.Click(form.RunBtn);
 
   enum { Running, Done, Stopped, Interrupted, Stalled } state = Running;
@@ -283,9 +289,10 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
       state = Interrupted;
     } else if (!form.RunBtn.IsDown()) {
       state = completed >= o.repeat ? Done : Stopped;
-    } else if (ticks > totalTicks + 100) {
-      state = Stalled;  // bounded whatever happens to the ticks
+    } else if (ticks > stallTicks) {
+      state = Stalled;
     } else {
+      if (completed > 0) cycleTicks = static_cast<double>(firstSweepTicks);
       // The last sweep ends the run, as Single ends it in the window.
       if (completed == o.repeat - 1 && form.AutoSweepBtn.IsDown()) form.Click(form.SingleSweepBtn);
       if (host.bench && !o.benchOptions.unplug.empty() && !unplugged && completed == o.repeat - 1 &&
@@ -293,7 +300,8 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
         unplugged = true;
         host.bench->Unplug(o.benchOptions.unplug);
       }
-      progress.Show(static_cast<double>(ticks) / totalTicks, (totalTicks - ticks) * 0.05);
+      const double total = o.repeat * cycleTicks + 1;
+      progress.Show(ticks / total, (total - ticks) * 0.05);
     }
   }
   progress.Clear();

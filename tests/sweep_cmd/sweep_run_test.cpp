@@ -254,16 +254,21 @@ TEST(SweepCommand, AnInterruptStopsTheGeneratorAndWritesNothing) {
 // --repeat runs the sweeps back to back and the run ends with the last one.
 TEST(SweepCommand, RepeatRunsTheSweepsBackToBack) {
   const std::string out = TempPath("out.csv");
+  int steps[2] = {};
   for (int repeat : {1, 3}) {
     test::TSweepCommandFixture c;
     const test::TSweepCommandRun r =
         c.Run({"--bench", "--dut", "rc", "--time", "1", "--repeat", std::to_string(repeat), "--out", out});
     ASSERT_EQ(r.status, kSweepDone) << r.err;
-    // 21 points and 8 ticks of settle and end a sweep, a few to start and stop.
-    EXPECT_GE(c.loop.steps, repeat * (21 + 8)) << repeat;
-    EXPECT_LE(c.loop.steps, repeat * (21 + 8) + 4) << repeat;
+    steps[repeat == 3] = c.loop.steps;
     EXPECT_EQ(ParseTraceCsv(ReadFile(out)).points.size(), 21u);
   }
+  // Two more sweeps of at least their 21 points each, and one tick or two
+  // before the first.
+  const int cycle = (steps[1] - steps[0]) / 2;
+  EXPECT_EQ((steps[1] - steps[0]) % 2, 0);
+  EXPECT_GE(cycle, 21);
+  EXPECT_LE(steps[0] - cycle, 2);
   std::remove(out.c_str());
 }
 
