@@ -148,6 +148,11 @@ TEST(SweepCommand, EachEndHasItsStatusItsLineAndItsFile) {
        kSweepCouldNotMeasure,
        "",  // the parser's line, checked in the options test
        false},
+      {"a level above the generator's",
+       {"--bench", "--level", "2", "--out", "OUT"},
+       kSweepCouldNotMeasure,
+       "selvane-sweep: --level: the generator's output runs from 0.023 to 1.803 Vrms\n",
+       false},
       {"no file to write to",
        {"--bench", "--time", "1", "--out", "/nonexistent/out.csv"},
        kSweepCouldNotMeasure,
