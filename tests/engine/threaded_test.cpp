@@ -28,7 +28,7 @@ TEST(PeriodicTimer, TicksElsewhereOneAtATimeAndStopForGood) {
     if (std::this_thread::get_id() == caller) onCaller = true;
     if (ticks.fetch_add(1) % 3 == 0) std::this_thread::sleep_for(3ms);  // a long tick now and then
     inFlight.fetch_sub(1);
-  });
+  }, [] {});
   while (ticks < 30) std::this_thread::sleep_for(1ms);
   timer.Stop();
   const int atStop = ticks;

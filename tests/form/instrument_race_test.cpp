@@ -38,7 +38,7 @@ void WaitFor(const std::function<bool()>& until) {
   ASSERT_TRUE(test::WaitUntil(until)) << "the other thread never got there";
 }
 
-TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickIsPublishedOnlyAfterThatTick) {
+TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickGetsNothingFromThatTick) {
   TDiscoveryFixture f;
   auto meter = std::make_shared<TGatedMeter>();
   f.bus.Plug(TDiscoveryFixture::Info("Selmet"), meter);
@@ -49,21 +49,21 @@ TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickIsPublishedOnlyAfterThatTic
   f.PlugGenerator();
 
   // The tick stops in its meter read, with Run seen down, until the claim
-  // has released Run; what the tick can see of the generator then is what
-  // the rest of a tick under way would send its words to.
-  std::atomic<bool> inTick{false}, seenByTick{false};
+  // has published the generator and its flags: the claim does not wait for
+  // the transfer, and the rest of the tick must send the new generator
+  // nothing (its stop words come first, from the next tick).
+  std::atomic<bool> inTick{false}, published{false};
   meter->gate = [&] {
     inTick = true;
-    WaitFor([&] { return !f.form.RunBtn.IsDown(); });
-    seenByTick = f.engine.SelgenDev.load() != nullptr || f.engine.SelgenInitPending || f.engine.RunStateChanged;
+    WaitFor([&] { return published.load(); });
   };
   meter->armed = true;
   std::thread tick([&] { f.engine.TimerProc(); });
   WaitFor([&] { return inTick.load(); });
-  f.Rescan();  // the window thread claims the generator
+  f.Rescan();  // the window thread claims the generator, the tick still in its read
+  published = true;
   tick.join();
   f.window.Drain();
-  EXPECT_FALSE(seenByTick) << "the generator and its flags were published while a Demo tick was under way";
   ASSERT_NE(f.engine.SelgenDev.load(), nullptr);
   EXPECT_TRUE(f.engine.SelgenInitPending);
   EXPECT_TRUE(f.generators[0]->Take().empty());

@@ -2,6 +2,7 @@
 // the timer by hand and runs what the ticks posted after each tick.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -50,18 +51,23 @@ class TQueuedWindow : public IWindowPost {
 
 class TManualTimer : public ITimer {
  public:
-  void Start(std::function<void()> tick) override {
+  void Start(std::function<void()> tick, std::function<void()> overrun) override {
     tick_ = std::move(tick);
+    overrun_ = std::move(overrun);
     running = true;
   }
   void Stop() override { running = false; }
   void Fire() {
     if (running) tick_();
   }
-  bool running = false;
+  // A period that finds the tick still running; callable from any thread.
+  void Overrun() {
+    if (running) overrun_();
+  }
+  std::atomic<bool> running{false};
 
  private:
-  std::function<void()> tick_;
+  std::function<void()> tick_, overrun_;
 };
 
 struct TFormFixture {
