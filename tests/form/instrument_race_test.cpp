@@ -3,7 +3,11 @@
 // the instrument it talks to, so each interleaving is forced, not hoped for.
 // Also run under ThreadSanitizer.
 #include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -104,6 +108,82 @@ TEST(InstrumentRace, FlagsAskedForByATickUnderWayAreClearedByTheRemoval) {
   for (std::atomic<bool>* flag :
        {&f.engine.RunStateChanged, &f.engine.OutLevelChanged, &f.engine.SweepRestart, &f.engine.FreqResync})
     EXPECT_FALSE(flag->load());
+}
+
+
+// Run pressed while a tick is inside its meter read: the button shows down
+// before its handler has asked for the run word, and that tick sends
+// nothing of the run; the first running tick starts with CmdRun 1.
+TEST(InstrumentRace, RunPressedDuringATicksReadStartsWithTheRunWord) {
+  TDiscoveryFixture f;
+  f.PlugGenerator();
+  auto meter = std::make_shared<TGatedMeter>();
+  f.bus.Plug(TDiscoveryFixture::Info("Selmet"), meter);
+  f.Rescan();
+  f.Tick(3);
+  f.generators[0]->Take();
+
+  std::atomic<bool> inTick{false};
+  meter->gate = [&] {
+    inTick = true;
+    WaitFor([&] { return f.form.RunBtn.IsDown(); });  // the press has begun
+  };
+  meter->armed = true;
+  std::thread tick([&] { f.engine.TimerProc(); });
+  WaitFor([&] { return inTick.load(); });
+  f.Press(f.form.RunBtn);
+  tick.join();
+  f.window.Drain();
+  ASSERT_EQ(f.form.RunBtn.Caption, "Run");
+  f.Tick(3);
+  const std::vector<uint32_t> w = f.generators[0]->Take();
+  ASSERT_FALSE(w.empty());
+  EXPECT_EQ(w[0], CmdRun(true)) << "words of the run went out before its run word";
+}
+
+// The same free-running: ticks back to back on a thread of their own, a
+// meter that takes 10 ms to answer, and Run pressed right after each
+// re-plug of the generator, whenever that falls.
+TEST(InstrumentRace, FreeRunningTicksSendTheRunWordFirstAfterEveryPress) {
+  TDiscoveryFixture f;
+  f.PlugMeter();
+  f.Rescan();
+  f.meters[0]->Meter().SetAnswerDelay(std::chrono::milliseconds(10));
+  std::atomic<bool> stop{false};
+  std::thread ticks([&] {
+    while (!stop) f.engine.TimerProc();
+  });
+  // Waits, running the window's posts, until the generator's words so far
+  // satisfy `done`; they are collected in `got`.
+  auto collect = [&](std::vector<uint32_t>& got, const std::function<bool()>& done) {
+    for (int k = 0; k < 200000 && !done(); ++k) {
+      for (uint32_t x : f.generators.back()->Take()) got.push_back(x);
+      f.window.Drain();
+      std::this_thread::yield();
+    }
+    return done();
+  };
+  std::string gen;
+  int wrongFirst = 0;
+  constexpr int kPresses = 40;
+  for (int i = 0; i < kPresses; ++i) {
+    if (!gen.empty()) {
+      f.bus.Unplug(gen);
+      f.Rescan();
+    }
+    gen = f.PlugGenerator();
+    f.Rescan();
+    std::vector<uint32_t> got;
+    ASSERT_TRUE(collect(got, [&] { return !got.empty() && got.back() == CmdRun(false); })) << "press " << i;
+    f.Press(f.form.RunBtn);
+    got.clear();
+    ASSERT_TRUE(collect(got, [&] { return got.size() >= 2; })) << "press " << i;
+    if (got[0] != CmdRun(true)) ++wrongFirst;
+  }
+  stop = true;
+  ticks.join();
+  f.window.Drain();
+  EXPECT_EQ(wrongFirst, 0) << "of " << kPresses << " first presses after a re-plug";
 }
 
 }  // namespace

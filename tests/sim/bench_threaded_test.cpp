@@ -1,5 +1,8 @@
 // The real timer thread ticking on the virtual instruments while the window
 // thread unplugs and re-plugs them. Also run under ThreadSanitizer.
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -85,6 +88,93 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
   form.AttachSelvaneCtl(nullptr);
   EXPECT_GT(replugs, 200);
   EXPECT_GT(meter.ReportsRead(), 0u);  // the timer did reach the claimed meter
+}
+
+
+// Runs the window thread's event loop until `done` or a generous limit.
+bool DrainUntil(test::TQueuedWindow& window, const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    window.Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A meter that stops answering for 2 s in the middle of a sweep: every
+// handler returns at once, the window keeps its refresh, and the sweep goes
+// on once the meter answers again.
+TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
+  test::TRecordingDialogs dialogs;
+  ReadConfigText("", dialogs);
+  test::TQueuedWindow window;
+  TPeriodicTimer timer(10ms);
+  TVirtualBench bench;
+  THidController ctl(bench.Bus());
+  TMainForm form(dialogs, window, timer);
+  window.onRefresh = [&] { form.RefreshScreen(); };
+  form.AttachSelvaneCtl(&ctl);
+  form.FormCreate(709, 369);
+  bench.PlugGenerator();
+  bench.PlugMeter();
+  ctl.Rescan();
+  form.Click(form.RunBtn);
+  ASSERT_EQ(form.RunBtn.Caption, "Run");
+  ASSERT_TRUE(DrainUntil(window, [&] { return form.Engine.PointIndex > 5; }));
+
+  TVirtualMeter& meter = bench.Meter();
+  meter.SetAnswerDelay(2000ms);
+  ASSERT_TRUE(DrainUntil(window, [&] { return meter.ReadsWaiting() == 1; }));
+  meter.SetAnswerDelay(0ms);  // the next read answers at once
+  const int refreshesBefore = window.refreshes;
+
+  using clock = std::chrono::steady_clock;
+  clock::duration worst{};
+  const char* worstName = "";
+  auto timed = [&](const char* name, const std::function<void()>& handler) {
+    const auto t0 = clock::now();
+    handler();
+    const auto took = clock::now() - t0;
+    if (took > worst) {
+      worst = took;
+      worstName = name;
+    }
+  };
+  dialogs.inputs.push_back("1000");
+  timed("sweep time slider press", [&] { form.SwGaugeBarMouseDown(true); });
+  timed("sweep time slider release", [&] {
+    form.SwGaugeBar.SetPosition(2);
+    form.SwGaugeBarMouseUp(true);
+  });
+  timed("start frequency entry", [&] { form.FSetBtnClick(1); });
+  timed("Run released", [&] { form.Click(form.RunBtn); });
+  timed("Run pressed", [&] { form.Click(form.RunBtn); });
+  timed("generator unplugged", [&] {
+    bench.UnplugGenerator();
+    ctl.Rescan();
+  });
+  timed("generator plugged in", [&] {
+    bench.PlugGenerator();
+    ctl.Rescan();
+  });
+  timed("Run pressed after the plug", [&] { form.Click(form.RunBtn); });
+  EXPECT_EQ(meter.ReadsWaiting(), 1) << "the handlers ran while the meter was silent";
+  std::printf("worst handler time with the meter silent: %.3f ms (%s)\n",
+              std::chrono::duration<double, std::milli>(worst).count(), worstName);
+  EXPECT_LT(worst, 10ms) << worstName;
+
+  ASSERT_TRUE(DrainUntil(window, [&] { return window.refreshes >= refreshesBefore + 20 || meter.ReadsWaiting() == 0; }));
+  EXPECT_EQ(meter.ReadsWaiting(), 1) << "20 refreshes came while the meter was silent";
+
+  ASSERT_TRUE(DrainUntil(window, [&] { return meter.ReadsWaiting() == 0; }));
+  const int32_t resumedAt = form.Engine.PointIndex;
+  EXPECT_TRUE(DrainUntil(window, [&] { return form.Engine.PointIndex > resumedAt + 5; }))
+      << "the sweep goes on once the meter answers";
+  EXPECT_TRUE(form.RunBtn.IsDown());
+  form.FormClose([&] { window.Drain(); });
+  form.FormDestroy();
+  form.AttachSelvaneCtl(nullptr);
 }
 
 }  // namespace
