@@ -156,10 +156,11 @@ TEST(InstrumentRace, FreeRunningTicksSendTheRunWordFirstAfterEveryPress) {
   // Waits, running the window's posts, until the generator's words so far
   // satisfy `done`; they are collected in `got`.
   auto collect = [&](std::vector<uint32_t>& got, const std::function<bool()>& done) {
-    for (int k = 0; k < 200000 && !done(); ++k) {
-      for (uint32_t x : f.generators.back()->Take()) got.push_back(x);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+      f.window.WaitForPost(std::chrono::milliseconds(50));  // every tick posts its refresh
       f.window.Drain();
-      std::this_thread::yield();
+      for (uint32_t x : f.generators.back()->Take()) got.push_back(x);
     }
     return done();
   };

@@ -82,10 +82,10 @@ TEST(HidDeviceClose, ARemovalNeverWaitsForATransferUnderWay) {
   closed.wait();
   EXPECT_EQ(arrived, 0u) << "a read that outlived its device counts as failed";
   EXPECT_EQ(buf[1], 0) << "and leaves the buffer as it was";
+  EXPECT_FALSE(dev.SendWord(1)) << "nothing runs on a closed device";
   std::lock_guard lock(bus.m);
   EXPECT_TRUE(bus.freed) << "the last transfer frees the handle";
   EXPECT_FALSE(bus.freedDuringRead);
-  EXPECT_FALSE(dev.SendWord(1)) << "nothing runs on a closed device";
 }
 
 }  // namespace

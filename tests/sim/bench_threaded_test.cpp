@@ -91,13 +91,14 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
 }
 
 
-// Runs the window thread's event loop until `done` or a generous limit.
+// Runs the window thread's event loop until `done` or a generous limit; the
+// timer posts a refresh every period, so each wait for a post is short.
 bool DrainUntil(test::TQueuedWindow& window, const std::function<bool()>& done) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return false;
+    window.WaitForPost(100ms);
     window.Drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }
@@ -127,7 +128,7 @@ TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
   meter.SetAnswerDelay(2000ms);
   ASSERT_TRUE(DrainUntil(window, [&] { return meter.ReadsWaiting() == 1; }));
   meter.SetAnswerDelay(0ms);  // the next read answers at once
-  const int refreshesBefore = window.refreshes;
+  const int refreshesBefore = window.refreshes.load();
 
   using clock = std::chrono::steady_clock;
   clock::duration worst{};

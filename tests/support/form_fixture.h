@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -16,15 +18,26 @@ namespace selvane::test {
 class TQueuedWindow : public IWindowPost {
  public:
   void PostRefresh() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++refreshes;
-    queue_.push_back([this] {
-      if (onRefresh) onRefresh();
-    });
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++refreshes;
+      queue_.push_back([this] {
+        if (onRefresh) onRefresh();
+      });
+    }
+    posted_.notify_all();
   }
   void PostCall(std::function<void()> fn) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(fn));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(fn));
+    }
+    posted_.notify_all();
+  }
+  // Waits until something is posted that no Drain has run yet, at most `limit`.
+  void WaitForPost(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    posted_.wait_for(lock, limit, [this] { return !queue_.empty(); });
   }
   // Runs everything posted so far, in order, and what that posts in turn.
   // Taken in rounds, and a bounded number of them: a free-running tick
@@ -42,10 +55,11 @@ class TQueuedWindow : public IWindowPost {
     }
   }
   std::function<void()> onRefresh;
-  int refreshes = 0;
+  std::atomic<int> refreshes{0};
 
  private:
   std::mutex mutex_;
+  std::condition_variable posted_;
   std::deque<std::function<void()>> queue_;
 };
 
