@@ -18,22 +18,40 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
+// The analyzer on the virtual bench with both instruments claimed, its real
+// timer ticking at `period`, and Run pressed; the test is the window thread.
+struct TTimedBench {
+  explicit TTimedBench(std::chrono::microseconds period) : timer(period) {
+    ReadConfigText("", dialogs);
+    window.onRefresh = [this] { form.RefreshScreen(); };
+    form.AttachSelvaneCtl(&ctl);
+    form.FormCreate(709, 369);
+    bench.PlugGenerator();
+    bench.PlugMeter();
+    ctl.Rescan();
+    form.Click(form.RunBtn);
+  }
+  ~TTimedBench() {
+    form.FormClose([this] { window.Drain(); });
+    form.FormDestroy();
+    form.AttachSelvaneCtl(nullptr);
+  }
+
   test::TRecordingDialogs dialogs;
-  ReadConfigText("", dialogs);
   test::TQueuedWindow window;
-  TPeriodicTimer timer(1ms);
+  TPeriodicTimer timer;
   TVirtualBench bench;
-  THidController ctl(bench.Bus());
-  TMainForm form(dialogs, window, timer);
-  window.onRefresh = [&] { form.RefreshScreen(); };
-  form.AttachSelvaneCtl(&ctl);
-  form.FormCreate(709, 369);
-  bench.PlugGenerator();
-  bench.PlugMeter();
-  ctl.Rescan();
+  THidController ctl{bench.Bus()};
+  TMainForm form{dialogs, window, timer};
+};
+
+TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
+  TTimedBench b(1ms);
+  TVirtualBench& bench = b.bench;
+  THidController& ctl = b.ctl;
+  TMainForm& form = b.form;
+  test::TQueuedWindow& window = b.window;
   ASSERT_TRUE(form.Engine.SelgenPresent && form.Engine.SelmetPresent);
-  form.Click(form.RunBtn);
 
   TVirtualGenerator& gen = bench.Generator();
   TVirtualMeter& meter = bench.Meter();
@@ -83,9 +101,6 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
     }
     window.Drain();
   }
-  form.FormClose([&] { window.Drain(); });
-  form.FormDestroy();
-  form.AttachSelvaneCtl(nullptr);
   EXPECT_GT(replugs, 200);
   EXPECT_GT(meter.ReportsRead(), 0u);  // the timer did reach the claimed meter
 }
@@ -107,20 +122,12 @@ bool DrainUntil(test::TQueuedWindow& window, const std::function<bool()>& done) 
 // handler returns at once, the window keeps its refresh, and the sweep goes
 // on once the meter answers again.
 TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
-  test::TRecordingDialogs dialogs;
-  ReadConfigText("", dialogs);
-  test::TQueuedWindow window;
-  TPeriodicTimer timer(10ms);
-  TVirtualBench bench;
-  THidController ctl(bench.Bus());
-  TMainForm form(dialogs, window, timer);
-  window.onRefresh = [&] { form.RefreshScreen(); };
-  form.AttachSelvaneCtl(&ctl);
-  form.FormCreate(709, 369);
-  bench.PlugGenerator();
-  bench.PlugMeter();
-  ctl.Rescan();
-  form.Click(form.RunBtn);
+  TTimedBench b(10ms);
+  TVirtualBench& bench = b.bench;
+  THidController& ctl = b.ctl;
+  TMainForm& form = b.form;
+  test::TQueuedWindow& window = b.window;
+  test::TRecordingDialogs& dialogs = b.dialogs;
   ASSERT_EQ(form.RunBtn.Caption, "Run");
   ASSERT_TRUE(DrainUntil(window, [&] { return form.Engine.PointIndex > 5; }));
 
@@ -173,9 +180,6 @@ TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
   EXPECT_TRUE(DrainUntil(window, [&] { return form.Engine.PointIndex > resumedAt + 5; }))
       << "the sweep goes on once the meter answers";
   EXPECT_TRUE(form.RunBtn.IsDown());
-  form.FormClose([&] { window.Drain(); });
-  form.FormDestroy();
-  form.AttachSelvaneCtl(nullptr);
 }
 
 }  // namespace
