@@ -123,19 +123,14 @@ bool DrainUntil(test::TQueuedWindow& window, const std::function<bool()>& done) 
 // on once the meter answers again.
 TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
   TTimedBench b(10ms);
-  TVirtualBench& bench = b.bench;
-  THidController& ctl = b.ctl;
-  TMainForm& form = b.form;
-  test::TQueuedWindow& window = b.window;
-  test::TRecordingDialogs& dialogs = b.dialogs;
-  ASSERT_EQ(form.RunBtn.Caption, "Run");
-  ASSERT_TRUE(DrainUntil(window, [&] { return form.Engine.PointIndex > 5; }));
+  ASSERT_EQ(b.form.RunBtn.Caption, "Run");
+  ASSERT_TRUE(DrainUntil(b.window, [&] { return b.form.Engine.PointIndex > 5; }));
 
-  TVirtualMeter& meter = bench.Meter();
+  TVirtualMeter& meter = b.bench.Meter();
   meter.SetAnswerDelay(2000ms);
-  ASSERT_TRUE(DrainUntil(window, [&] { return meter.ReadsWaiting() == 1; }));
+  ASSERT_TRUE(DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
   meter.SetAnswerDelay(0ms);  // the next read answers at once
-  const int refreshesBefore = window.refreshes.load();
+  const int refreshesBefore = b.window.refreshes.load();
 
   using clock = std::chrono::steady_clock;
   clock::duration worst{};
@@ -149,37 +144,37 @@ TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
       worstName = name;
     }
   };
-  dialogs.inputs.push_back("1000");
-  timed("sweep time slider press", [&] { form.SwGaugeBarMouseDown(true); });
+  b.dialogs.inputs.push_back("1000");
+  timed("sweep time slider press", [&] { b.form.SwGaugeBarMouseDown(true); });
   timed("sweep time slider release", [&] {
-    form.SwGaugeBar.SetPosition(2);
-    form.SwGaugeBarMouseUp(true);
+    b.form.SwGaugeBar.SetPosition(2);
+    b.form.SwGaugeBarMouseUp(true);
   });
-  timed("start frequency entry", [&] { form.FSetBtnClick(1); });
-  timed("Run released", [&] { form.Click(form.RunBtn); });
-  timed("Run pressed", [&] { form.Click(form.RunBtn); });
+  timed("start frequency entry", [&] { b.form.FSetBtnClick(1); });
+  timed("Run released", [&] { b.form.Click(b.form.RunBtn); });
+  timed("Run pressed", [&] { b.form.Click(b.form.RunBtn); });
   timed("generator unplugged", [&] {
-    bench.UnplugGenerator();
-    ctl.Rescan();
+    b.bench.UnplugGenerator();
+    b.ctl.Rescan();
   });
   timed("generator plugged in", [&] {
-    bench.PlugGenerator();
-    ctl.Rescan();
+    b.bench.PlugGenerator();
+    b.ctl.Rescan();
   });
-  timed("Run pressed after the plug", [&] { form.Click(form.RunBtn); });
+  timed("Run pressed after the plug", [&] { b.form.Click(b.form.RunBtn); });
   EXPECT_EQ(meter.ReadsWaiting(), 1) << "the handlers ran while the meter was silent";
   std::printf("worst handler time with the meter silent: %.3f ms (%s)\n",
               std::chrono::duration<double, std::milli>(worst).count(), worstName);
   EXPECT_LT(worst, 10ms) << worstName;
 
-  ASSERT_TRUE(DrainUntil(window, [&] { return window.refreshes >= refreshesBefore + 20 || meter.ReadsWaiting() == 0; }));
+  ASSERT_TRUE(DrainUntil(b.window, [&] { return b.window.refreshes >= refreshesBefore + 20 || meter.ReadsWaiting() == 0; }));
   EXPECT_EQ(meter.ReadsWaiting(), 1) << "20 refreshes came while the meter was silent";
 
-  ASSERT_TRUE(DrainUntil(window, [&] { return meter.ReadsWaiting() == 0; }));
-  const int32_t resumedAt = form.Engine.PointIndex;
-  EXPECT_TRUE(DrainUntil(window, [&] { return form.Engine.PointIndex > resumedAt + 5; }))
+  ASSERT_TRUE(DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 0; }));
+  const int32_t resumedAt = b.form.Engine.PointIndex;
+  EXPECT_TRUE(DrainUntil(b.window, [&] { return b.form.Engine.PointIndex > resumedAt + 5; }))
       << "the sweep goes on once the meter answers";
-  EXPECT_TRUE(form.RunBtn.IsDown());
+  EXPECT_TRUE(b.form.RunBtn.IsDown());
 }
 
 }  // namespace
