@@ -72,9 +72,10 @@ class TEngine {
   void SendFreq();
   void ClosingSequence();
 
-  // Window thread: raise EngineHold and wait until a tick that passed its
-  // test before is over, so buffers and the range can be changed safely.
-  // Each RaiseHold is undone by one EngineHold.Lower().
+  // Window thread: raise EngineHold and wait until a tick's section that
+  // passed its test before is over (microseconds, no transfer), so buffers
+  // and the range can be changed safely. Each RaiseHold is undone by one
+  // EngineHold.Lower().
   void RaiseHold();
   // The same for one scope; lowers its own raise when it goes.
   class THold {
