@@ -21,7 +21,7 @@ class NoWindow : public IWindowPost {
 
 class NoTimer : public ITimer {
  public:
-  void Start(std::function<void()>) override {}
+  void Start(std::function<void()>, std::function<void()>) override {}
   void Stop() override {}
 };
 

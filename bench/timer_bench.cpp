@@ -19,7 +19,7 @@ int main() {
   timer.Start([&] {
     std::lock_guard<std::mutex> lock(m);
     at.push_back(clock::now());
-  });
+  }, [] {});
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::lock_guard<std::mutex> lock(m);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "engine/cal_lookup.h"
 #include "values/scales.h"
@@ -62,8 +63,29 @@ uint16_t TVirtualMeter::Sample(double counts) {
   return static_cast<uint16_t>(std::lround(counts));
 }
 
+void TVirtualMeter::SetAnswerDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(delayMutex_);
+  delay_ = delay;
+}
+
+int TVirtualMeter::ReadsWaiting() const {
+  std::lock_guard lock(delayMutex_);
+  return waiting_;
+}
+
 size_t TVirtualMeter::ReadInputReport(uint8_t* buf, size_t len) {
   if (len < 2) return 0;
+  std::chrono::milliseconds delay{0};
+  {
+    std::lock_guard lock(delayMutex_);
+    delay = delay_;
+    if (delay.count() > 0) ++waiting_;
+  }
+  if (delay.count() > 0) {
+    std::this_thread::sleep_for(delay);  // the device answering late, not the caller's doing
+    std::lock_guard lock(delayMutex_);
+    --waiting_;
+  }
   std::lock_guard lock(mutex_);
   const double now = CountsFor(signal_.AtMeterInput());
   const double before = havePrevious_ ? previousCounts_ : now;

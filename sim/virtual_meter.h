@@ -7,6 +7,7 @@
 // serialises them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -78,6 +79,13 @@ class TVirtualMeter : public IVirtualDevice {
   // The records' reads start over, as after a power cycle.
   void PowerOn();
 
+  // How long each report read takes to answer from now on, 0 for at once
+  // (a meter that stops answering for a while); a read already waiting keeps
+  // its own delay. Any thread.
+  void SetAnswerDelay(std::chrono::milliseconds delay);
+  // Report reads waiting for their answer now.
+  int ReadsWaiting() const;
+
   TMeterRecords& Records() { return records_; }
   // Writes the ideal line into all 28 records (as a calibrated meter holds it).
   void StoreIdealRecords();
@@ -98,6 +106,10 @@ class TVirtualMeter : public IVirtualDevice {
   double previousCounts_ = 0;
   uint8_t report_[kMeterReportSize] = {};
   uint64_t reports_ = 0;
+  // Apart from mutex_, so that a waiting read holds up no switch.
+  mutable std::mutex delayMutex_;
+  std::chrono::milliseconds delay_{0};  // under delayMutex_
+  int waiting_ = 0;                     // under delayMutex_
 };
 
 }  // namespace selvane::sim

@@ -56,7 +56,7 @@ class TTickPark {
  public:
   explicit TTickPark(TEngine& e) : e_(e) {
     e_.TickGuard = kTickGuardParked;
-    e_.WaitForTickToEnd();
+    e_.WaitForWholeTick();
   }
   ~TTickPark() { e_.TickGuard = 0; }
   TTickPark(const TTickPark&) = delete;

@@ -24,6 +24,28 @@ void TEngine::ClearEngineFlags() {
   // here would end a hold that a handler still relies on.
 }
 
+// One of the tick's two sections: the only places where it reads the
+// handlers' requests and touches the trace. Marked busy before anything is
+// read, so a holder that raised its hold and then finds no section busy knows
+// that the next section sees the hold.
+class TEngine::TTickSection {
+ public:
+  explicit TTickSection(TEngine& e) : e_(e) {
+    e_.TickBusy.store(true);
+    e_.inSection_ = true;
+  }
+  ~TTickSection() {
+    e_.inSection_ = false;
+    e_.TicksEnded.fetch_add(1);
+    e_.TickBusy.store(false);
+  }
+  TTickSection(const TTickSection&) = delete;
+  TTickSection& operator=(const TTickSection&) = delete;
+
+ private:
+  TEngine& e_;
+};
+
 void TEngine::TimerProc() {
   // Only this thread changes the guard from 0 to busy; the calibration
   // transfers park it from the window thread.
@@ -31,69 +53,107 @@ void TEngine::TimerProc() {
   while (g > 0) {
     if (TickGuard.compare_exchange_weak(g, g - 1)) return;
   }
-  // Busy before the guard is taken: a transfer that parks the guard and then
-  // finds no tick busy knows that none can start until it lets go.
-  TickBusy.store(true);
+  // Running before the guard is taken: a transfer that parks the guard and
+  // then finds no tick running knows that none can start until it lets go.
+  TickRunning.store(true);
   if (!TickGuard.compare_exchange_strong(g, kTickGuardBusy)) {  // parked meanwhile
-    TicksEnded.fetch_add(1);
-    TickBusy.store(false);
+    TicksRun.fetch_add(1);
+    TickRunning.store(false);
     return;
   }
   EngineTick();
-  TicksEnded.fetch_add(1);
-  TickBusy.store(false);
+  TicksRun.fetch_add(1);
+  TickRunning.store(false);
   int32_t busy = TickGuard.load();
   // Leave a guard that was parked during the tick parked.
   while (busy <= kTickGuardBusy && !TickGuard.compare_exchange_weak(busy, 0)) {
   }
 }
 
+void TEngine::TimerOverrun() {
+  Overruns.fetch_add(1);
+  post_.PostRefresh();
+}
+
 void TEngine::EngineTick() {
   post_.PostRefresh();
 
-  if (RunStateChanged.exchange(false)) {
-    if (c_.RunBtn.IsDown()) {
-      OutLevelChanged = true;
-      if (SweepActive) {
-        SweepRestart = true;
-      } else {
-        FreqResync = true;
+  // The words are decided inside the sections and sent outside them, to the
+  // generator this tick began with: one claimed or removed meanwhile gets
+  // nothing from it (its handler sets what the next tick serves).
+  IGeneratorPort* gen = nullptr;
+  bool runChange = false;
+  {
+    TTickSection section(*this);
+    gen = SelgenDev.load();
+    if (RunStateChanged.exchange(false)) {
+      runChange = true;
+      runServed_ = c_.RunBtn.IsDown();
+      if (runServed_) {
+        OutLevelChanged = true;
+        if (SweepActive) {
+          SweepRestart = true;
+        } else {
+          FreqResync = true;
+        }
       }
-    } else {
-      StopSequence();
+    } else if (!c_.RunBtn.IsDown()) {
+      runServed_ = false;
     }
-    SelgenDevSetFeature(CmdRun(c_.RunBtn.IsDown()));
+  }
+  if (runChange) {
+    if (!runServed_) StopSequenceTo(gen);
+    SendWordTo(gen, CmdRun(runServed_));
   }
 
-  if (SelmetPresent) {
-    MeterReport[0] = 0;
-    // The declared length, but never past the buffer: a meter that declares
-    // a longer report still fills only MeterReport.
-    if (IMeterPort* m = SelmetDev.load())
-      m->ReadInputReport(MeterReport, std::min(m->InputReportLength(), kMeterReportSize));
-  }
+  const bool fresh = ReadMeterReport();
 
-  ProcessReport(c_.ProbeBtn.IsDown());
-
-  if (!c_.RunBtn.IsDown()) return;
-  if (OutLevelChanged) SendLevel();
-  SendSetup();
-  if (SweepActive) {
-    if (!EngineHold && (!c_.PauseBtn.IsDown() || SweepRestart)) {
-      AdvanceSweep();
-    } else {
-      sweepFrozen_ = true;  // the meter path settles on one frequency meanwhile
+  bool level = false, setup = false;
+  freqDue_ = false;
+  {
+    TTickSection section(*this);
+    // A report that failed or came too late feeds nothing into the level and
+    // steps no sweep: the sweep waits for the meter.
+    const bool usable = fresh || !MeterPathTaken();
+    if (usable) ProcessReport(c_.ProbeBtn.IsDown());
+    // Run pressed but its change not yet served: its words wait for CmdRun 1.
+    if (!runServed_ || !c_.RunBtn.IsDown() || RunStateChanged || SelgenDev.load() != gen) return;
+    level = OutLevelChanged.exchange(false);
+    setup = SelgenInitPending.exchange(false);
+    if (SweepActive) {
+      if (usable && !EngineHold && (!c_.PauseBtn.IsDown() || SweepRestart)) {
+        AdvanceSweep();
+      } else {
+        sweepFrozen_ = true;  // the meter path settles on one frequency meanwhile, or was fed nothing
+      }
+    } else if (FreqResync) {
+      freqDue_ = true;
     }
-  } else if (FreqResync) {
-    SendFreq();
   }
+  if (level) SendWordTo(gen, CmdLevel(c_.SineGaugeBar.Position & 0xFF));
+  if (setup) SendWordTo(gen, kCmdSetup);
+  if (freqDue_) SendFreqTo(gen);
 }
+
+bool TEngine::ReadMeterReport() {
+  if (!SelmetPresent) return false;
+  IMeterPort* m = SelmetDev.load();
+  if (!m) return false;
+  MeterReport[0] = 0;
+  const uint32_t overruns = Overruns.load();
+  // The declared length, but never past the buffer: a meter that declares
+  // a longer report still fills only MeterReport.
+  const bool ok = m->ReadInputReport(MeterReport, std::min(m->InputReportLength(), kMeterReportSize)) > 0;
+  // A period passed while it ran: its samples belong to no point of the sweep.
+  return ok && Overruns.load() == overruns;
+}
+
+bool TEngine::MeterPathTaken() const { return SelmetPresent && (SelgenPresent || !c_.RunBtn.IsDown()); }
 
 void TEngine::ProcessReport(bool probe) {
   if (EngineHold) return;
   if (c_.PauseBtn.IsDown() && !SweepRestart) return;
-  const bool meter = SelmetPresent && (SelgenPresent || !c_.RunBtn.IsDown());
-  if (meter) {
+  if (MeterPathTaken()) {
     MeterPath(probe);
   } else {
     DemoPath(probe);
@@ -138,10 +198,9 @@ void TEngine::DemoPath(bool probe) {
   LevelDb = level;
 }
 
-bool TEngine::SelgenDevSetFeature(uint32_t word) {
-  IGeneratorPort* g = SelgenDev.load();
-  return g ? g->SendWord(word) : false;
-}
+bool TEngine::SelgenDevSetFeature(uint32_t word) { return SendWordTo(SelgenDev.load(), word); }
+
+bool TEngine::SendWordTo(IGeneratorPort* g, uint32_t word) { return g ? g->SendWord(word) : false; }
 
 void TEngine::SendLevel() {
   OutLevelChanged = false;
@@ -152,24 +211,42 @@ void TEngine::SendSetup() {
   if (SelgenInitPending.exchange(false)) SelgenDevSetFeature(kCmdSetup);
 }
 
-void TEngine::StopSequence() {
-  SelgenDevSetFeature(CmdStop1(SelgenInitPending));
-  SelgenDevSetFeature(kCmdStop2);
-  SelgenDevSetFeature(kCmdStop3);
+void TEngine::StopSequence() { StopSequenceTo(SelgenDev.load()); }
+
+void TEngine::StopSequenceTo(IGeneratorPort* g) {
+  SendWordTo(g, CmdStop1(SelgenInitPending));
+  SendWordTo(g, kCmdStop2);
+  SendWordTo(g, kCmdStop3);
 }
 
 void TEngine::SendFreq() {
+  if (inSection_) {
+    freqDue_ = true;
+    return;
+  }
+  SendFreqTo(SelgenDev.load());
+}
+
+void TEngine::SendFreqTo(IGeneratorPort* g) {
   const int32_t w = screen_.Markers[0].TuningWord.load();
-  int32_t d = static_cast<int32_t>(static_cast<uint32_t>(w) - static_cast<uint32_t>(LastTuningWord.load()));
+  const int32_t last = LastTuningWord.load();
+  int32_t d = static_cast<int32_t>(static_cast<uint32_t>(w) - static_cast<uint32_t>(last));
   const bool fine = d >= -kMaxFineStep && d <= kMaxFineStep;
+  bool sent = true;
   if (FreqResync || !fine) {
     FreqResync = false;
-    LastTuningWord = static_cast<int32_t>(static_cast<uint32_t>(w) & 0xFFFFF00u);
-    SelgenDevSetFeature(CmdFreqCoarse(w));
-    d = w - LastTuningWord;
+    const int32_t coarse = static_cast<int32_t>(static_cast<uint32_t>(w) & 0xFFFFF00u);
+    sent = SendWordTo(g, CmdFreqCoarse(w));
+    d = w - coarse;
   }
-  SelgenDevSetFeature(CmdFreqFine(d));
-  LastTuningWord = w;
+  // The fine word steps from what the generator holds: after a lost word
+  // that is unknown, so the next frequency goes in full.
+  sent = sent && SendWordTo(g, CmdFreqFine(d));
+  if (sent) {
+    LastTuningWord = w;
+  } else {
+    FreqResync = true;
+  }
 }
 
 void TEngine::ClosingSequence() {
@@ -189,15 +266,16 @@ TEngine::THold::THold(TEngine& e) : e_(e) { e_.RaiseHold(); }
 
 TEngine::THold::~THold() { e_.EngineHold.Lower(); }
 
-void TEngine::WaitForTickToEnd() const {
-  // Waits for the tick seen busy to end, not for a moment with no tick busy:
-  // ticks that follow each other closely may leave no such moment to see.
-  // Any tick that starts later sees the caller's hold or parked guard. A tick
-  // never waits for this thread; with instruments it may take several USB
-  // transfers, so after a short spin this sleeps instead of burning a core.
-  if (!TickBusy.load()) return;
-  const uint32_t seen = TicksEnded.load();
-  for (int spins = 0; TickBusy.load() && TicksEnded.load() == seen; ++spins) {
+namespace {
+
+// Waits for the run seen busy to end, not for a moment with none busy: runs
+// that follow each other closely may leave no such moment to see. The runs
+// never wait for the caller; a whole tick may take several USB transfers, so
+// after a short spin this sleeps instead of burning a core.
+void WaitForRunToEnd(const std::atomic<bool>& busy, const std::atomic<uint32_t>& ended) {
+  if (!busy.load()) return;
+  const uint32_t seen = ended.load();
+  for (int spins = 0; busy.load() && ended.load() == seen; ++spins) {
     if (spins < 200) {
       std::this_thread::yield();
     } else {
@@ -205,5 +283,11 @@ void TEngine::WaitForTickToEnd() const {
     }
   }
 }
+
+}  // namespace
+
+void TEngine::WaitForTickToEnd() const { WaitForRunToEnd(TickBusy, TicksEnded); }
+
+void TEngine::WaitForWholeTick() const { WaitForRunToEnd(TickRunning, TicksRun); }
 
 }  // namespace selvane

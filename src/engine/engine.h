@@ -2,6 +2,10 @@
 // two paths, the sweep sequencer and the generator's command routines.
 // TimerProc and everything it calls run on the timer thread; the window
 // thread reads and writes the shared values below, all of them atomics.
+// A tick does its transfers outside its two short sections (TickBusy), in
+// which alone it reads the handlers' requests and touches the trace; the
+// window thread's holds and instrument changes wait for a section, never for
+// a transfer.
 #pragma once
 
 #include <atomic>
@@ -33,6 +37,10 @@ class TEngine {
   // Timer thread: the timer callback with its re-entry and suspension guard.
   void TimerProc();
   void EngineTick();
+  // The timer's clock thread, at a period that finds the tick still running
+  // (a transfer that takes its time): the window keeps its refresh, and the
+  // read under way is known to be too late for its point.
+  void TimerOverrun();
 
   // Signal chain (timer thread).
   void ProcessReport(bool probe);
@@ -52,17 +60,22 @@ class TEngine {
   // Either thread (atomics only).
   bool TraceFitsSweep() const;
 
-  // Generator words (timer thread, except ClosingSequence on the window thread).
+  // Generator words to the claimed generator (timer thread, except
+  // ClosingSequence on the window thread). Inside a tick's section SendFreq
+  // only marks the frequency due; the tick sends it after the section.
   bool SelgenDevSetFeature(uint32_t word);
   void SendLevel();
   void SendSetup();
   void StopSequence();
+  // A failed word leaves LastTuningWord alone and sets FreqResync, so the
+  // next frequency goes in full.
   void SendFreq();
   void ClosingSequence();
 
-  // Window thread: raise EngineHold and wait until a tick that passed its
-  // test before is over, so buffers and the range can be changed safely.
-  // Each RaiseHold is undone by one EngineHold.Lower().
+  // Window thread: raise EngineHold and wait until a tick's section that
+  // passed its test before is over (microseconds, no transfer), so buffers
+  // and the range can be changed safely. Each RaiseHold is undone by one
+  // EngineHold.Lower().
   void RaiseHold();
   // The same for one scope; lowers its own raise when it goes.
   class THold {
@@ -75,7 +88,12 @@ class TEngine {
    private:
     TEngine& e_;
   };
+  // Waits for the tick's section seen under way (microseconds: no transfer
+  // runs in one); a section that starts later sees what the caller set before.
   void WaitForTickToEnd() const;
+  // Waits for the whole tick seen running, transfers included (for the
+  // calibration transfers, which must not meet the tick's on the instruments).
+  void WaitForWholeTick() const;
 
   // Runs on the window thread when a sweep is complete; `single` is the
   // state of the Single button the tick saw. Set by the main form.
@@ -83,8 +101,11 @@ class TEngine {
 
   // Shared state.
   std::atomic<int32_t> TickGuard{0};
-  std::atomic<bool> TickBusy{false};
-  std::atomic<uint32_t> TicksEnded{0};  // counts ticks (and parked tries) that have ended
+  std::atomic<bool> TickBusy{false};     // a tick is in one of its sections
+  std::atomic<uint32_t> TicksEnded{0};   // counts the sections that have ended
+  std::atomic<bool> TickRunning{false};  // a tick (or a parked try) is under way, transfers included
+  std::atomic<uint32_t> TicksRun{0};     // counts the ticks (and parked tries) that have ended
+  std::atomic<uint32_t> Overruns{0};     // periods that found the tick still running
   std::atomic<bool> SelgenPresent{false};
   std::atomic<bool> SelmetPresent{false};
   std::atomic<bool> SelgenInitPending{false};
@@ -97,7 +118,7 @@ class TEngine {
   // Held by the window thread only; ClearEngineFlags leaves it to its holders.
   TEngineHold EngineHold;
 
-  TMeterReport MeterReport = {};  // timer thread only
+  TMeterReport MeterReport = {};  // timer thread only; processed only when it came in time
   std::atomic<double> MeterCounts{0};
   std::atomic<double> LevelDb{0};
   std::atomic<float> Intercept{0};
@@ -121,9 +142,18 @@ class TEngine {
   std::atomic<IMeterPort*> SelmetDev{nullptr};
 
  private:
+  class TTickSection;
   bool LastPointWaits() const;
   void DemoPath(bool probe);
   void MeterPath(bool probe);
+  // The meter path serves this tick (else the Demo signal does).
+  bool MeterPathTaken() const;
+  // Reads this tick's report into MeterReport: true when it came, in time.
+  bool ReadMeterReport();
+  // The word routines on the generator the tick began with.
+  bool SendWordTo(IGeneratorPort* g, uint32_t word);
+  void StopSequenceTo(IGeneratorPort* g);
+  void SendFreqTo(IGeneratorPort* g);
   // The markers' sweep for the live trace's length.
   TTraceSpan MarkerSpan() const;
 
@@ -135,6 +165,12 @@ class TEngine {
   TMainControls& c_;
   TFRAScreen& screen_;
   IWindowPost& post_;
+  // Timer thread only. The run state whose run word this generator was last
+  // sent: words of a run go out only after its CmdRun 1, whatever a handler
+  // has already shown on the Run button.
+  bool runServed_ = false;
+  bool inSection_ = false;  // SendFreq marks the frequency due instead of sending
+  bool freqDue_ = false;
 };
 
 }  // namespace selvane

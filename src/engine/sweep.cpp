@@ -3,10 +3,29 @@
 // behind the frequency that produced it. Step k stands at start + k x step
 // of the range the live trace took at its start, so each point's frequency
 // is the one trace_points.h gives it.
+#include <algorithm>
+
 #include "engine/engine.h"
+#include "graph/trace_csv.h"
 #include "values/scales.h"
 
 namespace selvane {
+
+namespace {
+
+// Trace units (dB x 100000) of what a stored point may hold: what a trace
+// table holds, far inside 32 bits, so no level, however wild, wraps around.
+constexpr int64_t kStoredLimit = static_cast<int64_t>(kMaxTraceCsvDb) * 100000;
+
+// The point for a level in dB less the compensation in trace units, both
+// clamped to the limit.
+int32_t StoredPoint(double levelDb, int32_t compensation) {
+  const double limit = static_cast<double>(kStoredLimit);
+  const int64_t level = RoundInt(std::clamp(levelDb * 100000, -limit, limit));
+  return static_cast<int32_t>(std::clamp(level - compensation, -kStoredLimit, kStoredLimit));
+}
+
+}  // namespace
 
 int TEngine::TraceLength() const { return c_.SwGaugeBar.Position * 1000 / 50 + 1; }
 
@@ -80,7 +99,8 @@ void TEngine::StorePoint() {
   if (i > last) return;
   if (i == last && LastPointWaits()) return;
   const int32_t c = c_.CompOnBtn.IsDown() ? CompBuf->Get(i) : 0;
-  TraceBuf->Set(i, RoundInt(LevelDb * 100000) - c);
+  const double level = LevelDb;
+  if (level == level) TraceBuf->Set(i, StoredPoint(level, c));  // a level that is no number leaves the point empty
   PointIndex = i + 1;
 }
 

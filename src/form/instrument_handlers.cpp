@@ -51,9 +51,10 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
   if (TrimProduct(hidDev.ProductString()) == kSelgenName && !Engine.SelgenDev.load() && HasInstrumentIds(hidDev)) {
     if (IHidDevice* dev = claim("generator", kSelgenName)) {
       ReleaseRunForInstruments("the generator was plugged in");
-      // A Demo tick under way may have seen Run down: published now, the
-      // generator would get that tick's setup and frequency words before
-      // its stop words. Ticks that start from here on see Run up.
+      // A tick's first section takes the generator and the run change
+      // together: one under way is let finish (microseconds), so the claim's
+      // run change goes with the generator it belongs to. A tick past it
+      // keeps the generator it began with and sends this one nothing.
       Engine.WaitForTickToEnd();
       Engine.SelgenDev = dev;
       Engine.SelgenPresent = true;
@@ -87,8 +88,9 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
   if (static_cast<IGeneratorPort*>(&hidDev) == Engine.SelgenDev.load()) {
     Engine.SelgenDev = nullptr;
     ReleaseRunForInstruments("the generator was unplugged");
-    // A tick under way that saw Run down would ask for words again after
-    // the flags were cleared; the ticks after it see Run up and ask for none.
+    // A tick's section under way that saw Run down would ask for words again
+    // after the flags were cleared; the ticks after it see Run up and ask for
+    // none. The section is waited for, never a transfer.
     Engine.WaitForTickToEnd();
     Engine.ClearEngineFlags();
     Engine.SelgenPresent = false;

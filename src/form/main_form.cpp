@@ -28,7 +28,7 @@ void TMainForm::FormCreate(int imageWidth, int imageHeight) {
   InitEngine();
   FRAScreen->SetSize(imageWidth, imageHeight);
   FRAScreen->ComputeLayout();
-  timer_.Start([this] { Engine.TimerProc(); });
+  timer_.Start([this] { Engine.TimerProc(); }, [this] { Engine.TimerOverrun(); });
   timerRunning_ = true;
   Engine.AllocTrace();
   {

@@ -5,7 +5,12 @@
 // Threads: the controller's events and EnumerateDevices/ClaimDevice run on
 // the window thread. The three transfers of a device object may be called
 // from the timer thread and the window thread alike; each device serialises
-// its own transfers, and a removal closes it under the same lock.
+// its own transfers, and a removal closes it without waiting for one under
+// way (the transfer frees the handle as it ends).
+//
+// Bounds: hidapi gives no timeout for the three transfers used here (GET and
+// SET_REPORT on the control pipe; only its interrupt-pipe read has one), so
+// each is bounded by the kernel's USB control timeout (5 s in usbhid).
 #pragma once
 
 #include <cstddef>
@@ -63,7 +68,7 @@ struct THidDeviceInfo {
 };
 
 // An open device on the bus. Not thread-safe: the controller's device object
-// serialises calls and closes it (by destroying it) under its lock.
+// serialises calls and destroys it only when no call is under way.
 class IHidTransport {
  public:
   virtual ~IHidTransport() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "link/generator_words.h"
 #include "link/meter_report.h"
@@ -21,7 +22,7 @@ THidDevice::~THidDevice() = default;
 
 bool THidDevice::Open(std::string& error) {
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_);
     if (closed_) {
       error = "the device has gone";
       return false;
@@ -30,7 +31,7 @@ bool THidDevice::Open(std::string& error) {
   }
   std::unique_ptr<IHidTransport> t = bus_.Open(info_, error);
   if (!t) return false;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(state_);
   if (closed_) {
     error = "the device has gone";
     return false;
@@ -40,33 +41,56 @@ bool THidDevice::Open(std::string& error) {
 }
 
 void THidDevice::Close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  transport_.reset();  // under the lock: no transfer is under way on it, none can start
+  std::unique_ptr<IHidTransport> gone;
+  {
+    std::lock_guard lock(state_);
+    closed_ = true;
+    if (!inUse_) gone = std::move(transport_);  // else the transfer under way frees it
+  }
+}
+
+template <class Transfer>
+auto THidDevice::WithTransport(Transfer&& transfer) {
+  // Caller holds transfer_, so at most one transfer uses the transport.
+  using TResult = decltype(transfer(std::declval<IHidTransport&>()));
+  IHidTransport* t = nullptr;
+  {
+    std::lock_guard lock(state_);
+    if (closed_ || !transport_) return TResult{};
+    inUse_ = true;
+    t = transport_.get();
+  }
+  const TResult result = transfer(*t);
+  std::unique_ptr<IHidTransport> gone;
+  {
+    std::lock_guard lock(state_);
+    inUse_ = false;
+    if (closed_) gone = std::move(transport_);
+  }
+  return gone ? TResult{} : result;
 }
 
 bool THidDevice::SendWord(uint32_t word) {
-  std::lock_guard lock(mutex_);
-  if (!transport_) return false;
+  std::lock_guard lock(transfer_);
   const std::array<uint8_t, 4> r = GeneratorReport(word);
   std::copy(r.begin(), r.end(), word_.begin());
-  return transport_->SendFeature(word_.data(), word_.size());
+  return WithTransport([this](IHidTransport& t) { return t.SendFeature(word_.data(), word_.size()); });
 }
 
 bool THidDevice::SendFeature(const uint8_t* buf, size_t len) {
   if (!buf || len == 0) return false;
-  std::lock_guard lock(mutex_);
-  return transport_ && transport_->SendFeature(buf, len);
+  std::lock_guard lock(transfer_);
+  return WithTransport([&](IHidTransport& t) { return t.SendFeature(buf, len); });
 }
 
 template <class Transfer>
 size_t THidDevice::ReadThrough(uint8_t* buf, size_t len, Transfer&& transfer) {
   if (!buf || len == 0) return 0;
-  std::lock_guard lock(mutex_);
-  if (!transport_) return 0;
+  std::lock_guard lock(transfer_);
   if (scratch_.size() < len) scratch_.resize(len);
   std::memcpy(scratch_.data(), buf, len);  // the report ID, and whatever a short answer leaves
-  const size_t arrived = std::min(transfer(*transport_, scratch_.data(), len), len);
+  const size_t arrived =
+      std::min(WithTransport([&](IHidTransport& t) { return transfer(t, scratch_.data(), len); }), len);
   if (arrived == 0) return 0;
   std::memcpy(buf, scratch_.data(), len);
   return arrived;

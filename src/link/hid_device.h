@@ -1,9 +1,10 @@
 // One device on a HID bus as the controller hands it out: what the bus listed,
 // and the transport once it is claimed. The transfers come from the timer
 // thread and the window thread; one lock serialises them (an open device is
-// not safe for two threads at once), and Close takes the same lock, so a
-// transfer never runs on a handle that is being freed. Open and Close run on
-// the window thread.
+// not safe for two threads at once). Close never takes that lock, so a
+// removal never waits for a transfer under way: it marks the device gone, and
+// the transport is freed by Close when no transfer uses it, else by that
+// transfer as it ends. Open and Close run on the window thread.
 #pragma once
 
 #include <memory>
@@ -40,11 +41,15 @@ class THidDevice final : public IHidDevice {
   // Opens the transport; false with the bus's reason. A closed device stays
   // closed. Window thread.
   bool Open(std::string& error);
-  // The device has gone: the transport is freed, every later transfer fails.
-  // Window thread; waits for a transfer under way.
+  // The device has gone: every later transfer fails, and one under way
+  // counts as failed. Window thread; returns at once.
   void Close();
 
  private:
+  // Runs one transfer on the open transport, under transfer_; its result, or
+  // false / 0 when the device is closed before or during it.
+  template <class Transfer>
+  auto WithTransport(Transfer&& transfer);
   // Runs a read through the scratch room so that a failed transfer leaves
   // the caller's buffer exactly as it was; the bytes that arrived.
   template <class Transfer>
@@ -52,11 +57,13 @@ class THidDevice final : public IHidDevice {
 
   IHidBus& bus_;
   const THidDeviceInfo info_;
-  std::mutex mutex_;
-  std::unique_ptr<IHidTransport> transport_;  // under mutex_
-  bool closed_ = false;                       // under mutex_
-  std::vector<uint8_t> word_;                 // under mutex_; bytes after 3 stay zero
-  std::vector<uint8_t> scratch_;              // under mutex_
+  std::mutex transfer_;                       // held across a transfer
+  std::mutex state_;                          // held for moments only, never across a transfer
+  std::unique_ptr<IHidTransport> transport_;  // under state_
+  bool closed_ = false;                       // under state_
+  bool inUse_ = false;                        // under state_: a transfer runs on transport_
+  std::vector<uint8_t> word_;                 // under transfer_; bytes after 3 stay zero
+  std::vector<uint8_t> scratch_;              // under transfer_
 };
 
 }  // namespace selvane

@@ -1,7 +1,13 @@
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "link/generator_words.h"
+#include "link/meter_report.h"
 #include "support/demo_level.h"
 #include "support/form_fixture.h"
 #include "support/recording_generator.h"
@@ -183,6 +189,136 @@ TEST_F(SweepTest, ReleasingBothModesHoldsTheGeneratorWhereItIs) {
   EXPECT_TRUE(f.engine.SweepRestart);
   Tick();
   EXPECT_EQ(rewinds.size(), 2u);
+}
+
+
+std::vector<int32_t> Values(const TChArray& a) {
+  std::vector<int32_t> v(a.Size());
+  for (size_t i = 0; i < v.size(); ++i) v[i] = a.Get(i);
+  return v;
+}
+
+// A sweep on a claimed generator and a meter that answers with a steady
+// report, or fails, or answers after a period has passed; both ports are
+// the test's own.
+class MeasuredSweepTest : public ::testing::Test {
+ protected:
+  class TMeter : public IMeterPort {
+   public:
+    size_t InputReportLength() override { return kMeterReportSize; }
+    size_t FeatureReportLength() override { return 10; }
+    size_t ReadInputReport(uint8_t* buf, size_t len) override {
+      if (late) late();
+      if (fail) return 0;
+      for (int g = 0; g < 27; ++g) PackSamples(buf + 2 + 3 * g, 2000, 2000);
+      buf[1] = 0;
+      return len;
+    }
+    bool SendFeature(const uint8_t*, size_t) override { return false; }
+    size_t ReadFeature(uint8_t*, size_t) override { return 0; }
+    bool fail = false;
+    std::function<void()> late;  // runs inside the read
+  };
+
+  MeasuredSweepTest() {
+    f.engine.SelgenDev = &gen;
+    f.engine.SelmetDev = &meter;
+    f.engine.SelgenPresent = true;
+    f.engine.SelmetPresent = true;
+    f.Press(f.form.RunBtn);  // Auto, 10 s
+    f.Tick(20);
+    gen.Take();
+  }
+
+  test::TFormFixture f;
+  test::TRecordingGenerator gen;
+  TMeter meter;
+};
+
+TEST_F(MeasuredSweepTest, ALostFrequencyWordMakesTheNextFrequencyGoInFull) {
+  gen.failures = 1;  // this tick's fine step is lost
+  f.Tick();
+  EXPECT_TRUE(gen.Take().empty());
+  f.Tick();
+  const int32_t w = f.screen.Markers[0].TuningWord;
+  EXPECT_THAT(gen.Take(), ElementsAre(CmdFreqCoarse(w), CmdFreqFine(w - (w & 0xFFFFF00))));
+  EXPECT_EQ(f.engine.LastTuningWord, w);
+  f.Tick();
+  EXPECT_EQ(gen.Take().size(), 1u) << "then fine steps again";
+}
+
+// A read that fails, or that a period overtakes (the timer found the tick
+// still running), feeds nothing into the level and stores no point: the
+// sweep stands until the meter answers in time again.
+TEST_F(MeasuredSweepTest, AFailedOrLateReadTouchesNeitherLevelNorTrace) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil, mend;
+  };
+  const Case cases[] = {
+      {"failed", [&] { meter.fail = true; }, [&] { meter.fail = false; }},
+      {"late", [&] { meter.late = [&] { f.timer.Overrun(); }; }, [&] { meter.late = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    f.window.Drain();
+    const double level = f.engine.LevelDb;
+    const int32_t index = f.engine.PointIndex, ring = f.engine.Chain.RingIndex;
+    const int32_t decimation = f.engine.Chain.DecimationCounter;
+    const std::vector<int32_t> trace = Values(*f.engine.TraceBuf);
+    c.spoil();
+    f.Tick(3);
+    EXPECT_EQ(f.engine.LevelDb, level) << c.name;
+    EXPECT_EQ(f.engine.Chain.RingIndex, ring) << c.name;
+    EXPECT_EQ(f.engine.Chain.DecimationCounter, decimation) << c.name;
+    EXPECT_EQ(f.engine.PointIndex, index) << c.name;
+    EXPECT_EQ(Values(*f.engine.TraceBuf), trace) << c.name;
+    EXPECT_TRUE(gen.Take().empty()) << c.name << ": no frequency step either";
+    c.mend();
+    // As after a pause: back a few steps, settle, step on, and store from the
+    // first point not stored yet.
+    f.Tick(30);
+    EXPECT_GT(f.engine.PointIndex, index + 5) << c.name << ": the sweep goes on";
+    const std::vector<int32_t> after = Values(*f.engine.TraceBuf);
+    EXPECT_TRUE(std::equal(trace.begin(), trace.begin() + index, after.begin())) << c.name;
+    EXPECT_NE(after[static_cast<size_t>(index)], kEmptyPoint) << c.name;
+    gen.Take();
+  }
+}
+
+// Whatever the level and the compensation, the stored point is the level
+// less the compensation within +-1000 dB: it never wraps around (which
+// would flip its sign) and never becomes the empty point.
+TEST(StorePoint, ClampsTheLevelBeforeItIsStored) {
+  struct Case {
+    double levelDb;
+    int32_t compensation;
+    int32_t want;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {-3.5, -200000, -150000},
+      {-21474.83648, 100000, -100000000},  // the level that rounded to INT32_MIN
+      {21474.8, -100000, 100000000},
+      {999.99, -100000, 100000000},
+      {-999.99, 100000, -100000000},
+      {1e300, 0, 100000000},
+      {-1e300, -2000000000, 100000000},
+      {-inf, 0, -100000000},
+      {inf, 2147483647, -100000000},
+      {nan, 0, kEmptyPoint},
+  };
+  test::TFormFixture f;
+  f.form.CompOnBtn.Down = true;  // compensation on
+  for (const Case& c : cases) {
+    f.engine.TraceBuf->Fill(kEmptyPoint);
+    f.engine.CompBuf->Set(0, c.compensation);
+    f.engine.PointIndex = 0;
+    f.engine.LevelDb = c.levelDb;
+    f.engine.StorePoint();
+    EXPECT_EQ(f.engine.TraceBuf->Get(0), c.want) << c.levelDb << " dB less " << c.compensation;
+    EXPECT_EQ(f.engine.PointIndex, 1);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The real timer thread against the window thread. Also run under
 // ThreadSanitizer.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <functional>
 #include <random>
 #include <set>
@@ -28,7 +30,7 @@ TEST(PeriodicTimer, TicksElsewhereOneAtATimeAndStopForGood) {
     if (std::this_thread::get_id() == caller) onCaller = true;
     if (ticks.fetch_add(1) % 3 == 0) std::this_thread::sleep_for(3ms);  // a long tick now and then
     inFlight.fetch_sub(1);
-  });
+  }, [] {});
   while (ticks < 30) std::this_thread::sleep_for(1ms);
   timer.Stop();
   const int atStop = ticks;
@@ -36,6 +38,40 @@ TEST(PeriodicTimer, TicksElsewhereOneAtATimeAndStopForGood) {
   EXPECT_EQ(ticks, atStop);
   EXPECT_EQ(overlaps, 0);
   EXPECT_FALSE(onCaller);
+}
+
+// A tick that takes many periods: each period it spans calls the overrun,
+// on a thread that is not the tick's, and starts no second tick.
+TEST(PeriodicTimer, PeriodsThatFindATickRunningCallTheOverrun) {
+  TPeriodicTimer timer(1ms);
+  std::mutex m;
+  std::condition_variable cv;
+  int overruns = 0, ticks = 0, ticksAtFifth = 0;
+  bool overrunOnTickThread = false;
+  std::thread::id tickThread;
+  timer.Start(
+      [&] {
+        std::unique_lock lock(m);
+        tickThread = std::this_thread::get_id();
+        if (++ticks == 1) {
+          // The first tick stands until five periods have found it running.
+          cv.wait_for(lock, 30s, [&] { return overruns >= 5; });
+        }
+      },
+      [&] {
+        std::lock_guard lock(m);
+        ++overruns;
+        if (std::this_thread::get_id() == tickThread) overrunOnTickThread = true;
+        if (overruns == 5) ticksAtFifth = ticks;
+        cv.notify_all();
+      });
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return overruns >= 5; }));
+  }
+  timer.Stop();
+  EXPECT_FALSE(overrunOnTickThread);
+  EXPECT_EQ(ticksAtFifth, 1) << "no second tick while the first ran";
 }
 
 TEST(ThreadedEngine, HandlersAgainstTheRealTimer) {

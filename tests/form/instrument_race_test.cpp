@@ -3,7 +3,11 @@
 // the instrument it talks to, so each interleaving is forced, not hoped for.
 // Also run under ThreadSanitizer.
 #include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -38,7 +42,7 @@ void WaitFor(const std::function<bool()>& until) {
   ASSERT_TRUE(test::WaitUntil(until)) << "the other thread never got there";
 }
 
-TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickIsPublishedOnlyAfterThatTick) {
+TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickGetsNothingFromThatTick) {
   TDiscoveryFixture f;
   auto meter = std::make_shared<TGatedMeter>();
   f.bus.Plug(TDiscoveryFixture::Info("Selmet"), meter);
@@ -49,21 +53,21 @@ TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickIsPublishedOnlyAfterThatTic
   f.PlugGenerator();
 
   // The tick stops in its meter read, with Run seen down, until the claim
-  // has released Run; what the tick can see of the generator then is what
-  // the rest of a tick under way would send its words to.
-  std::atomic<bool> inTick{false}, seenByTick{false};
+  // has published the generator and its flags: the claim does not wait for
+  // the transfer, and the rest of the tick must send the new generator
+  // nothing (its stop words come first, from the next tick).
+  std::atomic<bool> inTick{false}, published{false};
   meter->gate = [&] {
     inTick = true;
-    WaitFor([&] { return !f.form.RunBtn.IsDown(); });
-    seenByTick = f.engine.SelgenDev.load() != nullptr || f.engine.SelgenInitPending || f.engine.RunStateChanged;
+    WaitFor([&] { return published.load(); });
   };
   meter->armed = true;
   std::thread tick([&] { f.engine.TimerProc(); });
   WaitFor([&] { return inTick.load(); });
-  f.Rescan();  // the window thread claims the generator
+  f.Rescan();  // the window thread claims the generator, the tick still in its read
+  published = true;
   tick.join();
   f.window.Drain();
-  EXPECT_FALSE(seenByTick) << "the generator and its flags were published while a Demo tick was under way";
   ASSERT_NE(f.engine.SelgenDev.load(), nullptr);
   EXPECT_TRUE(f.engine.SelgenInitPending);
   EXPECT_TRUE(f.generators[0]->Take().empty());
@@ -104,6 +108,83 @@ TEST(InstrumentRace, FlagsAskedForByATickUnderWayAreClearedByTheRemoval) {
   for (std::atomic<bool>* flag :
        {&f.engine.RunStateChanged, &f.engine.OutLevelChanged, &f.engine.SweepRestart, &f.engine.FreqResync})
     EXPECT_FALSE(flag->load());
+}
+
+
+// Run pressed while a tick is inside its meter read: the button shows down
+// before its handler has asked for the run word, and that tick sends
+// nothing of the run; the first running tick starts with CmdRun 1.
+TEST(InstrumentRace, RunPressedDuringATicksReadStartsWithTheRunWord) {
+  TDiscoveryFixture f;
+  f.PlugGenerator();
+  auto meter = std::make_shared<TGatedMeter>();
+  f.bus.Plug(TDiscoveryFixture::Info("Selmet"), meter);
+  f.Rescan();
+  f.Tick(3);
+  f.generators[0]->Take();
+
+  std::atomic<bool> inTick{false};
+  meter->gate = [&] {
+    inTick = true;
+    WaitFor([&] { return f.form.RunBtn.IsDown(); });  // the press has begun
+  };
+  meter->armed = true;
+  std::thread tick([&] { f.engine.TimerProc(); });
+  WaitFor([&] { return inTick.load(); });
+  f.Press(f.form.RunBtn);
+  tick.join();
+  f.window.Drain();
+  ASSERT_EQ(f.form.RunBtn.Caption, "Run");
+  f.Tick(3);
+  const std::vector<uint32_t> w = f.generators[0]->Take();
+  ASSERT_FALSE(w.empty());
+  EXPECT_EQ(w[0], CmdRun(true)) << "words of the run went out before its run word";
+}
+
+// The same free-running: ticks back to back on a thread of their own, a
+// meter that takes 10 ms to answer, and Run pressed right after each
+// re-plug of the generator, whenever that falls.
+TEST(InstrumentRace, FreeRunningTicksSendTheRunWordFirstAfterEveryPress) {
+  TDiscoveryFixture f;
+  f.PlugMeter();
+  f.Rescan();
+  f.meters[0]->Meter().SetAnswerDelay(std::chrono::milliseconds(10));
+  std::atomic<bool> stop{false};
+  std::thread ticks([&] {
+    while (!stop) f.engine.TimerProc();
+  });
+  // Waits, running the window's posts, until the generator's words so far
+  // satisfy `done`; they are collected in `got`.
+  auto collect = [&](std::vector<uint32_t>& got, const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+      f.window.WaitForPost(std::chrono::milliseconds(50));  // every tick posts its refresh
+      f.window.Drain();
+      for (uint32_t x : f.generators.back()->Take()) got.push_back(x);
+    }
+    return done();
+  };
+  std::string gen;
+  int wrongFirst = 0;
+  constexpr int kPresses = 40;
+  for (int i = 0; i < kPresses; ++i) {
+    if (!gen.empty()) {
+      f.bus.Unplug(gen);
+      f.Rescan();
+    }
+    gen = f.PlugGenerator();
+    f.Rescan();
+    std::vector<uint32_t> got;
+    ASSERT_TRUE(collect(got, [&] { return !got.empty() && got.back() == CmdRun(false); })) << "press " << i;
+    f.Press(f.form.RunBtn);
+    got.clear();
+    ASSERT_TRUE(collect(got, [&] { return got.size() >= 2; })) << "press " << i;
+    if (got[0] != CmdRun(true)) ++wrongFirst;
+  }
+  stop = true;
+  ticks.join();
+  f.window.Drain();
+  EXPECT_EQ(wrongFirst, 0) << "of " << kPresses << " first presses after a re-plug";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "qtgui/main_window.h"
+#include "support/fake_record_meter.h"
 #include "support/form_fixture.h"
 #include "window_ports/wait_ms.h"
 
@@ -53,6 +54,7 @@ class CalibrationDialogTest : public ::testing::Test {
 
   test::TRecordingDialogs dialogs;
   test::TManualTimer timer;
+  test::TFakeRecordMeter meter;  // answers every report read with an empty report
   std::unique_ptr<TMainWindow> window;
   std::unique_ptr<TCalibrDialogView> view;
   TQtVirtualWait time{timer};
@@ -122,10 +124,11 @@ TEST_F(CalibrationDialogTest, CancelWhileRunningClosesWhenTheProcedureHasReturne
       visibleAfterCancel = view->isVisible();
     }
   };
-  // The procedure wants both instruments; their flags are enough for the
-  // dialog's own behaviour (the readings come from empty reports).
+  // The procedure wants both instruments; their flags and a meter that
+  // answers with empty reports are enough for the dialog's own behaviour.
   window->Form().Engine.SelgenPresent = true;
   window->Form().Engine.SelmetPresent = true;
+  window->Form().Engine.SelmetDev = &meter;
   QTimer::singleShot(0, view.get(), [&] { view->OKButton()->click(); });
   window->Action(window->Form().Calibration1)->trigger();
   EXPECT_TRUE(visibleAfterCancel);  // still inside its wait

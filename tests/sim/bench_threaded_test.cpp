@@ -1,5 +1,8 @@
 // The real timer thread ticking on the virtual instruments while the window
 // thread unplugs and re-plugs them. Also run under ThreadSanitizer.
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -15,22 +18,40 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
+// The analyzer on the virtual bench with both instruments claimed, its real
+// timer ticking at `period`, and Run pressed; the test is the window thread.
+struct TTimedBench {
+  explicit TTimedBench(std::chrono::microseconds period) : timer(period) {
+    ReadConfigText("", dialogs);
+    window.onRefresh = [this] { form.RefreshScreen(); };
+    form.AttachSelvaneCtl(&ctl);
+    form.FormCreate(709, 369);
+    bench.PlugGenerator();
+    bench.PlugMeter();
+    ctl.Rescan();
+    form.Click(form.RunBtn);
+  }
+  ~TTimedBench() {
+    form.FormClose([this] { window.Drain(); });
+    form.FormDestroy();
+    form.AttachSelvaneCtl(nullptr);
+  }
+
   test::TRecordingDialogs dialogs;
-  ReadConfigText("", dialogs);
   test::TQueuedWindow window;
-  TPeriodicTimer timer(1ms);
+  TPeriodicTimer timer;
   TVirtualBench bench;
-  THidController ctl(bench.Bus());
-  TMainForm form(dialogs, window, timer);
-  window.onRefresh = [&] { form.RefreshScreen(); };
-  form.AttachSelvaneCtl(&ctl);
-  form.FormCreate(709, 369);
-  bench.PlugGenerator();
-  bench.PlugMeter();
-  ctl.Rescan();
+  THidController ctl{bench.Bus()};
+  TMainForm form{dialogs, window, timer};
+};
+
+TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
+  TTimedBench b(1ms);
+  TVirtualBench& bench = b.bench;
+  THidController& ctl = b.ctl;
+  TMainForm& form = b.form;
+  test::TQueuedWindow& window = b.window;
   ASSERT_TRUE(form.Engine.SelgenPresent && form.Engine.SelmetPresent);
-  form.Click(form.RunBtn);
 
   TVirtualGenerator& gen = bench.Generator();
   TVirtualMeter& meter = bench.Meter();
@@ -80,11 +101,80 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
     }
     window.Drain();
   }
-  form.FormClose([&] { window.Drain(); });
-  form.FormDestroy();
-  form.AttachSelvaneCtl(nullptr);
   EXPECT_GT(replugs, 200);
   EXPECT_GT(meter.ReportsRead(), 0u);  // the timer did reach the claimed meter
+}
+
+
+// Runs the window thread's event loop until `done` or a generous limit; the
+// timer posts a refresh every period, so each wait for a post is short.
+bool DrainUntil(test::TQueuedWindow& window, const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    window.WaitForPost(100ms);
+    window.Drain();
+  }
+  return true;
+}
+
+// A meter that stops answering for 2 s in the middle of a sweep: every
+// handler returns at once, the window keeps its refresh, and the sweep goes
+// on once the meter answers again.
+TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
+  TTimedBench b(10ms);
+  ASSERT_EQ(b.form.RunBtn.Caption, "Run");
+  ASSERT_TRUE(DrainUntil(b.window, [&] { return b.form.Engine.PointIndex > 5; }));
+
+  TVirtualMeter& meter = b.bench.Meter();
+  meter.SetAnswerDelay(2000ms);
+  ASSERT_TRUE(DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
+  meter.SetAnswerDelay(0ms);  // the next read answers at once
+  const int refreshesBefore = b.window.refreshes.load();
+
+  using clock = std::chrono::steady_clock;
+  clock::duration worst{};
+  const char* worstName = "";
+  auto timed = [&](const char* name, const std::function<void()>& handler) {
+    const auto t0 = clock::now();
+    handler();
+    const auto took = clock::now() - t0;
+    if (took > worst) {
+      worst = took;
+      worstName = name;
+    }
+  };
+  b.dialogs.inputs.push_back("1000");
+  timed("sweep time slider press", [&] { b.form.SwGaugeBarMouseDown(true); });
+  timed("sweep time slider release", [&] {
+    b.form.SwGaugeBar.SetPosition(2);
+    b.form.SwGaugeBarMouseUp(true);
+  });
+  timed("start frequency entry", [&] { b.form.FSetBtnClick(1); });
+  timed("Run released", [&] { b.form.Click(b.form.RunBtn); });
+  timed("Run pressed", [&] { b.form.Click(b.form.RunBtn); });
+  timed("generator unplugged", [&] {
+    b.bench.UnplugGenerator();
+    b.ctl.Rescan();
+  });
+  timed("generator plugged in", [&] {
+    b.bench.PlugGenerator();
+    b.ctl.Rescan();
+  });
+  timed("Run pressed after the plug", [&] { b.form.Click(b.form.RunBtn); });
+  EXPECT_EQ(meter.ReadsWaiting(), 1) << "the handlers ran while the meter was silent";
+  std::printf("worst handler time with the meter silent: %.3f ms (%s)\n",
+              std::chrono::duration<double, std::milli>(worst).count(), worstName);
+  EXPECT_LT(worst, 10ms) << worstName;
+
+  ASSERT_TRUE(DrainUntil(b.window, [&] { return b.window.refreshes >= refreshesBefore + 20 || meter.ReadsWaiting() == 0; }));
+  EXPECT_EQ(meter.ReadsWaiting(), 1) << "20 refreshes came while the meter was silent";
+
+  ASSERT_TRUE(DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 0; }));
+  const int32_t resumedAt = b.form.Engine.PointIndex;
+  EXPECT_TRUE(DrainUntil(b.window, [&] { return b.form.Engine.PointIndex > resumedAt + 5; }))
+      << "the sweep goes on once the meter answers";
+  EXPECT_TRUE(b.form.RunBtn.IsDown());
 }
 
 }  // namespace

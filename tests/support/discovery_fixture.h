@@ -69,6 +69,7 @@ class TCountingMeter : public sim::IVirtualDevice, public sim::IMeterSignal {
     return meter_.ReadInputReport(buf, len);
   }
   sim::TMeterInput AtMeterInput() override { return {1.0, 1000}; }
+  sim::TVirtualMeter& Meter() { return meter_; }
 
   int loads = 0;  // window thread only
   std::atomic<size_t> longestRead{0};

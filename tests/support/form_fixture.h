@@ -2,6 +2,9 @@
 // the timer by hand and runs what the ticks posted after each tick.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -15,15 +18,26 @@ namespace selvane::test {
 class TQueuedWindow : public IWindowPost {
  public:
   void PostRefresh() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++refreshes;
-    queue_.push_back([this] {
-      if (onRefresh) onRefresh();
-    });
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++refreshes;
+      queue_.push_back([this] {
+        if (onRefresh) onRefresh();
+      });
+    }
+    posted_.notify_all();
   }
   void PostCall(std::function<void()> fn) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(fn));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(fn));
+    }
+    posted_.notify_all();
+  }
+  // Waits until something is posted that no Drain has run yet, at most `limit`.
+  void WaitForPost(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    posted_.wait_for(lock, limit, [this] { return !queue_.empty(); });
   }
   // Runs everything posted so far, in order, and what that posts in turn.
   // Taken in rounds, and a bounded number of them: a free-running tick
@@ -41,27 +55,33 @@ class TQueuedWindow : public IWindowPost {
     }
   }
   std::function<void()> onRefresh;
-  int refreshes = 0;
+  std::atomic<int> refreshes{0};
 
  private:
   std::mutex mutex_;
+  std::condition_variable posted_;
   std::deque<std::function<void()>> queue_;
 };
 
 class TManualTimer : public ITimer {
  public:
-  void Start(std::function<void()> tick) override {
+  void Start(std::function<void()> tick, std::function<void()> overrun) override {
     tick_ = std::move(tick);
+    overrun_ = std::move(overrun);
     running = true;
   }
   void Stop() override { running = false; }
   void Fire() {
     if (running) tick_();
   }
-  bool running = false;
+  // A period that finds the tick still running; callable from any thread.
+  void Overrun() {
+    if (running) overrun_();
+  }
+  std::atomic<bool> running{false};
 
  private:
-  std::function<void()> tick_;
+  std::function<void()> tick_, overrun_;
 };
 
 struct TFormFixture {

@@ -1,4 +1,5 @@
-// A generator port that records every command word sent to it.
+// A generator port that records every command word sent to it, and can
+// lose some.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,16 @@ namespace selvane::test {
 
 class TRecordingGenerator : public IGeneratorPort {
  public:
+  // The next `failures` words are lost: not recorded, the send fails.
   bool SendWord(uint32_t word) override {
+    if (failures > 0) {
+      --failures;
+      return false;
+    }
     words.push_back(word);
     return true;
   }
+  int failures = 0;
   std::vector<uint32_t> Take() {
     std::vector<uint32_t> w;
     w.swap(words);
