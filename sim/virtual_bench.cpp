@@ -55,7 +55,9 @@ void TVirtualBench::UnplugGenerator() {
     std::lock_guard lock(mutex_);
     key.swap(generatorKey_);
   }
-  if (!key.empty()) bus_.Unplug(key);
+  if (key.empty()) return;
+  bus_.Unplug(key);
+  generator_->PowerOn();  // its power went with the cable: no output, no state
 }
 
 void TVirtualBench::PlugMeter() {

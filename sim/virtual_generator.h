@@ -44,7 +44,8 @@ class TVirtualGenerator : public IVirtualDevice {
 
   // The effect of one 24-bit word.
   void Apply(uint32_t word);
-  // Back to the state of a freshly powered generator (plugged in again).
+  // Back to the state of a freshly powered generator (plugged in again);
+  // also what an unplug leaves: with its USB power gone it puts out nothing.
   void PowerOn();
 
   TGeneratorState State() const;

@@ -25,6 +25,23 @@ TEST(VirtualBench, MeterSeesTheGeneratorThroughTheDeviceAndTheProbe) {
   EXPECT_NEAR(bench.AtMeterInput().vrms, out / std::sqrt(2.0) / 10, 1e-12);
 }
 
+// A generator pulled out loses its USB power: the device under test sees
+// nothing, whatever it was putting out.
+TEST(VirtualBench, AnUnpluggedGeneratorPutsOutNothing) {
+  TVirtualBench bench;
+  bench.PlugGenerator();
+  TVirtualGenerator& g = bench.Generator();
+  g.Apply(CmdFreqCoarse(0x4000000));
+  g.Apply(CmdFreqFine(0));
+  g.Apply(CmdLevel(255));
+  g.Apply(CmdRun(true));
+  ASSERT_GT(bench.AtMeterInput().vrms, 1);
+  bench.UnplugGenerator();
+  EXPECT_EQ(bench.AtMeterInput().vrms, 0);
+  bench.PlugGenerator();
+  EXPECT_EQ(bench.AtMeterInput().vrms, 0) << "a generator plugged in again waits for its words";
+}
+
 TEST(VirtualBench, ReplugPowersTheGeneratorOnButTheRecordsStay) {
   int changes = 0;  // outlives the bench, whose unplugs at the end call back
   TVirtualBench bench;
