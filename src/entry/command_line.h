@@ -10,9 +10,11 @@
 namespace selvane {
 
 inline constexpr int kBadUsageExitCode = 2;
+inline constexpr int kWriteErrorExitCode = 1;
 
 // The exit code when the command line ends the process here (0 after
-// --help or --version, kBadUsageExitCode on a bad argument); nullopt when the
+// --help or --version, kWriteErrorExitCode when their text could not be
+// written, kBadUsageExitCode on a bad argument); nullopt when the
 // program should start. The first of help, version or an error decides.
 // `argv` is left as it is.
 std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -54,7 +54,12 @@ TEST(CommandLine, QtOptionsStartTheProgram) {
       {"-platform", "offscreen"},
       {"--platform", "offscreen", "-style", "Fusion", "-reverse"},
       {"-style=Fusion", "--stylesheet=look.qss", "-qwindowgeometry", "800x540+0+0"},
-      {"-display", ":17", "-name", "bench", "-widgetcount", "-qmljsdebugger=port:1234"},
+      {"-display", ":17", "-name", "bench", "-widgetcount", "-qmljsdebugger=port:1234,block"},
+      // Qt's three options that read '=' take the next word as well.
+      {"-stylesheet", "look.qss", "--qmljsdebugger", "port:1234", "-style="},
+      {"-platformpluginpath", "/p", "-platformtheme", "gtk3", "-plugin", "evdevtouch", "-geometry", "9x9"},
+      {"-qwindowicon", "a.png", "-icon", "a.png", "-qwindowtitle", "T", "-title", "T", "-session", "s1"},
+      {"-visual", "33", "-nograb", "-dograb", "-testability"},
       // A value that looks like an option is still the value.
       {"-qwindowtitle", "--help"},
   };
@@ -75,6 +80,20 @@ TEST(CommandLine, AnythingElseEndsWithOneLineAndCodeTwo) {
       {{"-v"}, "selvane: unknown option '-v'; 'selvane --help' lists the options\n"},
       {{"--version=2"}, "selvane: unknown option '--version=2'; 'selvane --help' lists the options\n"},
       {{"-reverse=yes"}, "selvane: unknown option '-reverse=yes'; 'selvane --help' lists the options\n"},
+      // Qt reads '=' only after -style, -stylesheet and -qmljsdebugger; it would
+      // pass these on unread and start on the default platform.
+      {{"-platform=offscreen"},
+       "selvane: Qt reads the value as the next word, not after '=', in '-platform=offscreen'; 'selvane "
+       "--help' lists the options\n"},
+      {{"--display=:0"},
+       "selvane: Qt reads the value as the next word, not after '=', in '--display=:0'; 'selvane --help' "
+       "lists the options\n"},
+      {{"-qwindowtitle=T"},
+       "selvane: Qt reads the value as the next word, not after '=', in '-qwindowtitle=T'; 'selvane --help' "
+       "lists the options\n"},
+      // Qt 6 has no -sync.
+      {{"-sync"}, "selvane: unknown option '-sync'; 'selvane --help' lists the options\n"},
+      {{"-stylesheet"}, "selvane: missing value for option '-stylesheet'; 'selvane --help' lists the options\n"},
       {{"sweep.csv"}, "selvane: unexpected argument 'sweep.csv'; 'selvane --help' lists the options\n"},
       {{"-"}, "selvane: unexpected argument '-'; 'selvane --help' lists the options\n"},
       {{"-style", "Fusion", "-platform"},
@@ -87,6 +106,24 @@ TEST(CommandLine, AnythingElseEndsWithOneLineAndCodeTwo) {
     EXPECT_EQ(r.exitCode, kBadUsageExitCode) << c.args[0];
     EXPECT_EQ(r.err, c.line);
     EXPECT_EQ(r.out, "") << c.args[0];
+  }
+}
+
+// A stream that takes nothing, as standard output on a full disk.
+struct TFullBuf : std::streambuf {
+  int overflow(int) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(CommandLine, TextThatCannotBeWrittenEndsWithOneLineAndCodeOne) {
+  for (const char* option : {"--help", "--version"}) {
+    TFullBuf full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    const char* argv[] = {"selvane", option};
+    EXPECT_EQ(HandleCommandLine(2, argv, out, err), kWriteErrorExitCode) << option;
+    EXPECT_EQ(err.str().rfind("selvane: write error", 0), 0u) << err.str();
+    EXPECT_EQ(err.str().find('\n'), err.str().size() - 1) << err.str();
   }
 }
 

@@ -48,5 +48,14 @@ TEST(SelvaneOptions, UnknownOptionIsOneLineOnStandardErrorAndCodeTwo) {
   EXPECT_EQ(RunWithoutDisplay({"--bogus"}, false).text, "");
 }
 
+TEST(SelvaneOptions, VersionToAFullDiskFailsWithOneLine) {
+  test::TChildProcess p({"/bin/sh", "-c",
+                         "exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$0\" --version 2>&1 >/dev/full",
+                         SELVANE_EXE},
+                        {});
+  EXPECT_EQ(p.Finish(), 1);
+  EXPECT_EQ(p.output, "selvane: write error: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace selvane
