@@ -78,6 +78,11 @@ while IFS= read -r page; do
 done < <(grep '^/usr/share/man/' "$out/files")
 zcat "$out/root/usr/share/doc/selvane/changelog.gz" | head -1 | grep -qF "selvane ($version) " ||
   bad "the changelog's newest entry is not $version"
+# AppStream lists the releases newest first; a software centre shows that one.
+metainfo_version=$(grep -o '<release [^>]*version="[^"]*"' "$out/root/usr/share/metainfo/$id.metainfo.xml" |
+  head -1 | sed 's/.*version="\([^"]*\)"/\1/')
+[[ $metainfo_version == "$version" ]] ||
+  bad "the metainfo's newest release is \"$metainfo_version\", the package is $version"
 head -1 "$out/root/usr/share/doc/selvane/copyright" |
   grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   bad "the copyright file is not in the machine-readable format"

@@ -32,7 +32,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Tool) {
     return l;
   };
   add(72, 18, 155, 16, kMainCaption, false);  // to the panel's inner edge
-  add(72, 38, 155, 16, "Version 1.0", false);
+  add(72, 38, 155, 16, "Version " SELVANE_VERSION, false);
   // Beside the icon, where a user looks for it; the hidden credit never covers it.
   add(72, 58, 155, 16, kAboutLicenseText, false);
   // Below the icon and across the panel: the hidden credit that may replace

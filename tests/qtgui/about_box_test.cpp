@@ -90,5 +90,13 @@ TEST(AboutBox, NamesTheLicense) {
   }
 }
 
+// The version shown is the build's, as --version prints it.
+TEST(AboutBox, ShowsTheBuildsVersion) {
+  TAboutBox box;
+  int shown = 0;
+  for (QLabel* l : TextLabels(box)) shown += l->text() == QStringLiteral("Version " SELVANE_VERSION);
+  EXPECT_EQ(shown, 1);
+}
+
 }  // namespace
 }  // namespace selvane
