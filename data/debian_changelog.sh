@@ -11,11 +11,16 @@ trap 'rm -f "$out.tmp"' EXIT
 
 awk -v package="$package" -v version="$version" -v maintainer="$maintainer" '
 function fail(msg) { printf "%s:%d: %s\n", FILENAME, FNR, msg > "/dev/stderr"; failed = 1; exit 1 }
-# Day of the week, 0 = Sunday (Sakamoto).
-function weekday(y, m, d,    t) {
-  split("0 3 2 5 0 3 5 1 4 6 2 4", t, " ")
-  if (m < 3) y -= 1
-  return (y + int(y / 4) - int(y / 100) + int(y / 400) + t[m] + d) % 7
+# The date as a Debian changelog writes it, or "" when there is no such day:
+# date(1) reads 2026-02-30 as an error, and the round trip catches any day it
+# might read as another.
+function changelog_date(ymd,    cmd, line) {
+  cmd = "LC_ALL=C date -u -d " ymd " \"+%F %a, %d %b %Y\" 2>/dev/null"
+  line = ""
+  cmd | getline line
+  close(cmd)
+  if (substr(line, 1, 11) != ymd " ") return ""
+  return substr(line, 12) " 12:00:00 +0000"
 }
 function flush_item(    n, words, i, line) {
   if (item == "") return
@@ -39,20 +44,15 @@ function flush_entry() {
   printf "%s%s\n\n%s\n -- %s  %s\n", (entries++ ? "\n" : ""), head, body, maintainer, date
   head = ""; body = ""
 }
-BEGIN {
-  split("Sun Mon Tue Wed Thu Fri Sat", days, " ")
-  split("Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec", months, " ")
-}
 /^## / {
   flush_entry()
   if (!match($0, /^## [0-9][0-9A-Za-z.+~-]* \([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\)$/))
     fail("a release heading is \"## <version> (<YYYY-MM-DD>)\"")
   v = $2; ymd = substr($3, 2, 10)
-  y = substr(ymd, 1, 4) + 0; m = substr(ymd, 6, 2) + 0; d = substr(ymd, 9, 2) + 0
-  if (m < 1 || m > 12 || d < 1 || d > 31) fail("no such date " ymd)
+  date = changelog_date(ymd)
+  if (date == "") fail("no such date " ymd)
   if (entries == 0 && v != version) fail("the newest release is " v ", the build is " version)
   head = package " (" v ") unstable; urgency=medium"
-  date = sprintf("%s, %02d %s %04d 12:00:00 +0000", days[weekday(y, m, d) + 1], d, months[m], y)
   next
 }
 head == "" { next }  # the text above the first release
