@@ -12,8 +12,11 @@ void TMainForm::GraphMouseDown(bool leftButton, int x, int y) {
   bool inBand = false;
   TFRAScreen& s = *FRAScreen;
   if (s.HitMarker(x, y, inBand, DragMarker)) {
-    Engine.TraceInvalid = DragMarker == 1 || DragMarker == 2;
-    if (RunBtn.IsDown() && Engine.TraceInvalid && !markerHeld_) {
+    // Only ever set here: a press on the generator marker must not revive a
+    // trace that an entry, a level change or an instrument made invalid.
+    const bool rangeMarker = DragMarker == 1 || DragMarker == 2;
+    if (rangeMarker) Engine.TraceInvalid = true;
+    if (RunBtn.IsDown() && rangeMarker && !markerHeld_) {
       Engine.RaiseHold();
       markerHeld_ = true;
     }
@@ -89,7 +92,7 @@ void TMainForm::ZoomAllBtnClick() {
     if (!RLockBtn.IsDown()) changed = FRAScreen->ZoomFreqAll();
     FRAScreen->ZoomLevelAll();
   }
-  Engine.TraceInvalid = changed;  // before the restart, as above
+  if (changed) Engine.TraceInvalid = true;  // before the restart, as above; never cleared here
   if (changed && RunBtn.IsDown()) {
     Engine.SweepRestart = true;
     InvalidateTraceTools();
@@ -100,7 +103,7 @@ void TMainForm::ZoomFitBtnClick() {
   FRAScreen->ZoomFitLevel();
   bool changed = false;
   if (!RLockBtn.IsDown()) changed = FRAScreen->ZoomFitFreq();
-  Engine.TraceInvalid = changed;  // before the restart, as above
+  if (changed) Engine.TraceInvalid = true;  // before the restart, as above; never cleared here
   if (changed && RunBtn.IsDown()) {
     Engine.SweepRestart = true;
     InvalidateTraceTools();

@@ -70,6 +70,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
     if (IHidDevice* dev = claim("meter", kSelmetName)) {
       // A run on, Demo or measuring, stops: its trace would go on with
       // readings of another source under the same caption.
+      Engine.TraceInvalid = true;  // another source from here on, as below
       if (RunBtn.IsDown()) {
         ReleaseRunForInstruments("the meter was plugged in");
         Engine.RunStateChanged = true;
@@ -99,6 +100,7 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
   if (static_cast<IMeterPort*>(&hidDev) == Engine.SelmetDev.load()) {
     // A measurement on stops rather than going on with the Demo signal
     // under the caption "Run"; the generator gets its stop words.
+    Engine.TraceInvalid = true;  // another source from here on, as below
     if (RunBtn.IsDown()) {
       ReleaseRunForInstruments("the meter was unplugged");
       Engine.RunStateChanged = true;
@@ -111,6 +113,10 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
 }
 
 void TMainForm::ReleaseRunForInstruments(const char* why) {
+  // Readings from here on come from another source (Demo or instruments):
+  // the next run starts on an empty trace, so no trace mixes the two. A
+  // finished trace stays to be looked at until then.
+  Engine.TraceInvalid = true;
   const bool wasDown = RunBtn.IsDown();
   RunBtn.Down = false;  // without its click handling: no sweep is reset, no trace allocated
   RunBtn.Caption = "Run";

@@ -1,5 +1,7 @@
 #include "engine/baseline.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "graph/trace_points.h"
@@ -124,6 +126,46 @@ TEST_F(TraceToolsTest, AFinishedTraceKeepsItsRangeUntilARunOverAnotherEmptiesIt)
   EXPECT_EQ(s.Channels[0].StartPos.load(), s.Markers[1].Pos.load());
   EXPECT_FALSE(f.form.OvrSetBtn.Enabled || f.form.CompSetBtn.Enabled || f.form.PeakBtn.Enabled ||
                f.form.ZoomFitBtn.Enabled);
+}
+
+// A trace made invalid with Run up (here by an output level change) stays
+// so until a new sweep: a zoom that changes nothing or a press on the
+// generator marker once cleared the mark, and the next run went on over the
+// points taken at the old level.
+TEST(TraceInvalidation, NothingButANewSweepClearsIt) {
+  struct Case {
+    const char* name;
+    std::function<void(test::TFormFixture&)> act;
+  };
+  const Case cases[] = {
+      {"Zoom all with nothing to change", [](test::TFormFixture& f) { f.Press(f.form.ZoomAllBtn); }},
+      {"Zoom fit on the trace's own range", [](test::TFormFixture& f) { f.Press(f.form.ZoomFitBtn); }},
+      {"a press on the generator marker",
+       [](test::TFormFixture& f) {
+         f.screen.ComputeLayout();
+         f.form.GraphMouseDown(true, f.screen.PosToX(f.screen.Markers[0].Pos), f.screen.Height() - 28);
+         f.form.GraphMouseUp();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TFormFixture f;
+    f.Press(f.form.SingleSweepBtn);
+    f.Press(f.form.RunBtn);
+    f.Tick(250);
+    ASSERT_FALSE(f.form.RunBtn.IsDown());
+    ASSERT_TRUE(f.form.CompSetBtn.Enabled);
+    f.form.SineGaugeBar.SetPosition(f.form.SineGaugeBar.Position - 2);
+    f.Tick();
+    ASSERT_FALSE(f.form.CompSetBtn.Enabled);
+    c.act(f);
+    f.Tick();
+    EXPECT_TRUE(f.engine.TraceInvalid);
+    EXPECT_FALSE(f.form.CompSetBtn.Enabled);
+    f.Press(f.form.RunBtn);
+    f.Tick(20);  // the new sweep has stored its first points only
+    EXPECT_EQ(f.engine.TraceBuf->Get(LengthOf(f.engine.TraceBuf) - 1), kEmptyPoint) << "the old points are gone";
+  }
 }
 
 TEST_F(TraceToolsTest, ToolsNeedACompleteTraceThatStays) {

@@ -337,7 +337,7 @@ TEST(ZoomButtons, AreaDuringARunRestartsOverTheCursorRange) {
   EXPECT_FALSE(f.form.ZoomAreaBtn.Enabled);
   f.Press(f.form.ZoomAllBtn);  // locked: the range stays
   EXPECT_NEAR(f.screen.Markers[1].Freq, 100, 1);
-  EXPECT_FALSE(f.engine.TraceInvalid);
+  EXPECT_TRUE(f.engine.TraceInvalid) << "a zoom that changes nothing leaves a pending invalidation";
 }
 
 }  // namespace

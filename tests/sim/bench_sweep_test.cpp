@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -224,6 +225,41 @@ TEST(BenchSweep, AnOutputLevelChangeRestartsTheSweep) {
   f.Tick();
   f.form.SineGaugeBar.SetPosition(LevelToCode(0.5, 0.033f, 2.55f));
   EXPECT_TRUE(f.engine.TraceInvalid) << "the next run starts with an empty trace";
+}
+
+// An instrument that comes or goes ends the trace's source: the next run
+// (Demo or real) starts on an empty trace, so no trace is half Demo and half
+// readings. (A full real sweep, the meter pulled out, a Demo run of 5 s:
+// the Demo's points were drawn and exported under the real ones' tail.)
+TEST(BenchSweep, ATraceNeverMixesTheDemoWithReadings) {
+  struct Case {
+    const char* name;
+    std::function<void(TBenchFixture&)> change;
+  };
+  const Case cases[] = {
+      {"meter unplugged", [](TBenchFixture& f) { f.bench.UnplugMeter(); f.ctl.Rescan(); }},
+      {"generator unplugged", [](TBenchFixture& f) { f.bench.UnplugGenerator(); f.ctl.Rescan(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBenchFixture f;
+    f.bench.SetDevice(MakeRcLowPass(1000));
+    f.PlugBoth();
+    f.Press(f.form.RunBtn);
+    TraceAtNextRewind(f);
+    TraceAtNextRewind(f);
+    c.change(f);
+    ASSERT_FALSE(f.form.RunBtn.IsDown());
+    EXPECT_TRUE(f.form.Exporttrace1.Enabled) << "the finished trace stays to be looked at";
+    f.Press(f.form.RunBtn);  // Demo now
+    ASSERT_EQ(f.form.RunBtn.Caption, "Demo");
+    f.Tick(100);
+    f.Press(f.form.RunBtn);
+    f.Tick();
+    EXPECT_EQ(f.engine.TraceBuf->Get(LengthOf(f.engine.TraceBuf) - 1), kEmptyPoint);
+    EXPECT_FALSE(f.form.PeakBtn.Enabled);
+    EXPECT_FALSE(f.form.OvrSetBtn.Enabled);
+  }
 }
 
 }  // namespace
