@@ -130,6 +130,11 @@ class TEngine {
   std::atomic<int32_t> PointIndex{-4};
   std::atomic<bool> SweepEndSeen{false};
   std::atomic<bool> TraceInvalid{true};
+  // The trace's points were measured at another output level or probe
+  // setting than the controls now show: the next rewind empties them. Unlike
+  // TraceInvalid it keeps the compensation, whose offsets do not depend on
+  // the level. Set by the window, consumed by the rewind.
+  std::atomic<bool> TraceStale{false};
   int32_t SweepStepIndex = 0;  // timer thread only: the step marker 0 stands on
   // Replaced only on the window thread under THold (or while no sweep runs).
   TChBuffer TraceBuf, OverlayBuf, CompBuf;

@@ -107,6 +107,10 @@ void TEngine::StorePoint() {
 bool TEngine::LastPointWaits() const { return SweepEndSeen && SettleCount < -1; }
 
 void TEngine::RewindSweep() {
+  // Also at the rewind that ends a sweep: a level changed in the tick that
+  // completed it would otherwise have its restart cleared here and the next
+  // sweep overwrite a trace of two levels point by point.
+  if (TraceStale.exchange(false)) TraceBuf->Fill(kEmptyPoint);
   SweepRestart = false;
   SettleCount = kSettleTicks;
   SweepStepIndex = 0;

@@ -155,7 +155,10 @@ void TMainForm::InBtnClick(int tag) {
   IndBVBtn.FontColor = tag == 0 ? clPurple : clFuchsia;
 }
 
-void TMainForm::ProbeBtnClick() { UpdateButtonColor(ProbeBtn); }
+void TMainForm::ProbeBtnClick() {
+  UpdateButtonColor(ProbeBtn);
+  MeasuringConditionsChanged();  // the readings switch to the probe's table and scale
+}
 
 void TMainForm::SweepComplete(bool single) {
   FollowPeak();  // on the sweep just completed, before any release of Run

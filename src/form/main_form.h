@@ -78,6 +78,16 @@ class TMainForm : public TMainControls, public IHidEvents {
   void TakeLiveAsOverlay();
   void OvrOnBtnClick();
   void InvalidateTraceTools();
+  // The tools that need a complete trace off, the compensation left as it is.
+  void WithdrawTraceTools();
+  // The output level code and probe setting a trace is measured at.
+  struct TMeasuringConditions {
+    int levelCode = 0;
+    bool probe = false;
+  };
+  // Those of the live trace: the controls' own unless they changed since
+  // its sweep (then the ones it was measured at). For its export.
+  TMeasuringConditions TraceConditions() const;
   // Cursors on the peak of the live trace and its -3 dB points, with the
   // centre frequency, bandwidth and Q in the readout row; pressed during
   // Auto, it stays down and follows each completed sweep.
@@ -177,6 +187,11 @@ class TMainForm : public TMainControls, public IHidEvents {
   // line when a run was on): the controls of a stopped run; the engine flags
   // are left to the caller.
   void ReleaseRunForInstruments(const char* why);
+  // The output level or the probe changed: the trace is of other conditions
+  // now (see TEngine::TraceStale).
+  void MeasuringConditionsChanged();
+  TMeasuringConditions shownConditions_;  // the controls' conditions, as last changed
+  TMeasuringConditions traceConditions_;  // the stale trace's, kept when it became stale
   // Peak on the live trace: level range and view widened to its cursors,
   // cursors placed, the mark set; false without a complete trace.
   bool ApplyPeak(bool follow);

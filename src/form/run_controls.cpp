@@ -184,14 +184,26 @@ void TMainForm::PauseBtnClick() { UpdateButtonColor(PauseBtn); }
 void TMainForm::SineGaugeBarChange() {
   OutLevelLabel.Caption = OutputLevelText(SineGaugeBar.Position, Engine.Intercept, Engine.MaxSine);
   Engine.OutLevelChanged = true;
-  // A trace holds one output level, as it holds one range and one sweep
-  // time: a sweep under way starts again with an emptied trace, whose tools
-  // wait for it to complete; with Run up the next run starts empty. No hold
-  // is needed: the tick empties the trace itself at the restart, and the
-  // trace is marked invalid before the restart is asked for.
-  Engine.TraceInvalid = true;
-  if (RunBtn.IsDown()) InvalidateTraceTools();
+  MeasuringConditionsChanged();
+}
+
+void TMainForm::MeasuringConditionsChanged() {
+  // A trace holds one output level and one probe setting, as it holds one
+  // range and one sweep time: a sweep under way starts again with an emptied
+  // trace, whose tools wait for it to complete; with Run up the next run
+  // starts empty, and the finished trace keeps the conditions it was measured
+  // at for its export. No hold is needed: the tick empties the trace itself
+  // at its rewind, and the mark is set before the restart is asked for. The
+  // compensation stays: its offsets do not depend on the level.
+  if (!Engine.TraceStale.exchange(true)) traceConditions_ = shownConditions_;
+  if (RunBtn.IsDown()) WithdrawTraceTools();
   if (Engine.SweepActive) Engine.SweepRestart = true;
+  shownConditions_ = {SineGaugeBar.Position.load(), ProbeBtn.IsDown()};
+}
+
+TMainForm::TMeasuringConditions TMainForm::TraceConditions() const {
+  return Engine.TraceStale ? traceConditions_
+                           : TMeasuringConditions{SineGaugeBar.Position.load(), ProbeBtn.IsDown()};
 }
 
 std::string TMainForm::HiddenCredit() {

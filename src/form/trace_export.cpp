@@ -28,8 +28,12 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
   const bool live = !rows.empty() && rows.front().live;
   const size_t sweepPoints = SpanOf(form.FRAScreen->Channels[live ? 0 : 1]).sweepPoints;
   m.sweepSeconds = sweepPoints > 0 ? static_cast<int>((sweepPoints - 1) / 20) : 0;
-  m.outputVrms = CodeToVrms(form.SineGaugeBar.Position, form.Engine.Intercept, form.Engine.MaxSine);
-  m.probe = form.ProbeBtn.IsDown();
+  // The conditions the live trace was measured at, which the controls may
+  // have left since (an overlay's are not known: the controls' are written).
+  const TMainForm::TMeasuringConditions c =
+      live ? form.TraceConditions() : TMainForm::TMeasuringConditions{form.SineGaugeBar.Position, form.ProbeBtn.IsDown()};
+  m.outputVrms = CodeToVrms(c.levelCode, form.Engine.Intercept, form.Engine.MaxSine);
+  m.probe = c.probe;
   m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
   m.calibration = CalibrationStateText(form);
   m.levelReference = LevelReferenceText(ref);
@@ -41,8 +45,7 @@ std::string TraceExportText(TMainForm& form, const std::string& date, TLevelRefe
   std::vector<TTraceRow> rows = TraceRows(*form.FRAScreen);
   TTraceMetadata m = ExportMetadata(form, rows, ref, compensation);
   m.date = date;
-  ApplyLevelReference(rows, ref,
-                      CodeToDbv(form.SineGaugeBar.Position, form.Engine.Intercept, form.Engine.MaxSine));
+  ApplyLevelReference(rows, ref, CodeToDbv(form.TraceConditions().levelCode, form.Engine.Intercept, form.Engine.MaxSine));
   return TraceMetadataText(m) + TraceCsvText(rows, TraceCsvHeaderFor(ref));
 }
 

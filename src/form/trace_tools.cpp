@@ -72,7 +72,9 @@ void TMainForm::UpdateTraceTools() {
   // With Run down a trace that does not fit the sweep is about to be
   // replaced; with Run up it stays, at its own range, until the next run.
   const bool fits = Engine.TraceFitsSweep();
-  const bool complete = Engine.TraceBuf && IsCompleteTrace(*Engine.TraceBuf) && (fits || !RunBtn.IsDown());
+  // A trace of another level or probe setting is about to be emptied too.
+  const bool complete = Engine.TraceBuf && IsCompleteTrace(*Engine.TraceBuf) &&
+                        (fits || !RunBtn.IsDown()) && !(RunBtn.IsDown() && Engine.TraceStale);
   OvrSetBtn.Enabled = complete;
   // The compensation is subtracted point by point from the next sweeps: only
   // from a trace of the very sweep that comes next.
@@ -83,10 +85,14 @@ void TMainForm::UpdateTraceTools() {
 }
 
 void TMainForm::InvalidateTraceTools() {
-  CompSetBtn.Enabled = false;
   CompOnBtn.Down = false;
   UpdateButtonColor(CompOnBtn);
   CompOnBtn.Enabled = false;
+  WithdrawTraceTools();
+}
+
+void TMainForm::WithdrawTraceTools() {
+  CompSetBtn.Enabled = false;
   OvrSetBtn.Enabled = false;
   ZoomFitBtn.Enabled = false;
   PeakBtn.Enabled = false;

@@ -128,10 +128,9 @@ TEST_F(TraceToolsTest, AFinishedTraceKeepsItsRangeUntilARunOverAnotherEmptiesIt)
                f.form.ZoomFitBtn.Enabled);
 }
 
-// A trace made invalid with Run up (here by an output level change) stays
-// so until a new sweep: a zoom that changes nothing or a press on the
-// generator marker once cleared the mark, and the next run went on over the
-// points taken at the old level.
+// A trace made invalid with Run up (an instrument came or went) stays so
+// until a new sweep: a zoom that changes nothing or a press on the generator
+// marker once cleared the mark, and the next run went on over the old points.
 TEST(TraceInvalidation, NothingButANewSweepClearsIt) {
   struct Case {
     const char* name;
@@ -155,7 +154,7 @@ TEST(TraceInvalidation, NothingButANewSweepClearsIt) {
     f.Tick(250);
     ASSERT_FALSE(f.form.RunBtn.IsDown());
     ASSERT_TRUE(f.form.CompSetBtn.Enabled);
-    f.form.SineGaugeBar.SetPosition(f.form.SineGaugeBar.Position - 2);
+    f.engine.TraceInvalid = true;  // as an instrument's arrival or removal leaves it
     f.Tick();
     ASSERT_FALSE(f.form.CompSetBtn.Enabled);
     c.act(f);

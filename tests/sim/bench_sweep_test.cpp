@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/output_level.h"
+#include "form/trace_export.h"
 #include "sim/bench_fixture.h"
 #include "values/scales.h"
 
@@ -219,12 +220,49 @@ TEST(BenchSweep, AnOutputLevelChangeRestartsTheSweep) {
   f.form.SineGaugeBar.SetPosition(LevelToCode(1.0, 0.033f, 2.55f));
   f.window.Drain();
   EXPECT_FALSE(f.form.PeakBtn.Enabled);
-  EXPECT_TRUE(f.engine.TraceInvalid);
+  EXPECT_TRUE(f.engine.TraceStale);
+  f.Tick(6);  // the settle, then the restart
+  EXPECT_EQ(f.engine.TraceBuf->Get(150), kEmptyPoint) << "the points of the old level are gone";
 
   f.Press(f.form.RunBtn);  // Run up
   f.Tick();
   f.form.SineGaugeBar.SetPosition(LevelToCode(0.5, 0.033f, 2.55f));
-  EXPECT_TRUE(f.engine.TraceInvalid) << "the next run starts with an empty trace";
+  EXPECT_TRUE(f.engine.TraceStale) << "the next run starts with an empty trace";
+}
+
+// The compensation does not depend on the output level (its offsets are
+// taken from the trace less its baseline): a level change restarts the sweep
+// but keeps it on. The export of a trace finished before a change with Run up
+// names the level it was measured at.
+TEST(BenchSweep, ALevelChangeKeepsTheCompensationAndTheExportNamesTheTracesLevel) {
+  TBenchFixture f;
+  f.bench.SetDevice(MakeRlcBandPass(10000, 2));
+  f.PlugBoth();
+  f.Press(f.form.RunBtn);
+  TraceAtNextRewind(f);
+  TraceAtNextRewind(f);
+  f.Press(f.form.CompSetBtn);
+  ASSERT_TRUE(f.form.CompOnBtn.IsDown());
+  f.Tick(50);
+  f.form.SineGaugeBar.SetPosition(LevelToCode(0.5, 0.033f, 2.55f));
+  EXPECT_TRUE(f.form.CompOnBtn.IsDown());
+  EXPECT_TRUE(f.form.CompOnBtn.Enabled);
+  TraceAtNextRewind(f);  // the restart
+  const std::vector<int32_t> trace = TraceAtNextRewind(f);
+  // Flat, as a compensated sweep of the same device reads (uncompensated the
+  // band-pass spans some 40 dB), 6 dB lower than the one it was set from.
+  for (size_t k = 5; k < trace.size(); ++k)
+    ASSERT_NEAR(trace[k] / 100000.0, trace[100] / 100000.0, 0.3) << "point " << k << ": flat, compensated";
+
+  TraceAtNextRewind(f);
+  f.Press(f.form.RunBtn);  // Run up on a finished trace at 0.5 Vrms
+  f.Tick();
+  const std::string before = TraceExportText(f.form, "today", TLevelReference::ReOneVolt);
+  const std::string beforeReOutput = TraceExportText(f.form, "today", TLevelReference::ReOutput);
+  f.form.SineGaugeBar.SetPosition(LevelToCode(1.0, 0.033f, 2.55f));
+  f.Press(f.form.ProbeBtn);
+  EXPECT_EQ(TraceExportText(f.form, "today", TLevelReference::ReOneVolt), before);
+  EXPECT_EQ(TraceExportText(f.form, "today", TLevelReference::ReOutput), beforeReOutput);
 }
 
 // An instrument that comes or goes ends the trace's source: the next run
