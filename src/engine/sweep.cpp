@@ -56,18 +56,15 @@ void TEngine::ResetSweep() {
 }
 
 TTraceSpan TEngine::MarkerSpan() const {
-  // A run stops when an instrument comes or goes, so a sweep's points all
-  // take the path its start saw.
+  // An instrument coming or going stops the run and empties the next trace,
+  // so a sweep's points all take the path its start saw.
   return {screen_.Markers[1].Pos.load(), screen_.Markers[2].Pos.load(), LengthOf(TraceBuf), 0,
           SelgenPresent && SelmetPresent};
 }
 
 bool TEngine::TraceFitsSweep() const {
-  // A trace kept for the next sweep mixes its points with that sweep's: only
-  // one measured the same way.
-  const TTraceSpan live = SpanOf(screen_.Channels[0]), next = MarkerSpan();
-  return !TraceInvalid && LengthOf(TraceBuf) == static_cast<size_t>(TraceLength()) && SameSweep(live, next) &&
-         live.throughMeter == next.throughMeter;
+  return !TraceInvalid && LengthOf(TraceBuf) == static_cast<size_t>(TraceLength()) &&
+         SameSweep(SpanOf(screen_.Channels[0]), MarkerSpan());
 }
 
 namespace {

@@ -76,9 +76,8 @@ TEST(BenchDemo, ASweepOfItReadsAsTheDemosSweep) {
 }
 
 // A trace says whether it was measured through the meter, whose smoothing
-// Peak's bounds rest on, or by the Demo; a kept overlay says the same, and a
-// Demo trace is not kept for a sweep through the meter, so no trace mixes the
-// two (it once was, at the same range and sweep time).
+// Peak's bounds rest on, or by the Demo, from the first point of its sweep;
+// an overlay taken from it says the same.
 TEST(BenchDemo, ATraceSaysWhetherItWasMeasuredThroughTheMeter) {
   TBenchFixture f;  // the Demo first
   f.bench.SetDevice(MakeDemoResonance());
