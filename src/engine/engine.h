@@ -159,7 +159,8 @@ class TEngine {
   bool SendWordTo(IGeneratorPort* g, uint32_t word);
   void StopSequenceTo(IGeneratorPort* g);
   void SendFreqTo(IGeneratorPort* g);
-  // The markers' sweep for the live trace's length.
+  // The markers' sweep for the live trace's length, through the meter path
+  // when both instruments are present.
   TTraceSpan MarkerSpan() const;
 
   // Timer thread only: a tick of an active sweep passed without a step (Pause

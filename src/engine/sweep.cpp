@@ -56,7 +56,10 @@ void TEngine::ResetSweep() {
 }
 
 TTraceSpan TEngine::MarkerSpan() const {
-  return {screen_.Markers[1].Pos.load(), screen_.Markers[2].Pos.load(), LengthOf(TraceBuf), 0};
+  // An instrument coming or going stops the run and empties the next trace,
+  // so a sweep's points all take the path its start saw.
+  return {screen_.Markers[1].Pos.load(), screen_.Markers[2].Pos.load(), LengthOf(TraceBuf), 0,
+          SelgenPresent && SelmetPresent};
 }
 
 bool TEngine::TraceFitsSweep() const {

@@ -25,6 +25,10 @@ struct TChannel {
   // of its points is point 0 here (an overlay may cover part of a sweep).
   std::atomic<double> StartPos{0}, StopPos{0};
   std::atomic<int32_t> SweepPoints{0}, FirstPoint{0};
+  // Measured through the meter path (else by the Demo, or unknown, as for a
+  // trace loaded from a file). Written by the sweep's start on the timer
+  // thread too.
+  std::atomic<bool> ThroughMeter{false};
 };
 
 struct TFreqMarker {

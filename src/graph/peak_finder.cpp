@@ -26,6 +26,7 @@ TPeakResult FindPeak(const TChArray& data, const TTraceSpan& span) {
   r.minLevel = v[bottom];
   r.maxFreq = PointFreq(span, top);
   r.count = n;
+  r.throughMeter = span.throughMeter;
   r.spacing = std::log(PointFreq(span, n - 1) / PointFreq(span, 0)) / static_cast<double>(n - 1);
   const double threshold = static_cast<double>(v[top]) - kHalfPowerDrop;
 

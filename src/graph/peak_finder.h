@@ -24,6 +24,7 @@ struct TPeakResult {
   int32_t minLevel = 0;   // the trace's lowest level, level units
   double maxFreq = 0;     // Hz
   size_t count = 0;       // points in the trace
+  bool throughMeter = false;  // the trace's points were measured through the meter path
   double spacing = 0;     // natural log of the ratio of neighbouring points' frequencies
   // Fractional point indices and frequencies (Hz) of the crossings below and
   // above the maximum; absent where the trace stays above maximum - 3 dB up

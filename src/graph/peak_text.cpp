@@ -89,6 +89,7 @@ std::string PeakText(const TPeakResult& r) {
   if (r.centreFreq) {
     const TPeakUncertainty u = PeakUncertainty(r);
     const std::string f0 = "f0 = " + FreqDigitsText(*r.centreFreq, u.centre * *r.centreFreq);
+    if (!PeakTrusted(r) && !r.throughMeter) return f0 + "  BW and Q need more points";
     if (!PeakTrusted(r)) return f0 + "  BW < " + FreqBoundText(*r.bandwidth, true) + "  Q > " + BoundText(*r.q, false);
     return f0 + "  BW = " + FreqDigitsText(*r.bandwidth, u.bandwidth * *r.bandwidth) +
            "  Q = " + DigitsText(*r.q, u.q * *r.q);
@@ -105,14 +106,16 @@ std::string PeakText(const TPeakResult& r) {
 std::string PeakNote(const TPeakResult& r) {
   const double b = BandPoints(r);
   if (!r.centreFreq || b >= kTrustedBandPoints) return "";
-  const std::string points = Fixed(b, 3, 1) + (b < kSmoothingPoints ? " points" : "") + " in the -3 dB band, " +
+  // Only a trace measured through the meter has the meter's smoothing.
+  const bool sharp = r.throughMeter && b < kSmoothingPoints;
+  const std::string points = Fixed(b, 3, 1) + (sharp ? " points" : "") + " in the -3 dB band, " +
                              Fixed(kTrustedBandPoints, 2, 0) + " needed. Narrow the range";
-  const std::string what = b < kSmoothingPoints ? "Sharper than the meter's smoothing: " : "Too few points: ";
+  const std::string what = sharp ? "Sharper than the meter's smoothing: " : "Too few points: ";
   // The band's points grow with the sweep time (20 points a second), its
-  // true width in points less what the smoothing adds to it: 2.4 to 2.9
-  // points in quadrature on the bench; the larger, so that the time named is
-  // enough. At most half of the measured width is taken off.
-  const double smoothing = 2.9;
+  // true width in points less what the meter's smoothing adds to it: 2.4 to
+  // 2.9 points in quadrature on the bench; the larger, so that the time named
+  // is enough. At most half of the measured width is taken off.
+  const double smoothing = r.throughMeter ? 2.9 : 0;
   const double trueBand = std::sqrt(std::fmax(b * b - smoothing * smoothing, b * b / 4));
   const double seconds = std::ceil(static_cast<double>(r.count - 1) / 20 * kTrustedBandPoints / trueBand);
   if (seconds > 100) return what + points + ".";

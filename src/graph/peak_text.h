@@ -30,9 +30,11 @@ double BandPoints(const TPeakResult& r);
 bool PeakTrusted(const TPeakResult& r);
 TPeakUncertainty PeakUncertainty(const TPeakResult& r);
 
-// The readout line: "f0 = ...  BW = ...  Q = ..." with both crossings (with
-// "BW < " and "Q > " bounds when not trusted, the smoothing only widening the
-// band), else which side has none.
+// The readout line: "f0 = ...  BW = ...  Q = ..." with both crossings, else
+// which side has none. When not trusted: "BW < " and "Q > " bounds for a
+// trace measured through the meter path, whose smoothing only widens the
+// band; for any other (the Demo's) no bound, since straight lines between
+// few points can reach -3 dB inside the true crossings as well as outside.
 std::string PeakText(const TPeakResult& r);
 // Why the figures cannot be trusted and what fixes it; empty when they can.
 std::string PeakNote(const TPeakResult& r);

@@ -25,7 +25,7 @@ double GeneratorFreqAt(double p) {
 
 TTraceSpan SpanOf(const TChannel& c) {
   return {c.StartPos.load(), c.StopPos.load(), static_cast<size_t>(std::max(0, c.SweepPoints.load())),
-          static_cast<size_t>(std::max(0, c.FirstPoint.load()))};
+          static_cast<size_t>(std::max(0, c.FirstPoint.load())), c.ThroughMeter.load()};
 }
 
 void SetSpan(TChannel& c, const TTraceSpan& span, size_t count) {
@@ -33,6 +33,7 @@ void SetSpan(TChannel& c, const TTraceSpan& span, size_t count) {
   c.StopPos = span.stopPos;
   c.SweepPoints = static_cast<int32_t>(span.sweepPoints);
   c.FirstPoint = static_cast<int32_t>(span.firstPoint);
+  c.ThroughMeter = span.throughMeter;
   c.StartFreq = PointFreq(span, 0);
   c.StopFreq = PointFreq(span, count > 0 ? count - 1 : 0);
 }

@@ -2,6 +2,13 @@
 // sweep over the full range at the default output of 1 Vrms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
+#include "engine/signal_chain.h"
+#include "graph/peak_finder.h"
+#include "graph/peak_text.h"
+#include "graph/trace_points.h"
 #include "support/form_fixture.h"
 #include "values/scales.h"
 
@@ -45,6 +52,48 @@ TEST(DemoSweep, PeakAtTheDefaultOutputLevel) {
     EXPECT_GE(peak.db, c.low) << c.seconds << " s, probe " << c.probe;
     EXPECT_LE(peak.db, c.high) << c.seconds << " s, probe " << c.probe;
     EXPECT_NEAR(peak.hz, 10000, 500) << c.seconds << " s, probe " << c.probe;
+  }
+}
+
+// Peak on a Demo sweep: the Demo reads each point exactly, without the meter's
+// smoothing, so with few points the band may read narrow and no bound holds;
+// with enough the figures hold to the digits shown.
+TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
+  struct Case { const char* start; const char* stop; const char* line; const char* note; };
+  const Case cases[] = {
+      {"1k", "100k", "f0 = 10.00 KHz  BW and Q need more points",
+       "Too few points: 1.2 in the -3 dB band, 12 needed. Narrow the range or sweep 99 s."},
+      {"9k", "11k", nullptr, ""},  // 31 points across the band
+  };
+  const double trueBw = kDemoCentreHz * std::sqrt(kDemoInvQSquared), trueQ = 1 / std::sqrt(kDemoInvQSquared);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    test::TFormFixture f;
+    f.dialogs.inputs.push_back(c.start);
+    f.form.FSetBtnClick(1);
+    f.dialogs.inputs.push_back(c.stop);
+    f.form.FSetBtnClick(2);
+    f.Press(f.form.SingleSweepBtn);
+    f.Press(f.form.RunBtn);
+    for (int i = 0; i < 400 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+    ASSERT_FALSE(f.form.RunBtn.IsDown());
+    f.form.PeakBtn.Down = true;
+    f.form.PeakBtnClick();
+    const TPeakMark& mark = f.screen.PeakMark;
+    ASSERT_TRUE(mark.Set);
+    EXPECT_EQ(mark.Note, c.note);
+    if (c.line) {
+      EXPECT_EQ(mark.Text, c.line);
+      continue;
+    }
+    const TChannel& live = f.screen.Channels[0];
+    const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
+    ASSERT_TRUE(PeakTrusted(r)) << BandPoints(r);
+    EXPECT_EQ(mark.Text, PeakText(r));
+    const TPeakUncertainty u = PeakUncertainty(r);
+    EXPECT_NEAR(*r.bandwidth, trueBw, u.bandwidth * *r.bandwidth);
+    EXPECT_NEAR(*r.q, trueQ, u.q * *r.q);
+    EXPECT_NEAR(*r.centreFreq, kDemoCentreHz, u.centre * *r.centreFreq);
   }
 }
 

@@ -127,29 +127,43 @@ TEST(FindPeak, NeedsACompleteTrace) {
   EXPECT_FALSE(FindPeak(TChArray(5, 0), test::SpanHz(1000, 1000, 5)).found);
 }
 
+// Bounds only for a trace measured through the meter, whose smoothing only
+// widens the band; a Demo trace's straight lines between few points may cut
+// it narrow instead (Q 31.6 over 1 kHz .. 100 kHz once read "BW < 290 Hz
+// Q > 35" where the band is 316 Hz).
 TEST(PeakText, DigitsAsFarAsTheTraceKnowsAndANoteWhereTheBandIsTooNarrow) {
   struct Case {
     double q, start, stop;
     size_t n;
+    bool meter;
     const char* line;
     const char* note;
   };
   const Case cases[] = {
-      {2, 5000, 20000, 201, "f0 = 10.00 KHz  BW = 5.00 KHz  Q = 2.00", ""},
-      {0.7, 10, 15000000, 2001, "f0 = 10.00 KHz  BW = 14.3 KHz  Q = 0.70", ""},
-      {2, 10, 15000000, 201, "f0 = 10.0 KHz  BW < 5.1 KHz  Q > 1.9",
+      {2, 5000, 20000, 201, true, "f0 = 10.00 KHz  BW = 5.00 KHz  Q = 2.00", ""},
+      {0.7, 10, 15000000, 2001, true, "f0 = 10.00 KHz  BW = 14.3 KHz  Q = 0.70", ""},
+      {2, 10, 15000000, 201, true, "f0 = 10.0 KHz  BW < 5.1 KHz  Q > 1.9",
        "Too few points: 7.0 in the -3 dB band, 12 needed. Narrow the range or sweep 19 s."},
-      {5, 10, 15000000, 201, "f0 = 10.0 KHz  BW < 2.1 KHz  Q > 4.9",
+      {5, 10, 15000000, 201, true, "f0 = 10.0 KHz  BW < 2.1 KHz  Q > 4.9",
        "Sharper than the meter's smoothing: 2.8 points in the -3 dB band, 12 needed. Narrow the range or sweep 85 s."},
       // Even 100 s would not do.
-      {50, 10, 15000000, 2001, "f0 = 10.00 KHz  BW < 230 Hz  Q > 44",
+      {50, 10, 15000000, 2001, true, "f0 = 10.00 KHz  BW < 230 Hz  Q > 44",
        "Sharper than the meter's smoothing: 3.1 points in the -3 dB band, 12 needed. Narrow the range."},
+      // Not through the meter: no bound, no smoothing, and a sweep time for
+      // the points alone.
+      {31.6, 1000, 100000, 201, false, "f0 = 10.00 KHz  BW and Q need more points",
+       "Too few points: 1.2 in the -3 dB band, 12 needed. Narrow the range or sweep 99 s."},
+      {2, 10, 15000000, 201, false, "f0 = 10.0 KHz  BW and Q need more points",
+       "Too few points: 7.0 in the -3 dB band, 12 needed. Narrow the range or sweep 18 s."},
+      {2, 5000, 20000, 201, false, "f0 = 10.00 KHz  BW = 5.00 KHz  Q = 2.00", ""},
   };
   for (const Case& c : cases) {
     const TChArray t = Trace([&](double f) { return RlcDb(f, 10000, c.q); }, c.start, c.stop, c.n);
-    const TPeakResult r = FindPeak(t, test::SpanHz(c.start, c.stop, c.n));
-    EXPECT_EQ(PeakText(r), c.line) << c.q;
-    EXPECT_EQ(PeakNote(r), c.note) << c.q;
+    TTraceSpan span = test::SpanHz(c.start, c.stop, c.n);
+    span.throughMeter = c.meter;
+    const TPeakResult r = FindPeak(t, span);
+    EXPECT_EQ(PeakText(r), c.line) << c.q << ", meter " << c.meter;
+    EXPECT_EQ(PeakNote(r), c.note) << c.q << ", meter " << c.meter;
     EXPECT_EQ(PeakTrusted(r), std::string(c.note).empty()) << c.q;
   }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/output_level.h"
+#include "graph/trace_points.h"
 #include "sim/bench_fixture.h"
 #include "support/demo_level.h"
 #include "values/scales.h"
@@ -72,6 +73,35 @@ TEST(BenchDemo, ASweepOfItReadsAsTheDemosSweep) {
       EXPECT_NEAR(b.topDb, d.topDb, 1.0);
     }
   }
+}
+
+// A trace says whether it was measured through the meter, whose smoothing
+// Peak's bounds rest on, or by the Demo, from the first point of its sweep;
+// an overlay taken from it says the same.
+TEST(BenchDemo, ATraceSaysWhetherItWasMeasuredThroughTheMeter) {
+  TBenchFixture f;  // the Demo first
+  f.bench.SetDevice(MakeDemoResonance());
+  SingleSweep(f, 10);
+  const TChannel &live = f.screen.Channels[0], &overlay = f.screen.Channels[1];
+  EXPECT_FALSE(SpanOf(live).throughMeter);
+  f.Press(f.form.OvrSetBtn);
+  EXPECT_FALSE(SpanOf(overlay).throughMeter);
+  EXPECT_TRUE(f.engine.TraceFitsSweep());
+
+  f.PlugBoth();
+  ASSERT_TRUE(f.engine.SelgenPresent && f.engine.SelmetPresent);
+  EXPECT_FALSE(f.engine.TraceFitsSweep());
+  ASSERT_TRUE(f.form.SingleSweepBtn.IsDown());
+  f.Press(f.form.RunBtn);
+  f.Tick();
+  EXPECT_TRUE(SpanOf(live).throughMeter);
+  EXPECT_FALSE(IsCompleteTrace(*live.Data));  // emptied, not overwritten point by point
+  for (int i = 0; i < 400 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+  ASSERT_FALSE(f.form.RunBtn.IsDown());
+  EXPECT_TRUE(SpanOf(live).throughMeter);
+  EXPECT_FALSE(SpanOf(overlay).throughMeter);  // the Demo's overlay stays what it was
+  f.Press(f.form.OvrSetBtn);
+  EXPECT_TRUE(SpanOf(overlay).throughMeter);
 }
 
 }  // namespace
