@@ -35,7 +35,9 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
   m.outputVrms = CodeToVrms(c.levelCode, form.Engine.Intercept, form.Engine.MaxSine);
   m.probe = c.probe;
   m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
-  m.calibration = CalibrationStateText(form);
+  // A live trace knows whether it went through the meter, whatever is
+  // plugged in now.
+  m.calibration = live && !form.FRAScreen->Channels[0].ThroughMeter ? "Demo" : CalibrationStateText(form);
   m.levelReference = LevelReferenceText(ref);
   return m;
 }

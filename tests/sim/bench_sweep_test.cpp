@@ -289,6 +289,8 @@ TEST(BenchSweep, ATraceNeverMixesTheDemoWithReadings) {
     c.change(f);
     ASSERT_FALSE(f.form.RunBtn.IsDown());
     EXPECT_TRUE(f.form.Exporttrace1.Enabled) << "the finished trace stays to be looked at";
+    // ... and its export says it was measured, not a Demo, though one is missing now.
+    EXPECT_EQ(TraceExportText(f.form, "today").find("Calibration: Demo"), std::string::npos);
     f.Press(f.form.RunBtn);  // Demo now
     ASSERT_EQ(f.form.RunBtn.Caption, "Demo");
     f.Tick(100);
