@@ -6,8 +6,8 @@
 
 namespace selvane {
 
-std::string CalibrationStateText(TMainForm& form) {
-  if (!(form.Engine.SelgenPresent && form.Engine.SelmetPresent)) return "Demo";
+std::string CalibrationStateText(TMainForm& form, bool throughMeter) {
+  if (!throughMeter) return "Demo";
   const bool probe = form.ProbeBtn.IsDown();
   if (probe ? form.MeterCal().CalX10Pending : form.MeterCal().CalX1Pending) return "measured, not saved";
   if (!form.Compensationoff1.Enabled) return "basic conversion only";
@@ -37,7 +37,8 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
   m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
   // A live trace knows whether it went through the meter, whatever is
   // plugged in now.
-  m.calibration = live && !form.FRAScreen->Channels[0].ThroughMeter ? "Demo" : CalibrationStateText(form);
+  m.calibration = CalibrationStateText(form, live ? form.FRAScreen->Channels[0].ThroughMeter.load()
+                                                 : form.Engine.SelgenPresent && form.Engine.SelmetPresent);
   m.levelReference = LevelReferenceText(ref);
   return m;
 }

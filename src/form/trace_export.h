@@ -17,8 +17,8 @@ class TMainForm;
 // What the meter's tables are as the trace was measured: "measured, not
 // saved" (a calibration not yet written), "basic conversion only" (no
 // complete set read), "off" (the user turned it off), "from the meter", or
-// "Demo" without both instruments.
-std::string CalibrationStateText(TMainForm& form);
+// "Demo" for a trace not measured through the meter.
+std::string CalibrationStateText(TMainForm& form, bool throughMeter);
 
 // The metadata of `rows` (TraceRows of the form's graph); `compensation`
 // names where the compensation came from when it is on ("on" when empty).
