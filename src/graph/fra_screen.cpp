@@ -1,5 +1,6 @@
 #include "graph/fra_screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "values/scales.h"
@@ -88,10 +89,29 @@ void TFRAScreen::ComputeLayout() {
   RangeLineY = BandY - 29;
   FullPixPerDecade = PlotWidth / static_cast<double>(AxisDecades);
   PixPerLevel = PlotHeight / (static_cast<double>(LevelTop) - LevelBottom);
-  const double start = Markers[1].Pos.load(), stop = Markers[2].Pos.load();
-  ViewLogStart = AxisDecades * start + 1;
-  ViewDecades = AxisDecades * (stop - start);
-  if (!(ViewDecades >= 0.00001L)) ViewDecades = 0.00001L;
+  ViewOf(ViewLogStart, ViewDecades);
+}
+
+bool TFRAScreen::ViewByWords() const {
+  // A position lies up to half a generator step off its word's frequency: on
+  // a range of fewer steps than the plot has columns that shows (on one step
+  // it is the whole view), so there the view is the words' frequencies. On
+  // wider ranges the two differ by less than half a column.
+  const int64_t steps = static_cast<int64_t>(Markers[2].TuningWord.load()) - Markers[1].TuningWord.load();
+  return steps < std::max(PlotWidth, 1);
+}
+
+void TFRAScreen::ViewOf(long double& logStart, long double& decades) const {
+  if (!ViewByWords()) {
+    const double start = Markers[1].Pos.load(), stop = Markers[2].Pos.load();
+    logStart = AxisDecades * start + 1;
+    decades = AxisDecades * (stop - start);
+    return;
+  }
+  const int32_t a = std::max<int32_t>(Markers[1].TuningWord.load(), 1);
+  const int32_t b = std::max<int32_t>(Markers[2].TuningWord.load(), a + 1);  // reversed or equal: one step
+  logStart = std::log10(static_cast<long double>(TuningWordFreq(a)));
+  decades = std::log10(static_cast<long double>(b) / a);
 }
 
 int TFRAScreen::FreqToX(bool full, double f) const {
@@ -114,7 +134,9 @@ int TFRAScreen::LevelToY(double level) const {
 }
 
 double TFRAScreen::CursorFreq(double p) const {
-  return static_cast<double>(std::pow(10.0L, ViewDecades * p + ViewLogStart));
+  const double f = static_cast<double>(std::pow(10.0L, ViewDecades * p + ViewLogStart));
+  const double lo = Markers[1].Freq.load(), hi = Markers[2].Freq.load();
+  return lo < hi ? std::clamp(f, lo, hi) : f;
 }
 
 double TFRAScreen::CursorLevel(double q) const {

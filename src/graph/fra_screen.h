@@ -93,7 +93,8 @@ class TFRAScreen {
   void ZoomLevelAll();
   void ZoomFitLevel();
   // The level range fitted to levels lo .. hi (level units, lo < hi) as Zoom
-  // fit does it: a fiftieth of the span beyond each.
+  // fit does it: a fiftieth of the span beyond each; a flat trace (lo = hi)
+  // gets FlatFitMargin above and below.
   void FitLevelRange(int32_t lo, int32_t hi);
   // Frequency f (Hz) lies in the view: between its ends, or within the
   // quantisation of an end marker (a point measured at the end marker's
@@ -110,11 +111,18 @@ class TFRAScreen {
   int Height() const { return height_; }
 
   void ComputeLayout();
+  // log10 of the view's start frequency and the view's width in decades: the
+  // start and stop markers' positions, or on a range narrower than the plot
+  // in generator steps their tuning words' frequencies, so that the view is
+  // the range the sweep measures down to a single step.
+  void ViewOf(long double& logStart, long double& decades) const;
+  bool ViewByWords() const;
   int FreqToX(bool full, double f) const;
   int PosToX(long double fraction) const;
   int LevelFracToY(long double fraction) const;
   int LevelToY(double level) const;
-  // The frequency of a vertical cursor at fraction p of the view, in Hz.
+  // The frequency of a vertical cursor at fraction p of the view, in Hz,
+  // never outside the range between the start and stop markers.
   double CursorFreq(double p) const;
   // The level of a horizontal cursor at fraction q, in dB.
   double CursorLevel(double q) const;
@@ -139,6 +147,9 @@ class TFRAScreen {
 
   double MinPos = 0, MaxPos = 0;  // positions of QuantizeFreq(10) and QuantizeFreq(15e6)
   int32_t TraceMin = 0x7FFFFFFF, TraceMax = -0x7FFFFFFF;  // left by the trace drawing
+  // 1 dB in level units: a flat trace fitted into +-1 dB sits midway between
+  // two labelled 1 dB grid lines, which name its level.
+  static constexpr int32_t FlatFitMargin = 100000;
   bool FreqFitZoom = false;   // the view was last set by ZoomFitFreq
   bool LevelFitZoom = false;  // the level range was last set by ZoomFitLevel
   TPeakMark PeakMark;

@@ -1,12 +1,28 @@
 // Hit tests, dragging and the six zoom operations of the graph. Window thread.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "graph/fra_screen.h"
 #include "values/scales.h"
 
 namespace selvane {
+
+namespace {
+
+// The full-axis position of the frequency at fraction p of the view.
+double ViewFracToPos(const TFRAScreen& s, double p) {
+  if (!s.ViewByWords()) {
+    const double s1 = s.Markers[1].Pos, s2 = s.Markers[2].Pos;
+    return s1 + (s2 - s1) * p;
+  }
+  long double logStart, decades;
+  s.ViewOf(logStart, decades);
+  return static_cast<double>((logStart + decades * p - 1) / AxisDecades);
+}
+
+}  // namespace
 
 void TFRAScreen::ShowCursors(bool vertical, bool horizontal) {
   Cursors[0].Visible = Cursors[1].Visible = vertical;
@@ -81,8 +97,7 @@ bool TFRAScreen::ZoomToFreqCursors() {
   double& p0 = Cursors[0].Pos;
   double& p1 = Cursors[1].Pos;
   if ((p0 == MinPos && p1 == MaxPos) || (p0 == MaxPos && p1 == MinPos)) return false;
-  const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
-  const double a = s1 + (s2 - s1) * p0, b = s1 + (s2 - s1) * p1;
+  const double a = ViewFracToPos(*this, p0), b = ViewFracToPos(*this, p1);
   // A range narrower than one generator step would start on its own stop.
   if (MarkerTuningWord(PosToFreq(a)) == MarkerTuningWord(PosToFreq(b))) return false;
   // Both lie inside the current view, so the start never passes the old stop.
@@ -107,8 +122,7 @@ bool TFRAScreen::ZoomFreqAll() {
     double& p0 = Cursors[0].Pos;
     double& p1 = Cursors[1].Pos;
     if (Cursors[0].Visible && Cursors[1].Visible) {
-      const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
-      const double a = s1 + (s2 - s1) * p0, b = s1 + (s2 - s1) * p1;
+      const double a = ViewFracToPos(*this, p0), b = ViewFracToPos(*this, p1);
       const double lo = std::fmin(a, b), hi = std::fmax(a, b);
       p0 = lo;
       p1 = hi;
@@ -165,14 +179,20 @@ void TFRAScreen::ZoomLevelAll() {
 }
 
 void TFRAScreen::ZoomFitLevel() {
-  if (TraceMax <= TraceMin) return;
+  if (TraceMax < TraceMin) return;  // no live trace drawn
   FitLevelRange(TraceMin, TraceMax);
 }
 
 void TFRAScreen::FitLevelRange(int32_t lo, int32_t hi) {
-  const int32_t d = static_cast<int32_t>((static_cast<int64_t>(hi) - lo) / 50);
-  LevelTop = hi + d;
-  LevelBottom = lo - d;
+  const int64_t span = static_cast<int64_t>(hi) - lo;
+  if (span <= 0) {
+    LevelTop = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(hi) + FlatFitMargin, INT32_MAX));
+    LevelBottom = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(lo) - FlatFitMargin, INT32_MIN));
+  } else {
+    const int32_t d = static_cast<int32_t>(span / 50);
+    LevelTop = hi + d;
+    LevelBottom = lo - d;
+  }
   LevelFitZoom = true;
 }
 

@@ -244,16 +244,21 @@ void TFRABitmap::DrawGrid(TGraphCanvas& c) {
 
   // Frequency labels; the lines went in with the background.
   for (const TGridLabel& l : labels_) {
-    const QString text = FreqLabel(l.exponent, l.i);
-    c.TextOut(l.x - c.TextWidth(text) / 2, s_.PlotBottom + 3, text, kBorder, s_.BackColor);
+    const QString text = l.text.isEmpty() ? FreqLabel(l.exponent, l.i) : l.text;
+    const int w = c.TextWidth(text);
+    const int left = l.align < 0 ? l.x : l.align > 0 ? l.x - w : l.x - w / 2;
+    c.TextOut(left, s_.PlotBottom + 3, text, kBorder, s_.BackColor);
   }
 }
 
 void TFRABitmap::FreqGrid() {
-  const long double fs = Frac(s_.ViewLogStart);
+  // The decade and its fraction from one long double: a double of the start
+  // rounds 5.99999999999999999 to 6 and would name 1 MHz "10M".
+  const long double whole = std::floor(s_.ViewLogStart);
+  const long double fs = s_.ViewLogStart - whole;
   const long double gap = 1 - Frac(s_.ViewLogStart + s_.ViewDecades);
-  const int first = TruncInt(static_cast<double>(s_.ViewLogStart));
-  const int decades = TruncInt(static_cast<double>(s_.ViewDecades));
+  const int first = static_cast<int>(whole);
+  const int decades = static_cast<int>(std::trunc(s_.ViewDecades));
   const long double fpix = s_.PlotWidth / s_.ViewDecades;
   lineX_.clear();
   labels_.clear();
@@ -261,18 +266,26 @@ void TFRABitmap::FreqGrid() {
     for (int i = 0; i <= 8; ++i) {
       const int x = s_.PlotLeft + SatRound((std::log10(i + 1.0L) + d - fs) * fpix);
       if (x > s_.PlotRight + 1) {
-        if (i == 0 && RoundInt(static_cast<double>(gap * 30)) == 0) labels_.push_back({s_.PlotRight + 1, first + decades + 1, 0});
+        if (i == 0 && RoundInt(static_cast<double>(gap * 30)) == 0) labels_.push_back({s_.PlotRight + 1, first + decades + 1, 0, {}});
         break;
       }
       if (x < s_.PlotLeft) {
-        if (i == 0 && RoundInt(static_cast<double>(fs * 30)) == 0) labels_.push_back({s_.PlotLeft, first + d, 0});
+        if (i == 0 && RoundInt(static_cast<double>(fs * 30)) == 0) labels_.push_back({s_.PlotLeft, first + d, 0, {}});
         continue;
       }
       if (x != s_.PlotLeft && x != s_.PlotRight + 1) lineX_.push_back(x);
       const int n = i + 1;
       if (i == 0 || decades == 0 || (decades < 4 && (n == 2 || n == 3 || n == 5 || n == 7)))
-        labels_.push_back({x, first + d, i});
+        labels_.push_back({x, first + d, i, {}});
     }
+  }
+  // A view with at most one grid label says nothing of its width: its start
+  // and its width label it instead.
+  if (labels_.size() < 2) {
+    labels_.clear();
+    const double lo = s_.Markers[1].Freq, hi = s_.Markers[2].Freq;
+    labels_.push_back({s_.PlotLeft, 0, 0, Q(FreqToText(1, lo)).trimmed(), -1});
+    labels_.push_back({s_.PlotRight + 1, 0, 0, "+" + Q(FreqToText(1, std::fabs(hi - lo))).trimmed(), 1});
   }
 }
 

@@ -40,6 +40,15 @@ class TFRABitmap {
   // Where the last render changed the picture; empty when nothing visible
   // changed.
   const std::vector<TClipBox>& Changed() const { return changed_; }
+  // The frequency grid's labels of the last render: column, and either the
+  // grid frequency (i + 1) x 10^exponent Hz or, on a view between two grid
+  // lines, a text aligned left (-1) or right (1) of the column.
+  struct TGridLabel {
+    int x, exponent, i;
+    QString text;
+    int align = 0;
+  };
+  const std::vector<TGridLabel>& FreqLabels() const { return labels_; }
 
  private:
   void DrawFrame(TGraphCanvas& c);
@@ -87,9 +96,6 @@ class TFRABitmap {
   QFont font_;
   TTraceVertices vertices_[2];  // of each channel, kept between frames
   std::vector<int> lineX_;  // columns of the frequency grid
-  struct TGridLabel {
-    int x, exponent, i;
-  };
   std::vector<TGridLabel> labels_;
   TGraphCanvas::TStore store_;  // prepared label texts, drawing buffers
 };

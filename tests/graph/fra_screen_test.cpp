@@ -1,5 +1,7 @@
 #include "graph/fra_screen.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "values/scales.h"
@@ -76,16 +78,49 @@ TEST(FRAScreen, LayoutOf709x369) {
   EXPECT_NEAR(s.CursorFreq(0), s.Markers[1].Freq, 0.1);
 }
 
-TEST(FRAScreen, NarrowOrReversedViewIsWidened) {
+// A start on its stop, or above it, is seen as the one generator step above
+// the start: never a division by zero, never a view wider than the range.
+TEST(FRAScreen, NarrowOrReversedViewIsOneStep) {
   TFRAScreen s;
+  s.SetSize(709, 369);
   s.SetMarkerPos(2, 0.4);
   s.SetMarkerPos(1, 0.4);
   s.ComputeLayout();
-  EXPECT_EQ(s.ViewDecades, 0.00001L);
+  const int32_t n = s.Markers[1].TuningWord;
+  EXPECT_NEAR(static_cast<double>(s.ViewDecades), std::log10((n + 1.0) / n), 1e-13);
   s.SetMarkerFreq(1, 1e6);
   s.SetMarkerFreq(2, 1000);
   s.ComputeLayout();
-  EXPECT_EQ(s.ViewDecades, 0.00001L);
+  EXPECT_NEAR(static_cast<double>(s.ViewDecades), std::log10((5368710.0 + 1) / 5368710), 1e-13);
+  EXPECT_NEAR(std::pow(10.0, static_cast<double>(s.ViewLogStart)), s.Markers[1].Freq, 1e-6);
+}
+
+// On a range of few generator steps the view is the range of the markers'
+// frequencies, which the sweep measures, and a cursor reads inside it at
+// every column; the old view of at least 0.00001 decade read 345 Hz across a
+// one-step range at 15 MHz and above 15 MHz.
+TEST(FRAScreen, NarrowViewIsTheRangeAndCursorsReadInsideIt) {
+  struct Case { double start, stop; };
+  const Case cases[] = {{15000000, 15000000}, {14999999.8, 15000000}, {1e6, 1000002}, {10, 10.3},
+                        {10, 10}, {2000, 2001}, {14999900, 15000000}};
+  for (const Case& c : cases) {
+    TFRAScreen s;
+    s.SetSize(709, 369);
+    s.SetMarkerFreq(2, c.stop);
+    s.SetMarkerFreq(1, c.start);
+    if (s.Markers[1].TuningWord >= s.Markers[2].TuningWord)
+      s.SetMarkerFreq(1, TuningWordFreq(s.Markers[2].TuningWord - 1));  // the narrowest range: one step
+    s.ComputeLayout();
+    const double lo = s.Markers[1].Freq, hi = s.Markers[2].Freq;
+    EXPECT_NEAR(s.CursorFreq(0), lo, 1e-7 * lo) << c.start;
+    EXPECT_NEAR(s.CursorFreq(1), hi, 1e-7 * lo) << c.start;
+    EXPECT_EQ(s.FreqToX(false, lo), s.PlotLeft) << c.start;
+    EXPECT_EQ(s.FreqToX(false, hi), s.PlotRight + 1) << c.start;
+    for (double p : {-0.5, 0.0, 0.3, 1.0, 1.0000000002, 1.5}) {
+      EXPECT_GE(s.CursorFreq(p), lo) << c.start << " " << p;
+      EXPECT_LE(s.CursorFreq(p), hi) << c.start << " " << p;
+    }
+  }
 }
 
 }  // namespace

@@ -258,9 +258,17 @@ TEST(ZoomFreqAll, WidensWhenOnlyOneEndIsAtItsLimit) {
 TEST_F(ZoomTest, FitLevel) {
   s.ZoomFitLevel();  // no live trace drawn
   EXPECT_EQ(s.LevelTop, 3000000);
-  s.TraceMin = s.TraceMax = -500000;  // flat
+  EXPECT_EQ(s.LevelBottom, -9000000);
+  EXPECT_FALSE(s.LevelFitZoom);
+  s.TraceMin = s.TraceMax = 2352;  // flat, as a through connection: +-1 dB around it
   s.ZoomFitLevel();
-  EXPECT_EQ(s.LevelTop, 3000000);
+  EXPECT_EQ(s.LevelTop, 102352);
+  EXPECT_EQ(s.LevelBottom, -97648);
+  EXPECT_TRUE(s.LevelFitZoom);
+  s.TraceMin = s.TraceMax = 0x7FFFFFFF - 10;  // the margin never wraps
+  s.ZoomFitLevel();
+  EXPECT_EQ(s.LevelTop, 0x7FFFFFFF);
+  EXPECT_LT(s.LevelBottom, s.LevelTop);
   s.TraceMax = 0;
   s.TraceMin = -4000000;
   s.ZoomFitLevel();

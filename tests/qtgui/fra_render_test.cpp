@@ -4,12 +4,14 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "qtgui/render_fixture.h"
 #include "values/scales.h"
+#include "values/value_texts.h"
 
 namespace selvane {
 namespace {
@@ -263,6 +265,61 @@ TEST_F(RenderTest, FrequencyLabelRules) {
     const QImage& img = Render();
     for (double f : c.labelled) EXPECT_TRUE(LabelAt(img, screen, ViewColumn(f))) << c.start << ".." << c.stop << " " << f;
     for (double f : c.bare) EXPECT_FALSE(LabelAt(img, screen, ViewColumn(f))) << c.start << ".." << c.stop << " " << f;
+  }
+}
+
+// Every grid label stands on the column of the frequency it names, whatever
+// the start: a view starting exactly on a decade (log10 just below a whole
+// number) once named its first decade line ten times too high.
+TEST_F(RenderTest, FrequencyLabelsNameTheirColumn) {
+  std::vector<double> starts;
+  for (double f = 10; f <= 1e7; f *= 10)
+    for (double k : {0.999, 1.0, 1.001})
+      if (f * k >= 10) starts.push_back(f * k);
+  for (double start : starts) {
+    const double stop = std::min(start * 10, 15e6);
+    screen.SetMarkerFreq(2, stop);
+    screen.SetMarkerFreq(1, start);
+    Render();
+    ASSERT_FALSE(bitmap.FreqLabels().empty()) << start;
+    for (const TFRABitmap::TGridLabel& l : bitmap.FreqLabels()) {
+      if (!l.text.isEmpty()) {  // too few grid lines (from 9.99 MHz): the start and the width
+        if (l.align < 0) {
+          EXPECT_EQ(l.text.toStdString(), FreqToText(1, screen.Markers[1].Freq)) << start;
+        }
+        continue;
+      }
+      const double f = (l.i + 1) * std::pow(10.0, l.exponent);
+      if (l.x == screen.PlotLeft || l.x == screen.PlotRight + 1) {
+        // A decade line within a thirtieth of a decade outside the view is
+        // labelled at the edge.
+        const double edge = l.x == screen.PlotLeft ? screen.Markers[1].Freq : screen.Markers[2].Freq;
+        EXPECT_LT(std::fabs(std::log10(f / edge)), 1.0 / 60) << start << " label " << f;
+      } else {
+        EXPECT_NEAR(l.x, screen.FreqToX(false, f), 1) << start << " label " << f;
+      }
+    }
+  }
+}
+
+// A view with at most one grid label (one generator step at 15 MHz; 2 Hz
+// from a decade line) is labelled by its start and its width instead.
+TEST_F(RenderTest, ViewBetweenGridLinesIsLabelledByItsStartAndWidth) {
+  struct Case { double start, stop; const char *left, *right; };
+  const Case cases[] = {{14999999.8, 15000000, "15.00 MHz", "+0.1863 Hz"},
+                        {1e6, 1000002, "1.000 MHz", "+2.049 Hz"}};
+  for (const Case& c : cases) {
+    screen.SetMarkerFreq(2, c.stop);
+    screen.SetMarkerFreq(1, c.start);
+    const QImage& img = Render();
+    const auto& labels = bitmap.FreqLabels();
+    ASSERT_EQ(labels.size(), 2u) << c.start;
+    EXPECT_EQ(labels[0].text, QString(c.left));
+    EXPECT_EQ(labels[0].x, screen.PlotLeft);
+    EXPECT_EQ(labels[1].text, QString(c.right));
+    EXPECT_EQ(labels[1].x, screen.PlotRight + 1);
+    EXPECT_TRUE(LabelAt(img, screen, screen.PlotLeft + 5)) << c.start;
+    EXPECT_TRUE(LabelAt(img, screen, screen.PlotRight - 5)) << c.start;
   }
 }
 
