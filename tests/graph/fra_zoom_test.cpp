@@ -255,6 +255,30 @@ TEST(ZoomFreqAll, WidensWhenOnlyOneEndIsAtItsLimit) {
   }
 }
 
+// On a range of a few generator steps Zoom area takes the frequencies the
+// cursors read: the new range lies inside the old and its ends are the words
+// nearest the readouts, so the cursors never leave the range they showed.
+TEST_F(ZoomTest, FreqCursorsOnAFewStepsTakeWhatTheCursorsRead) {
+  s.SetSize(709, 369);
+  s.SetMarkerFreq(2, 12);
+  s.SetMarkerFreq(1, 10);  // 10 steps of 0.19 Hz, the positions up to half a step off
+  s.ComputeLayout();
+  const int32_t lo = s.Markers[1].TuningWord, hi = s.Markers[2].TuningWord;
+  s.ShowCursors(true, false);
+  s.Cursors[0].Pos = 0.05;
+  s.Cursors[1].Pos = 0.95;
+  const double fa = s.CursorFreq(0.05), fb = s.CursorFreq(0.95);
+  ASSERT_TRUE(s.ZoomToFreqCursors());
+  EXPECT_EQ(s.Markers[1].TuningWord, MarkerTuningWord(fa));
+  EXPECT_EQ(s.Markers[2].TuningWord, MarkerTuningWord(fb));
+  EXPECT_GE(s.Markers[1].TuningWord, lo);
+  EXPECT_LE(s.Markers[2].TuningWord, hi);
+  s.ComputeLayout();
+  // The cursors sit at the fractions MinPos and MaxPos of the new view.
+  EXPECT_NEAR(s.CursorFreq(s.Cursors[0].Pos), s.Markers[1].Freq, 0.002);
+  EXPECT_NEAR(s.CursorFreq(s.Cursors[1].Pos), s.Markers[2].Freq, 0.002);
+}
+
 TEST_F(ZoomTest, FitLevel) {
   s.ZoomFitLevel();  // no live trace drawn
   EXPECT_EQ(s.LevelTop, 3000000);
