@@ -157,6 +157,9 @@ class TMainForm : public TMainControls, public IHidEvents {
   TEngine Engine;
   // The line under the bottom panel, bound to its label by the window.
   TStatusLine StatusLine;
+  // The status line takes the instruments, calibration and probe as they
+  // are now; the window runs it before it shows the line.
+  void UpdateStatusLine();
   int ReadoutDivider = 0;
   bool OriginClicked = false;  // the last left press on the graph was at (0, 0)
   int DragMarker = -1;

@@ -10,7 +10,8 @@ std::string CalibrationStateText(TMainForm& form, bool throughMeter) {
   if (!throughMeter) return "Demo";
   const bool probe = form.ProbeBtn.IsDown();
   if (probe ? form.MeterCal().CalX10Pending : form.MeterCal().CalX1Pending) return "measured, not saved";
-  if (!form.Compensationoff1.Enabled) return "basic conversion only";
+  // The tick interpolates only a complete table of the input in use.
+  if (!form.Compensationoff1.Enabled || !form.Engine.Cal.Complete(probe)) return "basic conversion only";
   if (form.Compensationoff1.Checked) return "off";
   return "from the meter";
 }
@@ -50,6 +51,11 @@ std::string TraceExportText(TMainForm& form, const std::string& date, TLevelRefe
   m.date = date;
   ApplyLevelReference(rows, ref, CodeToDbv(form.TraceConditions().levelCode, form.Engine.Intercept, form.Engine.MaxSine));
   return TraceMetadataText(m) + TraceCsvText(rows, TraceCsvHeaderFor(ref));
+}
+
+void TMainForm::UpdateStatusLine() {
+  const bool both = Engine.SelgenPresent && Engine.SelmetPresent;
+  StatusLine.SetState({Engine.SelgenPresent, Engine.SelmetPresent, CalibrationStateText(*this, both), ProbeBtn.IsDown()});
 }
 
 }  // namespace selvane

@@ -16,8 +16,9 @@ class TMainForm;
 
 // What the meter's tables are as the trace was measured: "measured, not
 // saved" (a calibration not yet written), "basic conversion only" (no
-// complete set read), "off" (the user turned it off), "from the meter", or
-// "Demo" for a trace not measured through the meter.
+// complete table read for the input in use), "off" (the user turned it off),
+// "from the meter", or "Demo" for a trace not measured through the meter.
+// The status line says the same of the instruments claimed now.
 std::string CalibrationStateText(TMainForm& form, bool throughMeter);
 
 // The metadata of `rows` (TraceRows of the form's graph); `compensation`

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
+#include <functional>
 
 #include "qtgui/about_box.h"
 #include "qtgui/app_icon.h"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int kBottomHeight = 57;
 constexpr int kRightWidth = 80;
+const char* const kSweepMenuCaption = "&Sweep";
+const char* const kRunStopCaption = "&Run / stop";
+const char* const kSingleSweepCaption = "&Single sweep";
 
 QString Qs(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -85,6 +89,10 @@ TMainWindow::TMainWindow(IDialogs& dialogs, ITimer* timer, QWidget* parent)
   // The status line: a window's own status bar, so the panels above keep
   // their designed heights.
   status_ = new QLabel(this);
+  // Never wider than the window gives it: the line is fitted to its width.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  status_->setMinimumWidth(1);
+  status_->installEventFilter(this);
   statusBar()->addWidget(status_, 1);
   statusBar()->setSizeGripEnabled(false);
 
@@ -155,7 +163,10 @@ QSlider* TMainWindow::AddSlider(QWidget* parent, TGaugeBar& m) {
   s->setGeometry(m.Left, m.Top, m.Width, m.Height);
   s->setRange(m.Min, m.Max);
   s->setValue(m.Position);
-  s->setFocusPolicy(Qt::NoFocus);
+  // Tab or a click gives it the focus, so the arrow and page keys move it;
+  // their steps take the slider's change path, as the wheel's do. Not the
+  // wheel itself: scrolling over it must not take the focus from Exit.
+  s->setFocusPolicy(Qt::StrongFocus);
   connect(s, &QSlider::valueChanged, this, [this, &m](int v) {
     m.SetPosition(v);  // no change, no handler
     SyncFromModel();
@@ -226,18 +237,35 @@ void TMainWindow::BuildMenus() {
     menus_.push_back({&m, a});
     return a;
   };
+  // A key of this window alone (a disabled item's key does nothing): while a
+  // modal box or dialog is open the window is not active, so the keys are
+  // the box's.
+  auto key = [this](QAction* a, const QKeySequence& k, std::function<void()> run) {
+    a->setShortcut(k);
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, std::move(run));
+  };
   QMenu* file = menuBar()->addMenu(Qs(f.File1.Caption));
-  connect(bind(file->addAction(Qs(f.SaveScr.Caption)), f.SaveScr), &QAction::triggered, this,
-          [this] { SaveScrClick(dialogs_, bitmap_->Bitmap()); });
-  connect(bind(file->addAction(Qs(f.Exporttrace1.Caption)), f.Exporttrace1), &QAction::triggered, this, [this] {
+  key(bind(file->addAction(Qs(f.SaveScr.Caption)), f.SaveScr), QKeySequence(Qt::CTRL | Qt::Key_S),
+      [this] { SaveScrClick(dialogs_, bitmap_->Bitmap()); });
+  key(bind(file->addAction(Qs(f.Exporttrace1.Caption)), f.Exporttrace1), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
     form_->Exporttrace1Click();
     SyncFromModel();
   });
-  connect(bind(file->addAction(Qs(f.Loadoverlay1.Caption)), f.Loadoverlay1), &QAction::triggered, this, [this] {
+  key(bind(file->addAction(Qs(f.Loadoverlay1.Caption)), f.Loadoverlay1), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
     form_->Loadoverlay1Click();
     SyncFromModel();
   });
   connect(bind(file->addAction(Qs(f.Exit1.Caption)), f.Exit1), &QAction::triggered, this, &QWidget::close);
+  // The run keys press the buttons as the user would, so every rule of
+  // the buttons holds.
+  QMenu* sweep = menuBar()->addMenu(kSweepMenuCaption);
+  key(sweep->addAction(kRunStopCaption), QKeySequence(Qt::Key_Space), [this] { Widget(form_->RunBtn)->click(); });
+  key(sweep->addAction(kSingleSweepCaption), QKeySequence(Qt::Key_F5), [this] {
+    // Single down, then Run down; a run already on goes on, ending as a single sweep.
+    if (!form_->SingleSweepBtn.IsDown()) Widget(form_->SingleSweepBtn)->click();
+    if (!form_->RunBtn.IsDown()) Widget(form_->RunBtn)->click();
+  });
   QMenu* utilities = menuBar()->addMenu(Qs(f.System1.Caption));
   bind(utilities->menuAction(), f.System1);
   connect(bind(utilities->addAction(Qs(f.Calibration1.Caption)), f.Calibration1), &QAction::triggered, this, [this] {
@@ -310,15 +338,25 @@ void TMainWindow::SyncFromModel() {
     readoutText_ = form_->LGVPanel.Caption;
     readout_->setText(Qs(readoutText_));
   }
-  if (statusText_ != form_->StatusLine.Text()) {
-    statusText_ = form_->StatusLine.Text();
-    status_->setText(Qs(statusText_));
-  }
+  form_->UpdateStatusLine();
+  FitStatusLine();
   const TColor rc = form_->LGVPanel.FontColor;
   if (rc != readoutColor_) {
     SetTextColor(readout_, QPalette::WindowText, rc);
     readoutColor_ = rc;
   }
+}
+
+void TMainWindow::FitStatusLine() {
+  const QFontMetrics metrics(status_->font());
+  const int room = status_->contentsRect().width() - 2 * status_->margin() - status_->indent();
+  const std::string line = form_->StatusLine.Fit(
+      [&](std::string_view s) { return metrics.horizontalAdvance(Qs(std::string(s))); }, room);
+  if (line == statusText_ && room == statusRoom_) return;
+  statusText_ = line;
+  statusRoom_ = room;
+  status_->setText(metrics.elidedText(Qs(line), Qt::ElideRight, room));
+  status_->setToolTip(Qs(form_->StatusLine.Text()));
 }
 
 void TMainWindow::Refresh() {
@@ -373,6 +411,7 @@ bool TMainWindow::event(QEvent* event) {
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == status_ && event->type() == QEvent::Resize) FitStatusLine();
   // A press or release anywhere on the sweep time slider, as its own events.
   if (watched == Widget(form_->SwGaugeBar)) {
     // The second press of a double click moves the slider too.

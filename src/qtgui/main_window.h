@@ -66,6 +66,8 @@ class TMainWindow : public QMainWindow {
   QSlider* AddSlider(QWidget* parent, TGaugeBar& model);
   void LayOut();
   void Refresh();
+  // The status line fitted to its label's width: parts left out, then elided.
+  void FitStatusLine();
 
   // Each binding remembers what it last applied, so a refresh touches only
   // the widgets whose model state changed.
@@ -103,6 +105,7 @@ class TMainWindow : public QMainWindow {
   QLabel* readout_ = nullptr;
   QLabel* status_ = nullptr;  // the status line, under the bottom panel
   std::string statusText_;
+  int statusRoom_ = -1;
   TColor readoutColor_ = 0xFFFFFFFF;
   std::string readoutText_ = "\x01";
   QPushButton* exit_ = nullptr;

@@ -322,7 +322,7 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   if (state == Interrupted) return fail("interrupted; no file written", kSweepInterrupted);
   if (state == Stalled) return fail("the sweep did not complete; no file written");
   if (state == Stopped) {
-    const std::string why = form.StatusLine.Text();
+    const std::string why = form.StatusLine.Stopped();
     return fail((why.empty() ? std::string("the run stopped") : LowerFirst(why)) + "; no file written");
   }
 

@@ -314,19 +314,19 @@ TEST(Discovery, ARunStoppedByAnInstrumentSaysWhyOnTheStatusLine) {
     f.Rescan();
     f.Press(f.form.RunBtn);
     f.Tick(8);
-    EXPECT_EQ(f.form.StatusLine.Text(), "");
+    EXPECT_EQ(f.form.StatusLine.Stopped(), "");
     c.change(f, gen, met);
     f.Rescan();
     ASSERT_FALSE(f.form.RunBtn.IsDown());
-    EXPECT_EQ(f.form.StatusLine.Text(), c.said);
+    EXPECT_EQ(f.form.StatusLine.Stopped(), c.said);
     EXPECT_TRUE(f.dialogs.shown.empty());
     f.PlugOther();  // a change with Run up stops nothing and replaces nothing
     f.Rescan();
-    EXPECT_EQ(f.form.StatusLine.Text(), c.said);
+    EXPECT_EQ(f.form.StatusLine.Stopped(), c.said);
     f.Press(f.form.RunBtn);
-    EXPECT_EQ(f.form.StatusLine.Text(), "");
+    EXPECT_EQ(f.form.StatusLine.Stopped(), "");
     f.Press(f.form.RunBtn);  // by hand: nothing to say
-    EXPECT_EQ(f.form.StatusLine.Text(), "");
+    EXPECT_EQ(f.form.StatusLine.Stopped(), "");
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -45,6 +46,23 @@ class MainWindowTest : public ::testing::Test {
     }
   }
   TMainForm& Form() { return window->Form(); }
+  // A key as the keyboard gives it: to the widget with the focus (else the
+  // window), the window's shortcuts first.
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(to, &release);
+    QApplication::processEvents();
+  }
+  QAction* MenuItem(const QString& menu, const QString& item) {
+    for (QAction* m : window->menuBar()->actions())
+      if (m->text() == menu && m->menu())
+        for (QAction* a : m->menu()->actions())
+          if (a->text() == item) return a;
+    return nullptr;
+  }
 
   test::TRecordingDialogs dialogs;
   test::TManualTimer timer;
@@ -127,17 +145,46 @@ TEST_F(MainWindowTest, ClosingDuringASweepStopsTheTicks) {
 TEST_F(MainWindowTest, TheStatusLineShowsTheModelsTextUnderThePanels) {
   QLabel* status = window->StatusText();
   ASSERT_NE(status, nullptr);
-  EXPECT_TRUE(status->text().isEmpty());
+  EXPECT_EQ(status->text(), "Demo: no instruments  |  No probe");
+  window->Widget(Form().ProbeBtn)->click();
+  EXPECT_EQ(status->text(), "Demo: no instruments  |  Probe 10:1") << "follows a handler at once";
+  Form().Engine.SelgenPresent = true;
+  Form().Engine.SelmetPresent = true;
   Form().StatusLine.RunStopped("the meter was unplugged");
   Tick();
-  EXPECT_EQ(status->text(), "Stopped: the meter was unplugged");
+  EXPECT_EQ(status->text(),
+            "Selgen and Selmet  |  Calibration: basic conversion only  |  Probe 10:1  |  Stopped: the meter was unplugged");
   EXPECT_TRUE(status->isVisible());
   // Below the bottom panel, clear of the graph.
   const QPoint at = status->mapTo(window.get(), QPoint(0, 0));
   const QPoint run = window->Widget(Form().RunBtn)->mapTo(window.get(), QPoint(0, 0));
   EXPECT_GT(at.y(), run.y() + window->Widget(Form().RunBtn)->height());
   window->Widget(Form().RunBtn)->click();
-  EXPECT_TRUE(status->text().isEmpty());
+  EXPECT_FALSE(status->text().contains("Stopped"));
+}
+
+// At the smallest width the line is fitted, never cut: what is shown fits
+// its label, the stop reason stays, and the whole line is the tool tip.
+TEST_F(MainWindowTest, TheStatusLineFitsTheSmallestWindow) {
+  QLabel* status = window->StatusText();
+  Form().Engine.SelgenPresent = true;
+  Form().Engine.SelmetPresent = true;
+  Form().StatusLine.RunStopped("the generator was plugged in");
+  window->Widget(Form().ProbeBtn)->click();
+  const std::string full = Form().StatusLine.Text();
+  for (int w : {1600, 800, 640}) {
+    window->resize(w, 540);
+    QApplication::processEvents();
+    ASSERT_EQ(window->width(), w);
+    const QString shown = status->text();
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width()) << w;
+    EXPECT_TRUE(shown.contains("Stopped: the generator was plugged in")) << w << ": " << shown.toStdString();
+    EXPECT_EQ(status->toolTip().toStdString(), full);
+    if (w == 1600) EXPECT_EQ(shown.toStdString(), full);
+    if (w == 640)  // else this width would prove nothing
+      ASSERT_GT(status->fontMetrics().horizontalAdvance(QString::fromStdString(full)), status->contentsRect().width());
+  }
+  EXPECT_EQ(window->width(), 640) << "the line does not widen the window";
 }
 
 // A window manager may send a second close (a second click on the title
@@ -368,8 +415,147 @@ TEST_F(MainWindowTest, EveryMenuHasDistinctAccessKeys) {
     }
   };
   const QList<QAction*> bar = window->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 3);
+  ASSERT_EQ(bar.size(), 4);
   check(bar, "menu bar");
+}
+
+// Space is a click on Run wherever the focus is, the focused button taking
+// no press of its own (Exit has the focus at start); F5 presses Single, then
+// Run, and a run already on goes on to end as a single sweep.
+TEST_F(MainWindowTest, SpaceAndF5PressTheRunButtonsAsClicks) {
+  TMainForm& f = Form();
+  ASSERT_EQ(QApplication::focusWidget(), window->ExitButton());
+  Key(Qt::Key_Space);
+  EXPECT_TRUE(window->isVisible()) << "Exit was not pressed";
+  EXPECT_TRUE(f.RunBtn.IsDown());
+  EXPECT_TRUE(window->Widget(f.RunBtn)->isChecked());
+  EXPECT_EQ(window->Widget(f.RunBtn)->text(), "Demo");
+  Tick(5);
+  Key(Qt::Key_Space);
+  EXPECT_FALSE(f.RunBtn.IsDown());
+  EXPECT_TRUE(window->Action(f.SaveScr)->isEnabled()) << "the run's own rules ran";
+  ASSERT_TRUE(f.AutoSweepBtn.IsDown());
+  Key(Qt::Key_F5);
+  EXPECT_TRUE(f.SingleSweepBtn.IsDown());
+  EXPECT_FALSE(f.AutoSweepBtn.IsDown());
+  EXPECT_TRUE(f.RunBtn.IsDown());
+  EXPECT_TRUE(f.Engine.SweepActive);
+  Key(Qt::Key_F5);
+  EXPECT_TRUE(f.SingleSweepBtn.IsDown() && f.RunBtn.IsDown()) << "a second F5 stops nothing";
+  for (int i = 0; i < 400 && f.RunBtn.IsDown(); ++i) Tick();
+  EXPECT_FALSE(f.RunBtn.IsDown()) << "the single sweep ended";
+  // With a slider focused, Space still runs once.
+  window->Widget(f.SineGaugeBar)->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), window->Widget(f.SineGaugeBar));
+  Key(Qt::Key_Space);
+  EXPECT_TRUE(f.RunBtn.IsDown());
+}
+
+TEST_F(MainWindowTest, TheFileKeysRunTheirItemsAndTheMenusShowEveryKey) {
+  TMainForm& f = Form();
+  struct Case { QAction* action; QKeySequence key; };
+  const Case cases[] = {
+      {window->Action(f.SaveScr), QKeySequence("Ctrl+S")},
+      {window->Action(f.Exporttrace1), QKeySequence("Ctrl+E")},
+      {window->Action(f.Loadoverlay1), QKeySequence("Ctrl+O")},
+      {MenuItem("&Sweep", "&Run / stop"), QKeySequence("Space")},
+      {MenuItem("&Sweep", "&Single sweep"), QKeySequence("F5")},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.action, nullptr) << c.key.toString().toStdString();
+    EXPECT_EQ(c.action->shortcut(), c.key) << c.action->text().toStdString();
+  }
+  auto shown = [&](const std::string& what) {
+    return std::count_if(dialogs.shown.begin(), dialogs.shown.end(), [&](const auto& s) { return s.caption == what; });
+  };
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(shown("Save"), 1);
+  Key(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(shown("Open CSV"), 1);
+  Key(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(shown("Save CSV"), 0) << "nothing to export yet: its item is disabled";
+  Key(Qt::Key_F5);
+  for (int i = 0; i < 400 && f.RunBtn.IsDown(); ++i) Tick();
+  Tick();  // the menus follow at the refresh
+  ASSERT_TRUE(window->Action(f.Exporttrace1)->isEnabled());
+  Key(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(shown("Save CSV"), 1);
+  Key(Qt::Key_Space);
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(shown("Save"), 1) << "Save screen is disabled during a run";
+}
+
+// A modal box or dialog has the keys: none of the window's shortcuts fire,
+// there or in the window behind it.
+TEST_F(MainWindowTest, NoShortcutFiresWhileAModalDialogIsOpen) {
+  TMainForm& f = Form();
+  QDialog box(window.get());
+  box.setModal(true);
+  box.show();
+  QApplication::processEvents();
+  for (QWidget* to : {static_cast<QWidget*>(&box), static_cast<QWidget*>(window.get()), static_cast<QWidget*>(nullptr)}) {
+    // Without a window manager the window behind may still count as active.
+    if (!to) {
+      QApplication::setActiveWindow(window.get());
+      to = window.get();
+    }
+    for (auto [key, mods] : {std::pair{Qt::Key_Space, Qt::NoModifier}, {Qt::Key_F5, Qt::NoModifier},
+                             {Qt::Key_S, Qt::ControlModifier}, {Qt::Key_O, Qt::ControlModifier}}) {
+      QKeyEvent press(QEvent::KeyPress, key, mods);
+      QApplication::sendEvent(to, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, mods);
+      QApplication::sendEvent(to, &release);
+      QApplication::processEvents();
+    }
+  }
+  EXPECT_FALSE(f.RunBtn.IsDown());
+  EXPECT_FALSE(f.SingleSweepBtn.IsDown());
+  EXPECT_TRUE(dialogs.shown.empty());
+  box.hide();
+  QApplication::processEvents();
+  QApplication::setActiveWindow(window.get());  // no window manager does it offscreen
+  window->ExitButton()->setFocus();
+  Key(Qt::Key_Space);
+  EXPECT_TRUE(f.RunBtn.IsDown()) << "the keys work again once it is closed";
+}
+
+// Tab reaches the sliders; the arrow and page keys then move the focused one
+// through its change path (the sweep time restarts the sweep on a new trace,
+// the output level updates its label); the focus shows on the slider.
+TEST_F(MainWindowTest, FocusedSlidersMoveByKeysAndShowTheirFocus) {
+  TMainForm& f = Form();
+  QSlider* sw = window->Widget(f.SwGaugeBar);
+  QSlider* sine = window->Widget(f.SineGaugeBar);
+  const QImage plain = sw->grab().toImage();
+  int tabs = 0;
+  while (QApplication::focusWidget() != sw && tabs < 10) {
+    Key(Qt::Key_Tab);
+    ++tabs;
+  }
+  ASSERT_EQ(QApplication::focusWidget(), sw) << "Tab reaches the sweep time slider";
+  EXPECT_NE(sw->grab().toImage(), plain) << "the focus is drawn";
+  window->Widget(f.RunBtn)->click();
+  Tick(30);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(f.SwGaugeBar.Position, 11);
+  EXPECT_EQ(f.SwTimeLabel.Caption, "Sweep time:  11 s");
+  EXPECT_EQ(LengthOf(f.Engine.TraceBuf), static_cast<size_t>(11 * 20 + 1));
+  EXPECT_TRUE(f.Engine.SweepRestart);
+  EXPECT_FALSE(f.Engine.EngineHold);
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(f.SwGaugeBar.Position, 21);
+  Key(Qt::Key_Left);
+  EXPECT_EQ(f.SwGaugeBar.Position, 20);
+  sine->setFocus(Qt::TabFocusReason);
+  const int level = f.SineGaugeBar.Position;
+  const std::string caption = f.OutLevelLabel.Caption;
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(f.SineGaugeBar.Position, level - 10);
+  EXPECT_NE(f.OutLevelLabel.Caption, caption);
+  EXPECT_TRUE(f.Engine.OutLevelChanged);
+  Key(Qt::Key_Up);
+  EXPECT_EQ(f.SineGaugeBar.Position, level - 9);
+  EXPECT_EQ(sine->value(), f.SineGaugeBar.Position);
 }
 
 TEST_F(MainWindowTest, LabelCaptionsReachTheirWidgets) {
