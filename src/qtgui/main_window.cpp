@@ -239,9 +239,10 @@ void TMainWindow::BuildMenus() {
   };
   // A key of this window alone (a disabled item's key does nothing): while a
   // modal box or dialog is open the window is not active, so the keys are
-  // the box's.
+  // the box's. A key held down acts once: Run must not flicker on and off.
   auto key = [this](QAction* a, const QKeySequence& k, std::function<void()> run) {
     a->setShortcut(k);
+    a->setAutoRepeat(false);
     a->setShortcutContext(Qt::WindowShortcut);
     connect(a, &QAction::triggered, this, std::move(run));
   };

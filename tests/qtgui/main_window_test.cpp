@@ -431,6 +431,9 @@ TEST_F(MainWindowTest, SpaceAndF5PressTheRunButtonsAsClicks) {
   EXPECT_TRUE(window->Widget(f.RunBtn)->isChecked());
   EXPECT_EQ(window->Widget(f.RunBtn)->text(), "Demo");
   Tick(5);
+  QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(" "), true);
+  QApplication::sendEvent(window->ExitButton(), &held);
+  EXPECT_TRUE(f.RunBtn.IsDown()) << "a key held down acts once";
   Key(Qt::Key_Space);
   EXPECT_FALSE(f.RunBtn.IsDown());
   EXPECT_TRUE(window->Action(f.SaveScr)->isEnabled()) << "the run's own rules ran";
