@@ -180,9 +180,12 @@ TEST_F(MainWindowTest, TheStatusLineFitsTheSmallestWindow) {
     EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width()) << w;
     EXPECT_TRUE(shown.contains("Stopped: the generator was plugged in")) << w << ": " << shown.toStdString();
     EXPECT_EQ(status->toolTip().toStdString(), full);
-    if (w == 1600) EXPECT_EQ(shown.toStdString(), full);
-    if (w == 640)  // else this width would prove nothing
+    if (w == 1600) {
+      EXPECT_EQ(shown.toStdString(), full);
+    }
+    if (w == 640) {  // else this width would prove nothing
       ASSERT_GT(status->fontMetrics().horizontalAdvance(QString::fromStdString(full)), status->contentsRect().width());
+    }
   }
   EXPECT_EQ(window->width(), 640) << "the line does not widen the window";
 }
