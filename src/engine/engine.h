@@ -59,6 +59,9 @@ class TEngine {
   // length and is not marked invalid, so a sweep starting now keeps it.
   // Either thread (atomics only).
   bool TraceFitsSweep() const;
+  // The markers' sweep for the live trace's length, through the meter path
+  // when both instruments are present.
+  TTraceSpan MarkerSpan() const;
 
   // Generator words to the claimed generator (timer thread, except
   // ClosingSequence on the window thread). Inside a tick's section SendFreq
@@ -159,10 +162,6 @@ class TEngine {
   bool SendWordTo(IGeneratorPort* g, uint32_t word);
   void StopSequenceTo(IGeneratorPort* g);
   void SendFreqTo(IGeneratorPort* g);
-  // The markers' sweep for the live trace's length, through the meter path
-  // when both instruments are present.
-  TTraceSpan MarkerSpan() const;
-
   // Timer thread only: a tick of an active sweep passed without a step (Pause
   // or a hold), and the point the replay after it stores first.
   bool sweepFrozen_ = false;

@@ -41,6 +41,9 @@ void TCalibrDialog::FormShow() {
   CalMemo.Add(f_.ProbeBtn.IsDown() ? kCalibrProbeIntroText : kCalibrIntroText);
   OKBtn.Enabled = true;
   Progress = 0;
+  // A showing closed without OK has measured nothing, whatever an earlier one did.
+  tableStored_ = false;
+  instrumentLost_ = false;
   basicOffAtShow_ = f_.Compensationoff1.Checked;
 }
 

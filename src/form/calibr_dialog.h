@@ -72,9 +72,12 @@ class TCalibrDialog {
   // Cancel, Escape or the close box: the procedure ends at its next wait.
   void CancelBtnClick() { ModalResult = TModalResult::Cancel; }
   bool Running() const { return running_; }
-  // The last run stored a new table and was cancelled in its resulting scan
+  // This showing stored a new table and was cancelled in its resulting scan
   // (not stopped by an instrument gone).
   bool CancelledWithNewTable() const { return tableStored_ && !instrumentLost_ && ModalResult != TModalResult::OK; }
+  // The input whose table this showing measured: the probe's (x10) or the
+  // direct one's, whatever "Probe 10:1" shows by now.
+  bool MeasuredProbe() const { return measuredProbe_; }
   bool Showing() const { return showing_; }
 
   const std::string Caption = kCalibrCaption;
@@ -113,6 +116,7 @@ class TCalibrDialog {
   const IGeneratorPort* generator_ = nullptr;  // the claimed instruments at the start
   const IMeterPort* meter_ = nullptr;
   bool tableStored_ = false;
+  bool measuredProbe_ = false;
   bool instrumentLost_ = false;
   // The main window as the user had it before the procedure changed it; put
   // back when the dialog closes.
@@ -121,12 +125,17 @@ class TCalibrDialog {
     double markerFreq[3] = {};
     int sweepTime = 0, outputLevel = 0;
     bool overlayOn = false, overlayEnabled = false;
+    bool compOn = false, compEnabled = false;
+    TChBuffer comp;  // a copy: a sweep may empty the engine's in place
     TChBuffer overlay;
     TTraceSpan overlaySpan;
     std::string overlayFile;
   };
   void SaveUserSettings();
   void RestoreUserSettings();
+  // The live trace emptied at the user's range and sweep time, its tools off;
+  // the user's frequency compensation back when it belongs to that sweep.
+  void EmptyLiveTrace();
   TUserSettings user_;
   bool userSaved_ = false;
 };

@@ -4,9 +4,22 @@
 
 namespace selvane {
 
-void TMainForm::LoadCalibration() { meterCal_.LoadCalibration(); }
+void TMainForm::LoadCalibration() {
+  meterCal_.LoadCalibration();
+  CloseIfDeferred();
+}
 
-void TMainForm::SaveCalibration() { meterCal_.SaveCalibration(); }
+void TMainForm::SaveCalibration() {
+  meterCal_.SaveCalibration();
+  CloseIfDeferred();
+}
+
+void TMainForm::CloseIfDeferred() {
+  if (!closeDeferred_ || meterCal_.Transferring()) return;
+  closeDeferred_ = false;
+  // Posted, so the close comes once the transfer's handlers have returned.
+  if (OnCloseAgain) post_.PostCall(OnCloseAgain);
+}
 
 void TMainForm::Savecalibrationdata1Click() { SaveCalibration(); }
 
@@ -14,7 +27,7 @@ void TMainForm::Calibration1Click() {
   // Messages processed during a transfer or the procedure may reach here.
   if (meterCal_.Transferring() || CalibrDialog.Showing()) return;
   if (CalibrDialog.ShowModal() != TModalResult::OK) return KeepCancelledCalibration();
-  meterCal_.TableMeasured(ProbeBtn.IsDown());
+  meterCal_.TableMeasured(CalibrDialog.MeasuredProbe());
   SaveCalibration();
 }
 
@@ -22,15 +35,24 @@ void TMainForm::KeepCancelledCalibration() {
   // Cancelled in the resulting scan, the new table is complete and in use:
   // it is pending and can be saved like any other.
   if (!CalibrDialog.CancelledWithNewTable()) return;
-  meterCal_.TableMeasured(ProbeBtn.IsDown());
+  const bool probe = CalibrDialog.MeasuredProbe();
+  meterCal_.TableMeasured(probe);
   Savecalibrationdata1.Enabled = true;
-  dialogs_.Message(TMsgKind::Information, std::string(kKeptUnsavedText) + (ProbeBtn.IsDown() ? " x10" : " x1") +
+  dialogs_.Message(TMsgKind::Information, std::string(kKeptUnsavedText) + (probe ? " x10" : " x1") +
                                               "\r\n" + kKeptUnsavedNextText);
 }
 
 bool TMainForm::CanClose() {
+  // Records are moving between the program and the meter (a box's message
+  // loop may bring the close here): the close waits for the transfer to end,
+  // then comes again and asks as usual.
+  if (meterCal_.Transferring()) {
+    closeDeferred_ = true;
+    return false;
+  }
   if (!meterCal_.MayHoldMixedTable()) return true;
-  return dialogs_.Ask(kMixedOnCloseText + meterCal_.MixedSuffix() + "\r\n" + kMixedOnCloseQuestionText);
+  return dialogs_.Ask(kMixedOnCloseText + meterCal_.MixedSuffix() + "\r\n" + kMixedOnCloseQuestionText,
+                      TAnswer::No);
 }
 
 void TMainForm::Compensationoff1Click() { Compensationoff1.Checked = !Compensationoff1.Checked; }

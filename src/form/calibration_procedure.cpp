@@ -41,6 +41,9 @@ void TCalibrDialog::SaveUserSettings() {
   for (int i = 0; i < 3; ++i) user_.markerFreq[i] = f_.FRAScreen->Markers[i].Freq.load();
   user_.sweepTime = f_.SwGaugeBar.Position;
   user_.outputLevel = f_.SineGaugeBar.Position;
+  user_.compOn = f_.CompOnBtn.IsDown();
+  user_.compEnabled = f_.CompOnBtn.Enabled;
+  user_.comp = f_.Engine.CompBuf ? f_.Engine.CompBuf->Copy() : nullptr;
   user_.overlayOn = f_.OvrOnBtn.IsDown();
   user_.overlayEnabled = f_.OvrOnBtn.Enabled;
   const TChannel& overlay = f_.FRAScreen->Channels[1];
@@ -62,6 +65,12 @@ void TCalibrDialog::RestoreUserSettings() {
   f_.Engine.TraceInvalid = true;
   f_.SwGaugeBar.SetPosition(user_.sweepTime);
   SetLevel(user_.outputLevel);
+  // The initial scan or a measurement's readings were taken through the
+  // basic conversion only, at forced levels: nothing to keep. The resulting
+  // scan went through the table now in use and stays, at its own range,
+  // until the next run, like any finished trace; but not over a frequency
+  // compensation of the user's, which needs a trace of the user's sweep.
+  if (!(tableStored_ && !instrumentLost_) || user_.compEnabled) EmptyLiveTrace();
   TChannel& overlay = f_.FRAScreen->Channels[1];
   f_.Engine.OverlayBuf = user_.overlay;
   overlay.Data = user_.overlay;
@@ -70,6 +79,29 @@ void TCalibrDialog::RestoreUserSettings() {
   f_.OvrOnBtn.Enabled = user_.overlayEnabled;
   Press(f_.OvrOnBtn, user_.overlayOn);
   f_.UpdateTraceTools();
+}
+
+void TCalibrDialog::EmptyLiveTrace() {
+  TEngine& e = f_.Engine;
+  bool compBack = false;
+  {
+    TEngine::THold hold(e);
+    if (LengthOf(e.TraceBuf) != static_cast<size_t>(e.TraceLength())) e.AllocTrace();
+    e.TraceBuf->Fill(kEmptyPoint);
+    SetSpan(f_.FRAScreen->Channels[0], e.MarkerSpan(), LengthOf(e.TraceBuf));
+    // The range and sweep time are the user's again, so the compensation
+    // measured for them fits; the empty trace is of that sweep, which lets
+    // the next run keep both.
+    compBack = user_.compEnabled && user_.comp && LengthOf(user_.comp) == LengthOf(e.TraceBuf);
+    if (compBack) e.CompBuf = user_.comp;
+  }
+  f_.InvalidateTraceTools();
+  if (compBack) {
+    e.TraceInvalid = false;
+    f_.CompOnBtn.Enabled = true;
+    f_.CompOnBtn.Down = user_.compOn;
+    UpdateButtonColor(f_.CompOnBtn);
+  }
 }
 
 void TCalibrDialog::SetLevel(int code) { f_.SineGaugeBar.SetPosition(code); }
@@ -156,6 +188,7 @@ void TCalibrDialog::OKBtnClick() {
       f_.Engine.Cal.StoreCalTable(table, probe);
       f_.Engine.Cal.SetKnownEntries(probe, kAllCalEntries);
       tableStored_ = true;
+      measuredProbe_ = probe;
       f_.Compensationoff1.Checked = false;  // the resulting scan interpolates the new table
       CalMemo.Add(kResultScanText);
       Progress = kFinalScanFrom;

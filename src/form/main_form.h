@@ -144,8 +144,11 @@ class TMainForm : public TMainControls, public IHidEvents {
   // stays pending and saveable, and a box says so.
   void KeepCancelledCalibration();
   // Closing the window: false when the user chose to stay because the meter
-  // may hold a partly written table.
+  // may hold a partly written table, and while a calibration transfer is
+  // under way, whose end then runs OnCloseAgain (posted).
   bool CanClose();
+  // Set by the window: closes it as the user's close would.
+  std::function<void()> OnCloseAgain;
   // The records in the meter and the pending flags.
   TMeterCalibration& MeterCal() { return meterCal_; }
   IDialogs& Dialogs() { return dialogs_; }
@@ -207,6 +210,9 @@ class TMainForm : public TMainControls, public IHidEvents {
   // Run up: saving back, pause let go, no current point, sweep controls off.
   void ShowRunStopped();
   TMeterCalibration meterCal_{Engine, *this, dialogs_};
+  // A close came during a calibration transfer.
+  bool closeDeferred_ = false;
+  void CloseIfDeferred();
 
  public:
   // The calibration dialog's model, bound to its view by the window.

@@ -72,6 +72,7 @@ TMainWindow::TMainWindow(IDialogs& dialogs, ITimer* timer, QWidget* parent)
   TFloatMinimizer::SetMainForm(this);
 
   form_ = std::make_unique<TMainForm>(dialogs, post_, timer ? *timer : *ownTimer_);
+  form_->OnCloseAgain = [this] { close(); };
   bitmap_ = std::make_unique<TFRABitmap>(*form_->FRAScreen);
   bitmap_->SetFont(GraphLabelFont());
 

@@ -10,7 +10,7 @@ namespace selvane {
 class TQtDialogs : public IDialogs {
  public:
   void Message(TMsgKind kind, const std::string& text) override;
-  bool Ask(const std::string& text) override;
+  bool Ask(const std::string& text, TAnswer safe) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   void Beep() override;
   bool SavePicture(TSaveChoice& choice) override;

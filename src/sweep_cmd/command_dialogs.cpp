@@ -31,7 +31,7 @@ void TCommandDialogs::Say(const std::string& text) {
 
 void TCommandDialogs::Message(TMsgKind, const std::string& text) { Say(text); }
 
-bool TCommandDialogs::Ask(const std::string& text) {
+bool TCommandDialogs::Ask(const std::string& text, TAnswer) {
   Say(text + " (answered No)");
   return false;
 }

@@ -22,7 +22,7 @@ class TCommandDialogs final : public IDialogs {
   explicit TCommandDialogs(std::ostream& err) : err_(err) {}
 
   void Message(TMsgKind kind, const std::string& text) override;
-  bool Ask(const std::string& text) override;
+  bool Ask(const std::string& text, TAnswer safe) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   bool SavePicture(TSaveChoice&) override { return false; }
   bool SaveTraceCsv(std::string&) override { return false; }

@@ -6,6 +6,9 @@
 
 namespace selvane {
 
+// The answers of a question box.
+enum class TAnswer { Yes, No };
+
 // Plain: no icon, the application's title as caption.
 enum class TMsgKind { Error, Question, Information, Plain };
 
@@ -26,8 +29,9 @@ class IDialogs {
   virtual ~IDialogs() = default;
   // A modal box with the kind's caption and icon and one OK button.
   virtual void Message(TMsgKind kind, const std::string& text) = 0;
-  // A "Question" box with Yes and No; true for Yes.
-  virtual bool Ask(const std::string& text) = 0;
+  // A "Question" box with Yes and No; true for Yes. Enter gives `safe`, the
+  // answer that does no harm when given without reading.
+  virtual bool Ask(const std::string& text, TAnswer safe = TAnswer::Yes) = 0;
   // A modal input box with `caption`, `prompt` and an editable text that
   // starts as `value`; true for OK, with the edited text in `value`.
   virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;

@@ -30,7 +30,7 @@ class PrintingDialogs : public selvane::test::TSilentDialogs {
     std::printf("BOX %s|%s\n", selvane::MsgCaption(kind), text.c_str());
     std::fflush(stdout);
   }
-  bool Ask(const std::string& text) override {
+  bool Ask(const std::string& text, selvane::TAnswer) override {
     Message(selvane::TMsgKind::Question, text);
     return false;
   }

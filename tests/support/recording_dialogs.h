@@ -22,8 +22,9 @@ class TRecordingDialogs : public IDialogs {
   void Message(TMsgKind kind, const std::string& text) override {
     shown.push_back({MsgCaption(kind), text});
   }
-  bool Ask(const std::string& text) override {
+  bool Ask(const std::string& text, TAnswer safe) override {
     shown.push_back({MsgCaption(TMsgKind::Question), text});
+    askDefaults.push_back(safe);
     if (onAsk) onAsk();
     if (answers.empty()) return false;
     bool a = answers.front();
@@ -70,6 +71,7 @@ class TRecordingDialogs : public IDialogs {
 
   std::vector<TShownBox> shown;
   std::deque<bool> answers;
+  std::vector<TAnswer> askDefaults;  // the answer Enter would give, one per question
   std::deque<std::optional<std::string>> inputs;
   std::vector<std::string> prefilled;
   std::function<void()> onInput;  // runs while the input box is open

@@ -9,7 +9,7 @@ namespace selvane::test {
 class TSilentDialogs : public IDialogs {
  public:
   void Message(TMsgKind, const std::string&) override {}
-  bool Ask(const std::string&) override { return false; }
+  bool Ask(const std::string&, TAnswer) override { return false; }
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
   void Beep() override {}
   bool SavePicture(TSaveChoice&) override { return false; }
