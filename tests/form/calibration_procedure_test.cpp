@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,93 @@ TEST(CalibrationProcedureRuns, Cancel) {
     EXPECT_EQ(t.f.engine.Cal.Table(false) != t.before[0], c.tableChanged);
     EXPECT_EQ(t.form.Compensationoff1.Checked, c.basicOffBefore);
     EXPECT_FALSE(t.form.RunBtn.IsDown());
+  }
+}
+
+TEST(CalibrationProcedureRuns, CancelBeforeOkChangesNothing) {
+  // A showing closed with Cancel before OK measured nothing, whatever the
+  // showing before it did; a table kept by a cancel is the one this showing
+  // measured, for the input it measured.
+  struct Case {
+    const char* name;
+    bool probeDownAfter;   // "Probe 10:1" pressed after the first, finished calibration
+    bool cancelAtOnce;     // else cancelled in the resulting scan, Probe pressed meanwhile
+  };
+  const Case cases[] = {
+      {"a cancel at once with the probe down", true, true},
+      {"a cancel at once with the probe up", false, true},
+      {"a cancel in the resulting scan, the probe pressed meanwhile", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t;
+    t.f.dialogs.answers = {true};
+    t.form.Calibration1Click();  // the direct input, to the end, saved
+    ASSERT_EQ(t.f.dialogs.Texts().back(), "Done.");
+    ASSERT_FALSE(t.form.Savecalibrationdata1.Enabled);
+    if (c.probeDownAfter) t.f.Press(t.form.ProbeBtn);
+    const CalTable tables[2] = {t.f.engine.Cal.Table(false), t.f.engine.Cal.Table(true)};
+    const int writes = t.f.bench.Meter().Records().WritesReceived();
+    t.f.dialogs.shown.clear();
+    if (c.cancelAtOnce) {
+      t.dlg.RunModal = [&t] { t.dlg.CancelBtnClick(); };
+      t.form.Calibration1Click();
+      EXPECT_TRUE(t.f.dialogs.shown.empty());
+      EXPECT_FALSE(t.form.MeterCal().CalX1Pending || t.form.MeterCal().CalX10Pending);
+      EXPECT_FALSE(t.form.Savecalibrationdata1.Enabled);
+      EXPECT_EQ(t.f.engine.Cal.Table(false), tables[0]);
+      EXPECT_EQ(t.f.engine.Cal.Table(true), tables[1]);
+      EXPECT_EQ(t.f.bench.Meter().Records().WritesReceived(), writes);
+      continue;
+    }
+    bool pressed = false;
+    t.onPass = [&] {
+      if (pressed || !t.MemoHas("Resulting scan.")) return;
+      pressed = true;
+      t.f.Press(t.form.ProbeBtn);
+    };
+    t.cancelWhen = [&t] { return t.MemoHas("Resulting scan.") && t.dlg.Progress >= 84; };
+    t.form.Calibration1Click();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(t.f.dialogs.Texts(), (std::vector<std::string>{
+                                       "The new calibration is in use but not saved x1\r\n"
+                                       "Choose Utilities > Save calibration data to keep it in the meter."}));
+    EXPECT_TRUE(t.form.MeterCal().CalX1Pending);
+    EXPECT_FALSE(t.form.MeterCal().CalX10Pending);
+  }
+}
+
+TEST(CalibrationProcedureRuns, WhatTheLiveTraceKeeps) {
+  // The initial scan and the measurement use the basic conversion only, at
+  // forced levels: after a cancel there, the live trace is emptied and its
+  // tools are off. A finished calibration leaves its resulting scan, measured
+  // through the table now in use, with its tools.
+  struct Case {
+    const char* name;
+    std::function<bool(TCalibrationRun&)> when;  // null: to the end
+    bool kept;
+  };
+  const Case cases[] = {
+      {"cancel during the initial scan", [](TCalibrationRun& t) { return t.dlg.Progress >= 3; }, false},
+      {"cancel during a measurement", [](TCalibrationRun& t) { return t.dlg.Progress >= 43; }, false},
+      {"a finished calibration", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t;
+    if (c.when) t.cancelWhen = [&t, &c] { return c.when(t); };
+    t.f.dialogs.answers = {false};
+    t.form.Calibration1Click();
+    ASSERT_EQ(t.dlg.ModalResult, c.when ? TModalResult::Cancel : TModalResult::OK);
+    t.f.Tick();  // a refresh
+    const TChArray& trace = *t.f.engine.TraceBuf;
+    size_t empty = 0;
+    for (size_t i = 0; i < trace.Size(); ++i) empty += trace.Get(i) == kEmptyPoint;
+    EXPECT_EQ(empty, c.kept ? 0u : trace.Size());
+    EXPECT_EQ(t.form.OvrSetBtn.Enabled, c.kept);
+    EXPECT_EQ(t.form.ZoomFitBtn.Enabled, c.kept);
+    EXPECT_EQ(t.form.PeakBtn.Enabled, c.kept);
+    if (c.kept) EXPECT_TRUE(t.form.Exporttrace1.Enabled);  // else it follows the user's overlay
   }
 }
 
@@ -537,6 +625,59 @@ TEST(CalibrationProcedureRuns, SaveThatFailsOnTheBench) {
   }
 }
 
+TEST(CalibrationProcedureRuns, CloseDuringTheSave) {
+  // The save processes messages between records, so a close may come while
+  // they move: it waits for the save's end and then comes again, and asks
+  // as usual, No being the answer Enter gives.
+  struct Case {
+    const char* name;
+    int writesFailAfter;  // -1: the save stores the table
+    bool asks;
+  };
+  const Case cases[] = {
+      {"a save that stores the table", -1, false},
+      {"a save that stops after twelve records", 12, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t;
+    int closes = 0;
+    t.form.OnCloseAgain = [&closes] { ++closes; };
+    t.f.bench.Meter().Records().SetWritesFailAfter(c.writesFailAfter);
+    std::optional<bool> closedDuring;
+    size_t boxesBefore = 0, boxesAfter = 0;
+    t.onPass = [&] {
+      if (closedDuring || t.f.bench.Meter().Records().WritesReceived() != 5) return;
+      boxesBefore = t.f.dialogs.shown.size();
+      closedDuring = t.form.CanClose();
+      boxesAfter = t.f.dialogs.shown.size();
+    };
+    t.f.dialogs.answers = {true};
+    t.form.Calibration1Click();
+    ASSERT_TRUE(closedDuring.has_value());
+    EXPECT_FALSE(*closedDuring);
+    EXPECT_EQ(boxesAfter, boxesBefore);  // nothing asked meanwhile
+    EXPECT_EQ(closes, 0);                // not from inside the save's handlers
+    t.f.window.Drain();
+    EXPECT_EQ(closes, 1);
+    t.f.dialogs.shown.clear();
+    t.f.dialogs.askDefaults.clear();
+    t.f.dialogs.answers = {false};
+    EXPECT_EQ(t.form.CanClose(), !c.asks);
+    if (!c.asks) {
+      EXPECT_TRUE(t.f.dialogs.shown.empty());
+      continue;
+    }
+    ASSERT_EQ(t.f.dialogs.shown.size(), 1u);
+    EXPECT_EQ(t.f.dialogs.shown[0].text,
+              "The meter may hold a partly written calibration table x1\r\n"
+              "It would be used at the next start. Close the program anyway?");
+    EXPECT_EQ(t.f.dialogs.askDefaults, std::vector<TAnswer>{TAnswer::No});
+    t.f.window.Drain();
+    EXPECT_EQ(closes, 1);  // a close refused by the user does not come again
+  }
+}
+
 TEST(CalibrationProcedureRuns, TheWindowComesBack) {
   // Whatever way the procedure ends, the user's sweep mode, range, sweep
   // time, output level and overlay are as they were before it, and the next
@@ -559,6 +700,13 @@ TEST(CalibrationProcedureRuns, TheWindowComesBack) {
     form.FRAScreen->SetMarkerFreq(2, 100000);
     form.SwGaugeBar.SetPosition(20);
     form.SineGaugeBar.SetPosition(100);
+    // A frequency compensation of the user's sweep, on.
+    t.f.engine.AllocTrace();
+    const TChBuffer comp = NewChBuffer(LengthOf(t.f.engine.TraceBuf), 777);
+    t.f.engine.CompBuf = comp;
+    form.CompOnBtn.Enabled = true;
+    t.f.Press(form.CompOnBtn);
+    ASSERT_TRUE(form.CompOnBtn.IsDown());
     // An overlay of the user's own, shown.
     const TChBuffer overlay = NewChBuffer(LengthOf(t.f.engine.TraceBuf), -123456);
     t.f.engine.OverlayBuf = overlay;
@@ -582,8 +730,17 @@ TEST(CalibrationProcedureRuns, TheWindowComesBack) {
     EXPECT_TRUE(form.FRAScreen->Channels[1].Visible);
     EXPECT_EQ(form.FRAScreen->Channels[1].Data, overlay);
     EXPECT_EQ(t.f.engine.OverlayBuf, overlay);
-    // The next Run sweeps the user's range, not a fixed tone.
+    EXPECT_TRUE(form.CompOnBtn.Enabled);
+    EXPECT_TRUE(form.CompOnBtn.IsDown());
+    // The next Run sweeps the user's range, not a fixed tone, and through
+    // the user's compensation.
     t.f.Press(form.RunBtn);
+    ASSERT_TRUE(t.f.engine.CompBuf);
+    EXPECT_EQ(LengthOf(t.f.engine.CompBuf), LengthOf(comp));
+    size_t same = 0;
+    for (size_t i = 0; i < LengthOf(t.f.engine.CompBuf); ++i) same += t.f.engine.CompBuf->Get(i) == 777;
+    EXPECT_EQ(same, LengthOf(comp));
+    EXPECT_TRUE(form.CompOnBtn.IsDown());
     EXPECT_TRUE(t.f.engine.SweepActive);
     t.cancelWhen = nullptr;
     WaitMs(1000);

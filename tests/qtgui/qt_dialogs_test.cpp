@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -98,6 +99,33 @@ TEST_F(SaveDialogTest, OpensWithTheLastFilter) {
   ASSERT_TRUE(Save(2, "b", choice));
   ASSERT_TRUE(Save(0, "c", choice));
   EXPECT_EQ(opened, "BMP Image (*.bmp)");
+}
+
+// Enter in a question box gives the answer the question names as safe.
+TEST(QuestionBoxTest, EnterGivesTheSafeAnswer) {
+  struct Case {
+    const char* name;
+    TAnswer safe;
+    bool want;
+  };
+  const Case cases[] = {{"Yes, as most questions", TAnswer::Yes, true}, {"No, when Yes would do harm", TAnswer::No, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQtDialogs dialogs;
+    // Answers queued by earlier tests for boxes that never came run now, not
+    // in this box.
+    QCoreApplication::processEvents();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      seen = true;
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(box, &enter);
+    });
+    EXPECT_EQ(dialogs.Ask("Close the program anyway?", c.safe), c.want);
+    EXPECT_TRUE(seen);
+  }
 }
 
 }  // namespace
