@@ -32,8 +32,10 @@ void TMainForm::CompOnBtnClick() {
     TChArray& trace = *Engine.TraceBuf;
     const TChArray& comp = *Engine.CompBuf;
     const bool on = CompOnBtn.IsDown();
-    // Wrapping 32-bit arithmetic, so on and off again restore every point exactly.
+    // Wrapping 32-bit arithmetic, so on and off again restore every point
+    // exactly. A point not measured stays so: shifted, it would read as one.
     for (size_t i = 0; i < trace.Size(); ++i) {
+      if (trace.Get(i) == kEmptyPoint) continue;
       const uint32_t t = static_cast<uint32_t>(trace.Get(i)), c = static_cast<uint32_t>(comp.Get(i));
       trace.Set(i, static_cast<int32_t>(on ? t - c : t + c));
     }

@@ -732,6 +732,12 @@ TEST(CalibrationProcedureRuns, TheWindowComesBack) {
     EXPECT_EQ(t.f.engine.OverlayBuf, overlay);
     EXPECT_TRUE(form.CompOnBtn.Enabled);
     EXPECT_TRUE(form.CompOnBtn.IsDown());
+    // The emptied trace stays empty when the compensation is turned off.
+    t.f.Press(form.CompOnBtn);
+    EXPECT_FALSE(IsCompleteTrace(*t.f.engine.TraceBuf));
+    EXPECT_EQ(t.f.engine.TraceBuf->Get(0), kEmptyPoint);
+    EXPECT_FALSE(form.PeakBtn.Enabled);
+    t.f.Press(form.CompOnBtn);
     // The next Run sweeps the user's range, not a fixed tone, and through
     // the user's compensation.
     t.f.Press(form.RunBtn);
