@@ -308,7 +308,9 @@ TEST(CalibrationProcedureRuns, WhatTheLiveTraceKeeps) {
     EXPECT_EQ(t.form.OvrSetBtn.Enabled, c.kept);
     EXPECT_EQ(t.form.ZoomFitBtn.Enabled, c.kept);
     EXPECT_EQ(t.form.PeakBtn.Enabled, c.kept);
-    if (c.kept) EXPECT_TRUE(t.form.Exporttrace1.Enabled);  // else it follows the user's overlay
+    if (c.kept) {
+      EXPECT_TRUE(t.form.Exporttrace1.Enabled);  // else it follows the user's overlay
+    }
   }
 }
 
