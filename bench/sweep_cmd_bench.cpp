@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -57,7 +58,7 @@ TRunFigures RunOnce(int seconds, bool stopAtFirstWord) {
     host.interrupted = [&] {
       if (f.firstWordS == 0 && bench.Bench().Generator().State().words > 0)
         f.firstWordS = std::chrono::duration<double>(Clock::now() - t0).count();
-      return stopAtFirstWord && f.firstWordS > 0;
+      return stopAtFirstWord && f.firstWordS > 0 ? SIGINT : 0;
     };
     f.status = RunSweepCommand(o, host);
   }

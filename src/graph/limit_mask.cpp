@@ -64,8 +64,12 @@ TLimitMask ReadLimitMaskFile(const std::string& path) {
 namespace {
 
 // The limit at f: among its points at f itself the stricter (a step), else
-// straight between its nearest points below and above.
-std::optional<double> LimitAt(const std::vector<TLimitPoint>& line, double f, bool upper) {
+// straight between its nearest points below and above; within reachHz
+// beyond an end point, that end's limit.
+std::optional<double> LimitAt(const std::vector<TLimitPoint>& line, double f, bool upper, double reachHz) {
+  if (line.empty()) return std::nullopt;
+  if (f < line.front().freq && line.front().freq - f <= reachHz) f = line.front().freq;
+  if (f > line.back().freq && f - line.back().freq <= reachHz) f = line.back().freq;
   const auto at = std::lower_bound(line.begin(), line.end(), f, [](const TLimitPoint& p, double v) { return p.freq < v; });
   if (at != line.end() && at->freq == f) {
     double v = at->db;
@@ -81,13 +85,22 @@ std::optional<double> LimitAt(const std::vector<TLimitPoint>& line, double f, bo
 
 }  // namespace
 
-std::optional<double> UpperLimitAt(const TLimitMask& mask, double f) { return LimitAt(mask.upperLine, f, true); }
-std::optional<double> LowerLimitAt(const TLimitMask& mask, double f) { return LimitAt(mask.lowerLine, f, false); }
+std::optional<double> UpperLimitAt(const TLimitMask& mask, double f, double reachHz) {
+  return LimitAt(mask.upperLine, f, true, reachHz);
+}
+std::optional<double> LowerLimitAt(const TLimitMask& mask, double f, double reachHz) {
+  return LimitAt(mask.lowerLine, f, false, reachHz);
+}
 
-TMaskVerdict EvaluateMask(const TLimitMask& mask, const std::vector<TMaskPoint>& points) {
+bool MaskReaches(const TLimitMask& mask, double lowHz, double highHz, double reachHz) {
+  return !mask.rows.empty() && mask.rows.front().freq - reachHz <= highHz && mask.rows.back().freq + reachHz >= lowHz;
+}
+
+TMaskVerdict EvaluateMask(const TLimitMask& mask, const std::vector<TMaskPoint>& points, double reachHz) {
   TMaskVerdict v;
+  v.points = points.size();
   for (const TMaskPoint& p : points) {
-    const std::optional<double> up = UpperLimitAt(mask, p.freq), low = LowerLimitAt(mask, p.freq);
+    const std::optional<double> up = UpperLimitAt(mask, p.freq, reachHz), low = LowerLimitAt(mask, p.freq, reachHz);
     if (!up && !low) continue;
     double margin = HUGE_VAL;
     if (up) margin = std::min(margin, *up - p.db);
@@ -105,9 +118,9 @@ TMaskVerdict EvaluateMask(const TLimitMask& mask, const std::vector<TMaskPoint>&
 std::string MaskVerdictText(const TMaskVerdict& v) {
   if (v.checked == 0) return "No point of the trace lies inside the mask's frequencies";
   // Two decimals: a meter count is about 0.04 dB.
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", v.worstMarginDb);
-  return std::string(v.Pass() ? "PASS" : "FAIL") + ", worst margin " + buf + " dB at " + FreqToText(1, v.worstFreq);
+  return std::string(v.Pass() ? "PASS" : "FAIL") + ", worst margin " + DbHundredths(v.worstMarginDb) + " dB at " +
+         FreqToText(1, v.worstFreq) + ", " + std::to_string(v.checked) + " of " + std::to_string(v.points) +
+         " points checked";
 }
 
 }  // namespace selvane

@@ -1,8 +1,10 @@
 // Limit masks: a CSV table of frequency (Hz), upper limit and lower limit
 // (dB, in the level reference the trace is read in; either may be empty on a
 // row), and the verdict of a trace against it. Each limit runs straight
-// between its own rows on the log-frequency axis and covers only the span of
-// its rows; two rows at one frequency make a step, where the stricter limit
+// between its own rows on the log-frequency axis and covers the span of its
+// rows and `reachHz` beyond its end rows, where the end row's limit holds (the
+// generator's ends fall a fraction of a tuning step outside the nominal
+// edges); two rows at one frequency make a step, where the stricter limit
 // holds. Pure except ReadLimitMaskFile; any thread.
 #pragma once
 
@@ -44,9 +46,12 @@ TLimitMask ParseLimitMask(std::string_view text);
 TLimitMask ReadLimitMaskFile(const std::string& path);
 
 // The upper and lower limit at frequency f (nullopt where that limit does not
-// reach).
-std::optional<double> UpperLimitAt(const TLimitMask& mask, double f);
-std::optional<double> LowerLimitAt(const TLimitMask& mask, double f);
+// reach); `reachHz` (>= 0) beyond an end row that row's limit holds.
+std::optional<double> UpperLimitAt(const TLimitMask& mask, double f, double reachHz = 0);
+std::optional<double> LowerLimitAt(const TLimitMask& mask, double f, double reachHz = 0);
+
+// Whether some limit reaches into lowHz .. highHz.
+bool MaskReaches(const TLimitMask& mask, double lowHz, double highHz, double reachHz);
 
 // One point of a trace: frequency in Hz, level in dB.
 struct TMaskPoint {
@@ -54,7 +59,8 @@ struct TMaskPoint {
 };
 
 struct TMaskVerdict {
-  size_t checked = 0;  // points where at least one limit reaches
+  size_t points = 0;   // points of the trace
+  size_t checked = 0;  // of those, points where at least one limit reaches
   size_t outside = 0;  // of those, points beyond a limit
   // The smallest distance to a limit over the checked points, in dB:
   // negative beyond it; and the frequency of the point that has it.
@@ -63,10 +69,12 @@ struct TMaskVerdict {
   bool Pass() const { return checked > 0 && outside == 0; }
 };
 
-TMaskVerdict EvaluateMask(const TLimitMask& mask, const std::vector<TMaskPoint>& points);
+// `reachHz` as for UpperLimitAt: one tuning step of the generator for a sweep.
+TMaskVerdict EvaluateMask(const TLimitMask& mask, const std::vector<TMaskPoint>& points, double reachHz = 0);
 
-// "PASS, worst margin 1.23 dB at 10.00 KHz" or "FAIL, ..."; "No point of the
-// trace lies inside the mask's frequencies" when none was checked.
+// "PASS, worst margin 1.23 dB at 10.00 KHz, 21 of 21 points checked" or
+// "FAIL, ..."; "No point of the trace lies inside the mask's frequencies" when
+// none was checked.
 std::string MaskVerdictText(const TMaskVerdict& v);
 
 }  // namespace selvane

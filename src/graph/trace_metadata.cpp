@@ -16,11 +16,13 @@ std::string HzText(double f) {
   return std::string(buf, r.ec == std::errc() ? r.ptr : buf) + " Hz";
 }
 
+// Each value on its one line: a control character (a newline in a file
+// name) shown as "?", so the table reads back.
 void Line(std::string& out, const char* name, const std::string& value) {
   out += "# ";
   out += name;
   out += ": ";
-  out += value;
+  for (const char c : value) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
   out += "\r\n";
 }
 

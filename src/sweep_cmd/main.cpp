@@ -16,10 +16,11 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_signal = 0;
 
-// Only the flag: the main loop sees it within one of its turns.
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+// Only the signal's number: the main loop sees it within one of its turns
+// and stops the run as Ctrl+C does.
+extern "C" void OnInterrupt(int signal) { g_signal = signal; }
 
 }  // namespace
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
 
   // The settings the window reads, with its boxes as lines on stderr.
   TCommandDialogs configDialogs(std::cerr);
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
   {
     TPeriodicTimer timer;
     TSweepHost host{loop, timer, bench ? bench->Bus() : static_cast<IHidBus&>(*hidapi), bench.get(), std::cout, std::cerr};
-    host.interrupted = [] { return g_interrupted != 0; };
+    host.interrupted = [] { return static_cast<int>(g_signal); };
     host.progress = ::isatty(STDERR_FILENO) == 1;
     status = RunSweepCommand(o, host);
   }

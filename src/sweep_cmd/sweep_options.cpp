@@ -81,8 +81,12 @@ std::string SweepUsageText() {
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and the license and exit\n"
          "\n"
+         "A value may follow its option as the next word or after \"=\" (--out=T.csv);\n"
+         "one that starts with \"--\" only after \"=\" (--out=--odd.csv).\n"
+         "\n"
          "Exit status: 0 done (and PASS), 1 FAIL against the mask, 2 could not measure,\n"
-         "130 interrupted. `man selvane-sweep` tells more.\n";
+         "130 interrupted (Ctrl+C), 129 hung up, 143 terminated. `man selvane-sweep`\n"
+         "tells more.\n";
 }
 
 TSweepCommandLine ParseSweepCommandLine(const std::vector<std::string_view>& args) {
@@ -135,7 +139,9 @@ TSweepCommandLine ParseSweepCommandLine(const std::vector<std::string_view>& arg
     if (inlineValue) {
       v = *inlineValue;
     } else {
-      if (i + 1 >= args.size()) return fail(n + " needs a value");
+      // A forgotten value must not take the next option as one: a value that
+      // starts with "--" is given as --out=--name.
+      if (i + 1 >= args.size() || args[i + 1].substr(0, 2) == "--") return fail(n + " needs a value");
       v = args[++i];
     }
     const std::string shown = n + " \"" + Printable(v) + "\"";

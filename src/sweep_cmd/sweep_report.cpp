@@ -12,11 +12,7 @@ namespace selvane {
 namespace {
 
 // Levels to 0.01 dB: a meter count is about 0.04 dB.
-std::string Db(double d) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", d);
-  return buf;
-}
+std::string Db(double d) { return DbHundredths(d); }
 
 // A number with `digits` significant digits, as JSON writes it: never an
 // exponent for the frequencies and levels of a sweep.
@@ -33,18 +29,41 @@ std::string Num(double v, int digits) {
   return buf;
 }
 
+// The length of the well-formed UTF-8 sequence at s[i] (overlong forms,
+// surrogates and code points above U+10FFFF refused), or 0.
+size_t Utf8Length(const std::string& s, size_t i) {
+  const auto at = [&s](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = at(i);
+  const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+  const unsigned char c1 = at(i + 1);
+  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
+    return 0;
+  return n;
+}
+
+// A JSON string: a byte that is no part of well-formed UTF-8 (a file name
+// in another encoding) becomes U+FFFD, so the object always parses.
 std::string Str(const std::string& s) {
   std::string out = "\"";
-  for (const char c : s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '"' || c == '\\') {
       out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += s[i];
+    } else if (c < 0x20 || c == 0x7F) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
       out += buf;
+    } else if (c < 0x80) {
+      out += s[i];
+    } else if (const size_t n = Utf8Length(s, i); n > 0) {
+      out.append(s, i, n);
+      i += n - 1;
     } else {
-      out += c;
+      out += "\\ufffd";
     }
   }
   return out + "\"";
@@ -60,6 +79,14 @@ constexpr int kHzDigits = 10, kCrossingDigits = 4;
 std::string Figure(double x, double relative) {
   if (!(relative > 0) || !std::isfinite(relative)) return Num(x, kCrossingDigits);
   return DigitsText(x, relative * x);
+}
+
+// A bound rounded outward to two significant digits, as the readout line
+// shows it: up for an upper bound, down for a lower one.
+std::string Bound(double x, bool up) {
+  if (!(x > 0) || !std::isfinite(x)) return "null";
+  const double place = std::pow(10.0, std::floor(std::log10(x)) - 1);
+  return Num((up ? std::ceil(x / place) : std::floor(x / place)) * place, 2);
 }
 
 const char* Result(const TSweepReport& r) {
@@ -106,10 +133,15 @@ std::string SweepReportJson(const TSweepReport& r) {
     j += "{\"max_db\":" + Db(r.peakDb) + ",\"max_hz\":" + Num(p.maxFreq, kHzDigits);
     const TPeakUncertainty u = PeakUncertainty(p);
     j += ",\"f0_hz\":" + (p.centreFreq ? Figure(*p.centreFreq, u.centre) : "null");
-    j += ",\"bw_hz\":" + (p.bandwidth ? Figure(*p.bandwidth, u.bandwidth) : "null");
-    j += ",\"q\":" + (p.q ? Figure(*p.q, u.q) : "null");
-    // Too few points across the band: the bandwidth reads wide, Q low.
-    j += std::string(",\"trusted\":") + (PeakTrusted(p) ? "true" : "false");
+    // Too few points across the band: through the meter the bandwidth reads
+    // wide and Q low, so only bounds are known; elsewhere (the Demo) not even
+    // those, as the readout line says.
+    const bool trusted = PeakTrusted(p), bounded = !trusted && p.throughMeter;
+    j += ",\"bw_hz\":" + (p.bandwidth && trusted ? Figure(*p.bandwidth, u.bandwidth) : "null");
+    j += ",\"q\":" + (p.q && trusted ? Figure(*p.q, u.q) : "null");
+    j += ",\"bw_hz_below\":" + (p.bandwidth && bounded ? Bound(*p.bandwidth, true) : "null");
+    j += ",\"q_above\":" + (p.q && bounded ? Bound(*p.q, false) : "null");
+    j += std::string(",\"trusted\":") + (trusted ? "true" : "false");
     j += ",\"low_3db_hz\":" + (p.lowFreq ? Num(*p.lowFreq, kCrossingDigits) : "null");
     j += ",\"high_3db_hz\":" + (p.highFreq ? Num(*p.highFreq, kCrossingDigits) : "null");
     j += "}";
@@ -127,6 +159,7 @@ std::string SweepReportJson(const TSweepReport& r) {
     j += ",\"worst_margin_db\":" + Db(r.mask->worstMarginDb);
     j += ",\"worst_hz\":" + Num(r.mask->worstFreq, kHzDigits);
     j += ",\"points_checked\":" + std::to_string(r.mask->checked);
+    j += ",\"points_total\":" + std::to_string(r.mask->points);
     j += ",\"points_outside\":" + std::to_string(r.mask->outside) + "}";
   }
   j += ",\"result\":" + Str(Result(r)) + "}\n";

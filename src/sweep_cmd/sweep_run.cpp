@@ -1,11 +1,15 @@
 #include "sweep_cmd/sweep_run.h"
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "config/config_file.h"
@@ -22,6 +26,7 @@
 #include "link/udev_monitor.h"
 #include "sweep_cmd/command_dialogs.h"
 #include "sweep_cmd/sweep_report.h"
+#include "values/scales.h"
 #include "values/value_texts.h"
 
 namespace selvane {
@@ -149,6 +154,11 @@ class TProgress {
   int percent_ = -1, tenths_ = -1;
 };
 
+std::string MaskMissesText(const std::string& path, double startHz, double stopHz) {
+  return "the limits in " + path + " cover none of the sweep's frequencies, " + FreqToText(1, startHz) + " to " +
+         FreqToText(1, stopHz);
+}
+
 std::string LowerFirst(std::string s) {
   if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
   return s;
@@ -180,6 +190,22 @@ std::string LoadCompensation(TMainForm& form, const std::string& path) {
   return "";
 }
 
+// Why the table could not be written at `path`, or empty: its folder exists
+// and takes a new file, and the name is no folder or other special file. The
+// atomic replace still decides at the end; this spares a long run that could
+// never be written.
+std::string OutputPathError(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+  return "";
+}
+
 }  // namespace
 
 int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
@@ -194,6 +220,8 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
     mask = ReadLimitMaskFile(o.limitsPath);
     if (!mask.error.empty()) return fail("cannot read the limits from " + o.limitsPath + ": " + OneLine(mask.error));
   }
+  if (const std::string why = OutputPathError(o.outPath); !why.empty())
+    return fail("cannot write " + o.outPath + ": " + why);
   const TConfigRecord cfg = GetConfig();
   const int code = LevelToCode(o.levelVrms, cfg.Intercept, cfg.MaxSine);
   const double highest = CodeToVrms(255, cfg.Intercept, cfg.MaxSine);
@@ -208,11 +236,12 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   int completed = 0;
   const auto sweepComplete = form.Engine.OnSweepComplete;
   // Set before the timer starts, so no tick reads it meanwhile.
+  // Whole ticks (TicksRun): TicksEnded counts the tick's two sections.
   int firstSweepTicks = 0;
   uint32_t runTicks0 = 0;
   form.Engine.OnSweepComplete = [&](bool single) {
     sweepComplete(single);
-    if (++completed == 1) firstSweepTicks = static_cast<int>(form.Engine.TicksEnded - runTicks0);
+    if (++completed == 1) firstSweepTicks = static_cast<int>(form.Engine.TicksRun - runTicks0);
   };
   host.loop.onRefresh = [&form] { form.RefreshScreen(); };
   form.FormCreate(kImageWidth, kImageHeight);
@@ -268,24 +297,33 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
     const std::string why = LoadCompensation(form, o.compPath);
     if (!why.empty()) return fail("cannot use the reference " + o.compPath + ": " + OneLine(why));
   }
-  if (o.repeat == 1) form.Click(form.SingleSweepBtn);
   const int points = form.Engine.TraceLength();
+  // The generator's tuning step: the sweep's ends lie within it of the
+  // nominal --start and --stop, so a mask's end row reaches that far.
+  const double stepHz = TuningWordFreq(1);
+  if (!o.limitsPath.empty() && !MaskReaches(mask, o.startHz, o.stopHz, stepHz))
+    return fail(MaskMissesText(o.limitsPath, o.startHz, o.stopHz));
+  if (host.bench && !o.benchOptions.unplug.empty() && o.benchOptions.unplugAtPoint >= points)
+    return fail("--unplug: point " + std::to_string(o.benchOptions.unplugAtPoint) + " lies beyond the sweep's " +
+                std::to_string(points) + " points (0 to " + std::to_string(points - 1) + ")");
+  if (o.repeat == 1) form.Click(form.SingleSweepBtn);
   // About one sweep: its points, the settle after the rewind and the hold at
   // its end; the first sweep's own length replaces it for the progress.
   double cycleTicks = points + 12;
   // Bounded whatever happens to the ticks: twice the sweeps' length and more.
   const int stallTicks = o.repeat * 2 * (points + 12) + 200;
-  const uint32_t startTicks = form.Engine.TicksEnded;
+  const uint32_t startTicks = form.Engine.TicksRun;
   runTicks0 = startTicks;
   form.Click(form.RunBtn);
 
   enum { Running, Done, Stopped, Interrupted, Stalled } state = Running;
   bool unplugged = false;
+  int signal = 0;
   while (state == Running) {
     host.loop.Step();
     watch.Poll();
-    const int ticks = static_cast<int>(form.Engine.TicksEnded - startTicks);
-    if (host.interrupted && host.interrupted()) {
+    const int ticks = static_cast<int>(form.Engine.TicksRun - startTicks);
+    if (host.interrupted && (signal = host.interrupted()) != 0) {
       state = Interrupted;
     } else if (!form.RunBtn.IsDown()) {
       state = completed >= o.repeat ? Done : Stopped;
@@ -319,15 +357,12 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   // sequence, whose stop words and level 0 stop the generator without
   // waiting a tick for the run's own stop words.
   close();
-  if (state == Interrupted) return fail("interrupted; no file written", kSweepInterrupted);
+  if (state == Interrupted) return fail("interrupted; no file written", kSweepSignalled + signal);
   if (state == Stalled) return fail("the sweep did not complete; no file written");
   if (state == Stopped) {
     const std::string why = form.StatusLine.Stopped();
     return fail((why.empty() ? std::string("the run stopped") : LowerFirst(why)) + "; no file written");
   }
-
-  std::string why;
-  if (!WriteFileAtomically(o.outPath, text, why)) return fail("cannot write " + o.outPath + ": " + why);
 
   // The figures, from the trace as written.
   TSweepReport r;
@@ -355,13 +390,13 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
     pts.reserve(rows.size());
     for (const TTraceRow& row : rows)
       if (row.live) pts.push_back({row.freq, *row.live});
-    r.mask = EvaluateMask(mask, pts);
-    if (r.mask->checked == 0) {
-      return fail("the limits in " + o.limitsPath + " cover none of the sweep's frequencies, " +
-                  FreqToText(1, r.startHz) + " to " + FreqToText(1, r.stopHz));
-    }
+    r.mask = EvaluateMask(mask, pts, stepHz);
+    if (r.mask->checked == 0) return fail(MaskMissesText(o.limitsPath, r.startHz, r.stopHz));
     if (!r.mask->Pass()) status = kSweepFail;
   }
+  // Only a measurement that counts replaces the table.
+  std::string why;
+  if (!WriteFileAtomically(o.outPath, text, why)) return fail("cannot write " + o.outPath + ": " + why);
   host.out << (o.json ? SweepReportJson(r) : SweepReportText(r));
   host.out.flush();
   return status;

@@ -21,7 +21,10 @@ namespace selvane {
 inline constexpr int kSweepDone = 0;
 inline constexpr int kSweepFail = 1;
 inline constexpr int kSweepCouldNotMeasure = 2;
-inline constexpr int kSweepInterrupted = 130;
+// A signal that stops the run: 128 + its number (130 SIGINT, 129 SIGHUP,
+// 143 SIGTERM), as the shell reports a process it ended.
+inline constexpr int kSweepSignalled = 128;
+inline constexpr int kSweepInterrupted = kSweepSignalled + 2;
 
 struct TSweepHost {
   ICommandLoop& loop;
@@ -31,8 +34,9 @@ struct TSweepHost {
   ISweepBench* bench = nullptr;
   std::ostream& out;
   std::ostream& err;
-  // Polled by the main loop: Ctrl+C was pressed.
-  std::function<bool()> interrupted = {};
+  // Polled by the main loop: the signal that asks the run to stop (SIGINT
+  // for Ctrl+C, SIGHUP, SIGTERM), 0 while none came.
+  std::function<int()> interrupted = {};
   // Percent of the sweep and the time left on `err` (a terminal).
   bool progress = false;
   // Where the guards' names live; only tests choose another.

@@ -109,4 +109,11 @@ std::string DbToText(double db) {
   return "OVF dB";
 }
 
+std::string DbHundredths(double d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", d);
+  const std::string s = buf;
+  return s == "-0.00" ? s.substr(1) : s;
+}
+
 }  // namespace selvane

@@ -21,4 +21,8 @@ std::string VoltToText(double v);
 // Level in dB with unit; non-negative values get a leading blank.
 std::string DbToText(double d);
 
+// A level or margin in dB to 0.01 dB without unit ("-1.25", "0.00"): what
+// rounds to zero has no sign.
+std::string DbHundredths(double d);
+
 }  // namespace selvane

@@ -96,8 +96,39 @@ TEST(LimitMask, VerdictWithTheWorstMarginAndItsFrequency) {
     EXPECT_NEAR(v.worstMarginDb, c.worst, 1e-9) << c.name;
     EXPECT_EQ(v.worstFreq, c.worstFreq) << c.name;
   }
-  EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{100, 0}, {1000, 1.25}})), "FAIL, worst margin -0.25 dB at 1.000 KHz");
-  EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{100, 0.5}})), "PASS, worst margin 0.50 dB at 100.0 Hz");
+  EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{100, 0}, {1000, 1.25}})),
+            "FAIL, worst margin -0.25 dB at 1.000 KHz, 2 of 2 points checked");
+  EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{100, 0.5}, {20, 0}})),
+            "PASS, worst margin 0.50 dB at 100.0 Hz, 1 of 2 points checked");
+  // A margin that rounds to zero has no sign.
+  EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{100, 1.001}})),
+            "FAIL, worst margin 0.00 dB at 100.0 Hz, 1 of 1 points checked");
+}
+
+// The generator's end frequencies fall a fraction of a tuning step outside
+// the nominal edges (10 kHz reads 9999.983 Hz, 15 MHz 15000000.037 Hz): such
+// a point is checked against the end row's limit, a point further out not.
+TEST(LimitMask, AnEndRowReachesOneGeneratorStepBeyondItself) {
+  const TLimitMask m = ParseLimitMask("10000,,-2.5\n15000000,,-2.5\n");
+  ASSERT_EQ(m.error, "");
+  constexpr double kStep = 0.2;
+  struct TCase {
+    double freq, db;
+    size_t checked, outside;
+  } cases[] = {
+      {9999.983, -3.02, 1, 1},    {15000000.037, -3.02, 1, 1}, {15000000.037, -1, 1, 0},
+      {9999.7, -3.02, 0, 0},      {15000000.3, -3.02, 0, 0},   {1000000, -3.02, 1, 1},
+  };
+  for (const TCase& c : cases) {
+    const TMaskVerdict v = EvaluateMask(m, {{c.freq, c.db}}, kStep);
+    EXPECT_EQ(v.checked, c.checked) << c.freq;
+    EXPECT_EQ(v.outside, c.outside) << c.freq;
+  }
+  EXPECT_EQ(EvaluateMask(m, {{15000000.037, -3.02}}).checked, 0u);  // without reach, as before
+  EXPECT_TRUE(MaskReaches(m, 15000000.1, 15000000.1, kStep));
+  EXPECT_TRUE(MaskReaches(m, 10, 9999.9, kStep));
+  EXPECT_FALSE(MaskReaches(m, 10, 9999.7, kStep));
+  EXPECT_FALSE(MaskReaches(ParseLimitMask("10,1,-1\n100,1,-1\n"), 1000, 15000000, kStep));
   EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{10, 0.5}})), "No point of the trace lies inside the mask's frequencies");
 }
 

@@ -81,10 +81,12 @@ struct TSweepCommandFixture {
     const TConfigRecord cfg = GetConfig();
     if (cl.options->bench && !bench)
       bench = std::make_unique<sim::TSweepVirtualBench>(cl.options->benchOptions, cfg.Intercept, cfg.MaxSine);
-    std::ostringstream out, err;
+    out.str("");
+    err.str("");
     IHidBus& b = cl.options->bench ? bench->Bus() : *bus;
     TSweepHost host{loop, loop.timer, b, cl.options->bench ? bench.get() : nullptr, out, err};
     host.interrupted = interrupted;
+    host.progress = progress;
     host.guardNamespace = guardNamespace;
     host.date = [] { return std::string("2026-12-25 12:00:00 UTC"); };
     r.status = RunSweepCommand(*cl.options, host);
@@ -96,7 +98,10 @@ struct TSweepCommandFixture {
   TVirtualLoop loop;
   std::unique_ptr<sim::TSweepVirtualBench> bench;
   IHidBus* bus = nullptr;
-  std::function<bool()> interrupted;
+  std::function<int()> interrupted;  // a signal number, 0 for none
+  bool progress = false;
+  // The run's output and error streams, readable while it runs.
+  std::ostringstream out, err;
   std::string guardNamespace = "selvane-test/sweep/";
 };
 

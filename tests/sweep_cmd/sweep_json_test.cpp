@@ -91,5 +91,44 @@ TEST(SweepJson, AnRlcBandPassReadsBackAsMeasured) {
   std::remove(mask.c_str());
 }
 
+// Too few points across the band: only bounds are known, and the JSON says
+// so (the measured band through the meter is wider, Q lower, than the true).
+TEST(SweepJson, AnUntrustedPeakGivesBoundsNotValues) {
+  const std::string out = ::testing::TempDir() + "/sweep_json_bounds_" + std::to_string(getpid()) + ".csv";
+  int status = -1;
+  const QJsonObject p =
+      RunJson({"--bench", "--dut", "rlc", "--q", "20", "--time", "2", "--json", "--out", out}, status)["peak"].toObject();
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(p["trusted"].toBool());
+  EXPECT_TRUE(p["bw_hz"].isNull());
+  EXPECT_TRUE(p["q"].isNull());
+  // The true band is 500 Hz wide, Q 20: the bounds hold.
+  EXPECT_GE(p["bw_hz_below"].toDouble(), 500);
+  EXPECT_GT(p["q_above"].toDouble(), 0);
+  EXPECT_LE(p["q_above"].toDouble(), 20);
+  EXPECT_TRUE(p["f0_hz"].isDouble());
+  const QJsonObject t = RunJson({"--bench", "--dut", "rlc", "--q", "2", "--time", "20", "--json", "--out", out}, status)
+                            ["peak"]
+                                .toObject();
+  EXPECT_TRUE(t["trusted"].toBool());
+  EXPECT_TRUE(t["bw_hz_below"].isNull());
+  EXPECT_TRUE(t["q_above"].isNull());
+  EXPECT_TRUE(t["q"].isDouble());
+  std::remove(out.c_str());
+}
+
+// A file name in another encoding than UTF-8: its bytes that are no UTF-8
+// become U+FFFD, well-formed UTF-8 stays, and the object parses.
+TEST(SweepJson, AFileNameThatIsNoUtf8StillParses) {
+  const std::string base = ::testing::TempDir() + "/sweep_json_" + std::to_string(getpid());
+  const std::string name = base + "_caf\xe9_\xc3_\xed\xa0\x80_\xc3\xa9.csv";
+  int status = -1;
+  const QJsonObject j = RunJson({"--bench", "--time", "1", "--json", "--out", name}, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(j["settings"].toObject()["out"].toString(),
+            QString::fromStdString(base) + QString::fromUtf8("_caf\xef\xbf\xbd_\xef\xbf\xbd_\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd_\xc3\xa9.csv"));
+  std::remove(name.c_str());
+}
+
 }  // namespace
 }  // namespace selvane

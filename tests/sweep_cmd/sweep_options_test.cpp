@@ -35,6 +35,14 @@ TEST(SweepOptions, TakesTheSettingsWithTheEntrysPrefixes) {
   EXPECT_EQ(d.options->levelVrms, 1);
   EXPECT_EQ(d.options->repeat, 1);
 
+  // A value that starts with "--" only after "=".
+  const TSweepCommandLine dash = Parse({"--out=--json", "--comp=--ref.csv", "--bench", "--meter-offset", "-0.5"});
+  ASSERT_TRUE(dash.options) << dash.error;
+  EXPECT_EQ(dash.options->outPath, "--json");
+  EXPECT_EQ(dash.options->compPath, "--ref.csv");
+  EXPECT_FALSE(dash.options->json);
+  EXPECT_EQ(dash.options->benchOptions.offsetErrorLowDb, -0.5);
+
   const TSweepCommandLine b = Parse({"--bench", "--dut", "rlc", "--dut-freq", "2k", "--q", "5", "--meter-gain",
                                      "0.01,-0.02", "--meter-offset", "0.5", "--noise", "2", "--unplug", "meter@100",
                                      "--out", "t.csv"});
@@ -88,7 +96,10 @@ TEST(SweepOptions, RefusesWithOneLine) {
       {{"stray", "--out", "t"}, "unexpected argument \"stray\""},
       {{"-\nx", "--out", "t"}, "unknown option -?x"},
       {{"--time", "1\n2", "--out", "t"}, "--time \"1?2\": whole seconds from 1 to 100"},
-      {{"--comp", "--out", "t"}, "unexpected argument \"t\""},  // a value is the next word, whatever it is
+      // A forgotten value does not swallow the next option.
+      {{"--comp", "--out", "t"}, "--comp needs a value"},
+      {{"--out", "--json"}, "--out needs a value"},
+      {{"--out", "--", "--json"}, "--out needs a value"},
       {{"--dut", "rc", "--out", "t"}, "the virtual bench's options need --bench"},
       {{"--bench", "--dut", "tube", "--out", "t"}, "--dut \"tube\": one of through, demo, rc, rlc, att20"},
       {{"--bench", "--unplug", "meter", "--out", "t"}, "--unplug \"meter\": generator@POINT or meter@POINT, POINT from 0 to 2000"},

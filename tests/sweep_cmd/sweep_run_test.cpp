@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -239,20 +242,113 @@ TEST(SweepCommand, AHeldGuardRefusesTheRunButNotTheBench) {
   std::remove(out.c_str());
 }
 
-// Ctrl+C halfway: the generator gets its stop words, the old file stays.
+// Ctrl+C halfway, or a hang-up or a termination: the generator gets its
+// stop words, the old file stays, the status names the signal.
 TEST(SweepCommand, AnInterruptStopsTheGeneratorAndWritesNothing) {
   const std::string out = TempPath("out.csv");
-  WriteFile(out, "old table\n");
+  const struct {
+    int signal, status;
+  } cases[] = {{SIGINT, 130}, {SIGHUP, 129}, {SIGTERM, 143}};
+  for (const auto& k : cases) {
+    WriteFile(out, "old table\n");
+    test::TSweepCommandFixture c;
+    c.interrupted = [&c, &k] { return c.loop.steps >= 20 ? k.signal : 0; };
+    const test::TSweepCommandRun r = c.Run({"--bench", "--time", "2", "--out", out});
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.err, "selvane-sweep: interrupted; no file written\n");
+    EXPECT_EQ(ReadFile(out), "old table\n");
+    const sim::TGeneratorState g = c.bench->Bench().Generator().State();
+    EXPECT_FALSE(g.running);
+    EXPECT_GE(g.stopWords, 3);
+    EXPECT_EQ(g.levelCode, 0);  // the closing sequence
+  }
+  EXPECT_EQ(kSweepInterrupted, 130);
+  std::remove(out.c_str());
+}
+
+// What can be known before the sweep is refused before it, so a long run is
+// not wasted: nowhere to write the table, a mask beside the sweep, an unplug
+// beyond its points. No step is swept and the old file stays.
+TEST(SweepCommand, RefusesBeforeSweepingWhatCannotEndWell) {
+  const std::string dir = TempPath("dir"), out = TempPath("out.csv"), mask = TempPath("mask.csv");
+  ::mkdir(dir.c_str(), 0700);
+  WriteFile(mask, "10,1,-1\n1000,1,-1\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--out", "/nonexistent/out.csv"}, "cannot write /nonexistent/out.csv: No such file or directory"},
+      {{"--out", dir}, "cannot write " + dir + ": it is a folder"},
+      {{"--out", dir + "/"}, "cannot write " + dir + "/: it is a folder"},
+      {{"--out", "/dev/null"}, "cannot write /dev/null: it is not a regular file"},
+      {{"--out", out + "/t.csv"}, "cannot write " + out + "/t.csv: Not a directory"},
+      {{"--start", "10k", "--limits", mask, "--out", out},
+       "the limits in " + mask + " cover none of the sweep's frequencies, 10.00 KHz to 15.00 MHz"},
+      {{"--unplug", "meter@21", "--out", out}, "--unplug: point 21 lies beyond the sweep's 21 points (0 to 20)"},
+  };
+  for (const auto& k : cases) {
+    WriteFile(out, "old table\n");
+    std::vector<std::string> args = {"--bench", "--time", "1"};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    test::TSweepCommandFixture c;
+    const test::TSweepCommandRun r = c.Run(args);
+    EXPECT_EQ(r.status, kSweepCouldNotMeasure) << k.err;
+    EXPECT_EQ(r.err, "selvane-sweep: " + k.err + "\n");
+    EXPECT_EQ(c.loop.steps, 0) << k.err;
+    EXPECT_EQ(ReadFile(out), "old table\n") << k.err;
+  }
+  // The mask reaches the sweep only by the generator's step below 10 kHz:
+  // swept; its one point checked (the table written, as PASS).
+  WriteFile(mask, "10,1,-1\n10000,1,-1\n");
   test::TSweepCommandFixture c;
-  c.interrupted = [&c] { return c.loop.steps >= 20; };
-  const test::TSweepCommandRun r = c.Run({"--bench", "--time", "2", "--out", out});
-  EXPECT_EQ(r.status, kSweepInterrupted);
-  EXPECT_EQ(r.err, "selvane-sweep: interrupted; no file written\n");
-  EXPECT_EQ(ReadFile(out), "old table\n");
-  const sim::TGeneratorState g = c.bench->Bench().Generator().State();
-  EXPECT_FALSE(g.running);
-  EXPECT_GE(g.stopWords, 3);
-  EXPECT_EQ(g.levelCode, 0);  // the closing sequence
+  const test::TSweepCommandRun r = c.Run({"--bench", "--time", "1", "--start", "10k", "--limits", mask, "--out", out});
+  EXPECT_EQ(r.status, kSweepDone) << r.err;
+  EXPECT_NE(r.out.find("1 of 21 points checked"), std::string::npos) << r.out;
+  ::rmdir(dir.c_str());
+  std::remove(out.c_str());
+  std::remove(mask.c_str());
+}
+
+// The generator's ends lie a fraction of a step outside --start and --stop
+// (10 kHz gives 9999.983 Hz, 15 MHz 15000000.037 Hz): a mask drawn to the
+// nominal edges checks them, so an RC's fall at the last point fails.
+TEST(SweepCommand, AMaskToTheNominalEdgesChecksTheEndPoints) {
+  const std::string out = TempPath("out.csv"), mask = TempPath("mask.csv");
+  WriteFile(mask, "10000,,-2.5\n15000000,,-2.5\n");
+  test::TSweepCommandFixture c;
+  const test::TSweepCommandRun r = c.Run({"--bench", "--dut", "rc", "--dut-freq", "15M", "--time", "1", "--start",
+                                          "10k", "--stop", "15M", "--limits", mask, "--out", out});
+  EXPECT_EQ(r.status, kSweepFail) << r.err;
+  EXPECT_NE(r.out.find("\nFAIL, worst margin -0.52 dB at 15.00 MHz, 21 of 21 points checked\n"), std::string::npos)
+      << r.out;
+  std::remove(out.c_str());
+  std::remove(mask.c_str());
+}
+
+// The progress follows the sweep's ticks: halfway through the run it says
+// about half, and the time left is what the remaining ticks take.
+TEST(SweepCommand, ProgressFollowsTheTicks) {
+  const std::string out = TempPath("out.csv");
+  for (const char* repeat : {"1", "2"}) {
+    test::TSweepCommandFixture c;
+    c.progress = true;
+    std::vector<std::pair<int, std::string>> shown;  // step, the last progress text
+    c.loop.onStep = [&c, &shown](int step) {
+      const std::string e = c.err.str();
+      const size_t at = e.rfind('\r');
+      if (at != std::string::npos) shown.push_back({step, e.substr(at + 1)});
+    };
+    const test::TSweepCommandRun r = c.Run({"--bench", "--time", "2", "--repeat", repeat, "--out", out});
+    ASSERT_EQ(r.status, kSweepDone) << r.err;
+    const double steps = c.loop.steps;
+    ASSERT_GT(shown.size(), 20u);
+    for (const auto& [step, text] : shown) {
+      int percent = -1, whole = -1, tenth = -1;
+      ASSERT_EQ(std::sscanf(text.c_str(), "selvane-sweep: %d %%, %d.%d s left", &percent, &whole, &tenth), 3) << text;
+      EXPECT_NEAR(percent, 100 * step / steps, 8) << repeat << " at step " << step << " of " << steps;
+      EXPECT_NEAR(whole + tenth / 10.0, (steps - step) * 0.05, 0.4) << repeat << " at step " << step;
+    }
+  }
   std::remove(out.c_str());
 }
 
@@ -301,6 +397,17 @@ TEST(SweepCommand, CompensationByAReferenceOfTheSameSweep) {
   for (const TTracePoint& p : t.points) EXPECT_NEAR(p.db, t.points.front().db, 1e-9) << p.freq;
   EXPECT_NEAR(t.points.front().db, raw.points.front().db, 0.05);
   EXPECT_NE(text.find("# Compensation: " + ref + "\r\n"), std::string::npos);
+
+  // A newline in the reference's name stays on the table's one line.
+  const std::string odd = TempPath("re\nf.csv");
+  WriteFile(odd, ReadFile(ref));
+  test::TSweepCommandFixture n;
+  ASSERT_EQ(n.Run(with({"--comp", odd, "--out", out})).status, kSweepDone);
+  const std::string named = ReadFile(out);
+  EXPECT_EQ(ParseTraceCsv(named).error, "");
+  EXPECT_EQ(ParseTraceCsv(named).points.size(), raw.points.size());
+  EXPECT_NE(named.find("# Compensation: " + TempPath("re?f.csv") + "\r\n"), std::string::npos);
+  std::remove(odd.c_str());
 
   WriteFile(ref, "1000,0\n1000000,0\n");  // a reference of part of the range
   test::TSweepCommandFixture d;

@@ -4,6 +4,8 @@
 // stopped. Waits only for the run to end.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +26,7 @@ struct TRealRun {
   std::string err;
 };
 
-TRealRun RunReal(sim::TSweepVirtualBench& bench, const TSweepOptions& o, std::function<bool()> interrupted) {
+TRealRun RunReal(sim::TSweepVirtualBench& bench, const TSweepOptions& o, std::function<int()> interrupted) {
   THeadlessLoop loop;
   SetWaitEnv(&loop);
   std::ostringstream out, err;
@@ -61,7 +63,7 @@ TEST(SweepCommandThreaded, ARunOnTheRealTimerEndsWithItsTable) {
   std::remove(o.outPath.c_str());
   o.seconds = 5;
   sim::TSweepVirtualBench second(o.benchOptions, 0.033f, 2.55f);
-  const TRealRun i = RunReal(second, o, [&second] { return second.Bench().Generator().State().words > 4; });
+  const TRealRun i = RunReal(second, o, [&second] { return second.Bench().Generator().State().words > 4 ? SIGINT : 0; });
   EXPECT_EQ(i.status, kSweepInterrupted);
   EXPECT_FALSE(second.Bench().Generator().State().running);
   EXPECT_FALSE(std::ifstream(o.outPath).good());
