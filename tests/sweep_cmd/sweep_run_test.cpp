@@ -373,8 +373,8 @@ TEST(SweepCommand, RepeatRunsTheSweepsBackToBack) {
   std::remove(out.c_str());
 }
 
-// --comp takes a reference of the same sweep off every point: the same
-// sweep again reads flat at the reference's baseline.
+// --comp takes a reference's deviations from its own baseline off every
+// point: the same sweep again reads flat at the reference's baseline.
 TEST(SweepCommand, CompensationByAReferenceOfTheSameSweep) {
   const std::string ref = TempPath("ref.csv"), out = TempPath("out.csv");
   const std::vector<std::string> sweep = {"--bench", "--dut", "rc", "--time", "1"};
