@@ -1,6 +1,6 @@
 // Any limit mask text: no crash, no sanitizer report; an accepted mask has
 // rows in frequency order with limits in range, and its verdict on a trace
-// is one of its own numbers.
+// is one of its own numbers, with or without the end rows' reach.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,8 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A flat trace over the band, and the verdict's limits.
   std::vector<TMaskPoint> trace;
   for (int k = 0; k <= 200; ++k) trace.push_back({10 * std::pow(1500000.0, k / 200.0), 0});
-  const TMaskVerdict v = EvaluateMask(m, trace);
-  if (v.outside > v.checked || v.checked > trace.size()) std::abort();
-  if (v.checked > 0 && !(std::fabs(v.worstMarginDb) <= 2 * kMaxTraceCsvDb)) std::abort();
+  // With and without the end rows' reach of one generator step: reaching
+  // further checks no fewer points, and the mask reaches the band if it
+  // checked one.
+  const TMaskVerdict v = EvaluateMask(m, trace), w = EvaluateMask(m, trace, 0.19);
+  for (const TMaskVerdict& x : {v, w}) {
+    if (x.outside > x.checked || x.checked > trace.size() || x.points != trace.size()) std::abort();
+    if (x.checked > 0 && !(std::fabs(x.worstMarginDb) <= 2 * kMaxTraceCsvDb)) std::abort();
+    if (x.checked > 0 && !MaskReaches(m, trace.front().freq, trace.back().freq, 0.19)) std::abort();
+  }
+  if (w.checked < v.checked) std::abort();
   return 0;
 }
