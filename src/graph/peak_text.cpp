@@ -45,13 +45,7 @@ TFreqUnit UnitOf(double f) {
   return {1000000, " MHz"};
 }
 
-// x rounded outward to two significant digits: up for an upper bound, down
-// for a lower one.
-std::string BoundText(double x, bool up) {
-  const int last = Exponent(x) - 1;
-  const double place = std::pow(10.0, last);
-  return Digits((up ? std::ceil(x / place) : std::floor(x / place)) * place, last);
-}
+std::string BoundText(double x, bool up) { return Digits(OutwardBound(x, up), Exponent(x) - 1); }
 
 std::string FreqBoundText(double f, bool up) {
   const TFreqUnit u = UnitOf(f);
@@ -59,6 +53,11 @@ std::string FreqBoundText(double f, bool up) {
 }
 
 }  // namespace
+
+double OutwardBound(double x, bool up) {
+  const double place = std::pow(10.0, Exponent(x) - 1);
+  return (up ? std::ceil(x / place) : std::floor(x / place)) * place;
+}
 
 std::string DigitsText(double x, double uncertainty) { return Digits(x, Exponent(uncertainty)); }
 

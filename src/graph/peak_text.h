@@ -44,5 +44,8 @@ std::string PeakNote(const TPeakResult& r);
 std::string DigitsText(double x, double uncertainty);
 // A frequency (Hz) so, with its unit as the frequency texts choose it.
 std::string FreqDigitsText(double f, double uncertainty);
+// x (> 0) rounded outward to two significant digits: up for an upper bound,
+// down for a lower one, so the bound shown still holds.
+double OutwardBound(double x, bool up);
 
 }  // namespace selvane

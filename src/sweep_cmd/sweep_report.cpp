@@ -85,8 +85,7 @@ std::string Figure(double x, double relative) {
 // shows it: up for an upper bound, down for a lower one.
 std::string Bound(double x, bool up) {
   if (!(x > 0) || !std::isfinite(x)) return "null";
-  const double place = std::pow(10.0, std::floor(std::log10(x)) - 1);
-  return Num((up ? std::ceil(x / place) : std::floor(x / place)) * place, 2);
+  return Num(OutwardBound(x, up), 2);
 }
 
 const char* Result(const TSweepReport& r) {
