@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole calibration (initial scan, 70 readings, resulting scan, save and
 // read-back) on the virtual bench in virtual time: what a test of it costs.
 #include <benchmark/benchmark.h>

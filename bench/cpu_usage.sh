@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's own CPU use at 800 x 540 under Xvfb, from one run: first idle
 # (Run up, nothing changing), then during a Demo sweep. utime + stime from
 # /proc over a window of seconds after a warm-up. Needs xvfb and xdotool.

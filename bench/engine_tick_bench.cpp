@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one engine tick on the meter path: a full report of 54 samples
 // through the filter, the 33-term sum, the interpolated calibration lookup
 // and a sweep step.

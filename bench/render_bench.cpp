@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one graph frame: RenderScreen with a live trace of 2001 points, an
 // overlay and four cursors, at three sizes; a sweep step, an idle refresh and
 // a new view beside it; the same frame zoomed in (a level

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selvane-sweep's speed on the virtual bench with the program's own timer
 // and main loop (real time): from the command's start to the first word the
 // generator receives, a 10 s sweep's wall time from start to exit, and the

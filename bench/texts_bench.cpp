@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the number texts drawn on every refresh (range ends, cursors).
 #include <benchmark/benchmark.h>
 

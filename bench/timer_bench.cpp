@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 200 periods of the production 50 ms timer: mean period, worst lateness and
 // the drift from the ideal schedule. Prints its figures; asserts nothing.
 #include <algorithm>

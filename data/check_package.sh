@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb from a configured and built build folder and checks what a
 # user would get: the program, the desktop files where a desktop looks, icons
 # of the sizes their folders claim, any udev rule where udev reads it, valid

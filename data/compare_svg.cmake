@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the scalable icon anew and compares it with the file kept in data/icons.
 execute_process(COMMAND ${RENDER} --svg ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the Debian changelog of the package from CHANGELOG.md: every
 # "## <version> (<YYYY-MM-DD>)" heading becomes an entry, every "- " item
 # (with its indented continuation lines) a "  * " line wrapped to 76 columns.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cases for debian_changelog.sh: a real day becomes Debian's date with its
 # weekday; a day the calendar lacks is refused at its line.
 # Usage: data/debian_changelog_test.sh <scratch folder>

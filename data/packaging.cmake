@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in the build folder writes
 # selvane_<version>_<arch>.deb with everything `cmake --install` puts down,
 # installed under /usr.

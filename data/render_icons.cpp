@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: writes the program's icon for the desktop, drawn by the same
 // code as the window icon.
 //   render_icons --png <folder>   writes <folder>/<N>x<N>/apps/<app id>.png

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any configuration file text: no crash, no sanitizer report, and the settings
 // always end in their accepted ranges.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any limit mask text: no crash, no sanitizer report; an accepted mask has
 // rows in frequency order with limits in range, and its verdict on a trace
 // is one of its own numbers, with or without the end rows' reach.

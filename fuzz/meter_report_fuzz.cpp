@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any meter answer, with any first slot and any declared input report length:
 // the engine's read through the device object and the unpacking stay inside
 // their buffers. Input: two bytes of declared length (little endian), then

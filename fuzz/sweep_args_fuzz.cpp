@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any command line of selvane-sweep (NUL-separated words): no crash, no
 // sanitizer report; it is either a run with settings in their ranges, text to
 // print, or one line of refusal.

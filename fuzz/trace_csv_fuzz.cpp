@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any trace table text: no crash, no sanitizer report; what the reader
 // accepts is a usable trace, and fitting it onto a sweep gives levels in
 // range or a reason.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keeps src/ layered: a file may include only from its own folder or from a
 # folder listed before it, and only qtgui/ may include Qt. Prints every
 # offending include as file:line and exits 1 if there is one.

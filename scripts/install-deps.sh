@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build needs; does nothing when all are present.
 # Usage: scripts/install-deps.sh [--ci]   (--ci adds clang and its sanitizer runtime)
 set -euo pipefail

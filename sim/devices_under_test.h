@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices under test for the virtual bench: each is its exact complex
 // response H(f), output voltage over input voltage at f Hz. Immutable once
 // made, so the meter may evaluate one on the timer thread while the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual meter's 28 calibration records and the feature reports that
 // read and write them: a read request (ten zero bytes) rewinds the read
 // position, each feature read then returns the next record (ID, Gain,

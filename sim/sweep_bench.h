@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual bench behind selvane-sweep --bench: the bench set up from the
 // command's options, seen through the command's bench interface. Tests reach
 // the bench itself to look at what the instruments received. Main thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual bench: the bus, the generator, the device under test, the
 // 10:1 probe and the meter, wired so that the meter reads the generator's
 // output through the device. Tests and the bench program share it. Plugging,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bus of virtual HID devices, for tests and the bench program. Devices are
 // plugged and unplugged from any thread; the controller above lists and opens
 // them on the window thread, and the transports it opens are used from the

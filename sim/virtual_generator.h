@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual "Selgen": decodes every command word it receives into its
 // state and produces a sine whose frequency and amplitude follow from that
 // state, with its own true clock and level law. Words arrive on whatever

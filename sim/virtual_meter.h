@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual "Selmet": a logarithmic detector whose 12-bit samples are a
 // straight line in dB of the level at its input, packed 54 slots to an
 // input report, plus the 28 calibration records. Its ideal line is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bench program's companion window: the device under test, the two
 // instruments' plugs, the 10:1 probe, the generator's clock error, and the
 // virtual meter's errors (also a roll-off and a ripple), noise and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selvane-bench: the analyzer on a virtual bench. The same windows as the
 // program itself, but the instruments are the virtual Selgen and Selmet, with
 // a device under test between them, chosen in a small companion panel. It

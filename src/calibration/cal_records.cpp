@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "calibration/cal_records.h"
 
 #include "link/le_float.h"

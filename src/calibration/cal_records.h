@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 28 calibration records the meter keeps: where each entry of the two
 // tables lives, and the 10-byte write and read reports that carry one. Pure.
 #pragma once

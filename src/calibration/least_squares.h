@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The straight line through the five (meter counts, level in dB) pairs of
 // one calibration frequency. Pure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two calibration tables in the meter's memory: read at every claim of
 // the meter, written and verified after a calibration. Window thread only;
 // the transfers park the engine's tick guard so that no tick talks to the

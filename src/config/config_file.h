@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three hardware settings read from "Selvane.cfg" (beside the executable,
 // else in the user's configuration directory): the generator clock and the
 // output amplitudes at level codes 0 and 255.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's controls as plain state, without a window system. Handlers and
 // the engine tick act on them; the Qt window mirrors them. States the timer
 // thread reads (down, position, checked) are atomics; captions and geometry

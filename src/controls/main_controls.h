@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every control of the main window with its designed place, caption, group and
 // initial state. Owned by TMainForm.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line under the bottom panel: what the user should know about
 // the analyzer's state that no control shows plainly: which instruments are
 // claimed (or Demo), where the meter's conversion comes from, the probe, and

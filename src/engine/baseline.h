@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline level of a trace: the mean of the values in the most populated
 // 0.1 dB bins (those within 90 % of the top count). Pure.
 #pragma once

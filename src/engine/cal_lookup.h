@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Meter counts to dB: a straight line per input range and calibration
 // frequency, interpolated along the frequency axis. The tables are written on
 // the window thread and read by the tick, each value a whole 32-bit atomic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement engine: shared state, the 50 ms tick, the signal chain's
 // two paths, the sweep sequencer and the generator's command routines.
 // TimerProc and everything it calls run on the timer thread; the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine hold: while any holder has it raised, the tick neither processes
 // the meter nor steps the sweep. It counts its holders rather than being one
 // flag, so holds nest and no holder can end another's: each raise is undone

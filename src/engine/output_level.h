@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator's level code (0..255) against its output voltage: the
 // amplitude is linear in the code between Intercept (code 0) and MaxSine
 // (code 255), in volts peak. Pure.

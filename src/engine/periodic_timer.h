@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's 50 ms clock: a clock thread that keeps a fixed schedule
 // (deadline-based, so it does not drift) and a tick thread that runs one
 // call at a time. A period that finds the last call still running (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter's filter: a fourth-order Butterworth low-pass (cut-off at 1/100
 // of the sample rate) as two second-order sections, every tenth output kept in
 // a 33-entry ring, smoothed by a 33-term FIR. The demo path shares the ring.

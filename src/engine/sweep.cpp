@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep sequencer: one logarithmic step of marker 0 per tick from the
 // start marker to the stop marker, one stored point per tick, five ticks
 // behind the frequency that produced it. Step k stands at start + k x step

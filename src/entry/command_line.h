@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, read before Qt, the guards or the settings: --help and
 // --version print and end the process without needing a display; Qt's own
 // options pass through untouched for QApplication; anything else ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named guards, one per name and per user, that keep a second copy of the
 // program, or an instrument's own control program, from starting while this
 // one runs. Each is an abstract unix socket named by the user's id: no file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process entry: command line, settings, guards, windows, message loop.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process entry's sequence: settings, the three guards, the windows and the
 // message loop. Qt-free: the window side comes in through `runWindows`.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "form/calibr_dialog.h"
 
 #include "form/main_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration dialog as plain state: its caption, buttons, memo and
 // progress, and the procedure that measures the meter against the generator
 // by pressing the main window's controls as a user would. The Qt dialog is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main form's calibration handlers: the records at the meter's claim,
 // the three items of the "&Utilities" menu. Window thread.
 #include "form/main_form.h"

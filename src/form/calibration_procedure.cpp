@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration procedure: an initial scan shown as overlay, five output
 // levels at each of the 14 calibration frequencies with a straight line fitted
 // to each set of readings, and a resulting scan through the new table. It

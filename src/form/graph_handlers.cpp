@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main form's handlers for the graph: the pointer on markers and cursors,
 // the cursor buttons and the three zoom buttons. Window thread. Range changes
 // reach the sweep through the engine flags.

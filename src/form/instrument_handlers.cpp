@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main form's instrument discovery: the HID controller's three events
 // pick the generator and the meter out of all HID devices and claim each into
 // its slot. Window thread. Nothing is sent here: the claim of a generator

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's model: its controls, the graph, the engine and the
 // handlers that the window's controls and the engine's end of sweep run.
 // Window thread, except what the engine's timer thread reads (atomics).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Peak": the horizontal cursors on the live trace's maximum and 3 dB below
 // it, the vertical cursors on the -3 dB points either side (on the trace's
 // end where it has none), and the result in the readout row. Pressed while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the run button and the sweep controls, and the output slider.
 // Window thread. They never talk to the instruments: they prepare the trace
 // and set the flags that the next tick serves.

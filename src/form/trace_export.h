@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of an exported trace table: the "#" lines that say how it was
 // measured, the header line and the rows, from the main form's state. The
 // window's "&Export trace..." and the sweep command write it alike, so both

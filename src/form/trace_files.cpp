@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trace tables: "E&xport trace..." writes the live trace and the overlay to
 // a CSV file, "&Load overlay..." reads one into the overlay. Window thread.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frequency compensation and overlay: the two tools that act on a completed
 // trace. Window thread; buffers change under the engine hold.
 #include "form/main_form.h"

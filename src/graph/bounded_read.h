@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a small text file the user names or keeps (a trace table, the
 // settings file) without trusting what the name stands for: only a regular
 // file is opened (links followed, as open would), nothing blocks on a FIFO,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A trace: one level per sweep point in dB x 100000 (3000000 is +30 dB).
 // Entries are atomics because the timer thread stores points while the window
 // thread draws them; the array itself is replaced only on the window thread,

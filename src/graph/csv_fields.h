@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces every CSV table reader here shares: fields split and trimmed,
 // numbers with "." (or "," where the separator allows it), and the texts of
 // their messages. Pure; any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readout texts that go with the cursors beyond their own positions: the
 // live trace's level at each vertical cursor, the difference, and the Peak
 // line. The drawing places them in the readout row. Window thread, after

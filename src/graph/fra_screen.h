@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph object's model: markers, channels, cursors, level range, layout
 // and coordinate conversions. Qt-free; the drawing lives beside it.
 // Window thread, except the fields the sweep writes from the timer thread

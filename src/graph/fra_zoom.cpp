@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hit tests, dragging and the six zoom operations of the graph. Window thread.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which level a trace's dB figures are relative to: 1 Vrms at the meter's
 // input (as measured), or the generator's output level, so a through
 // connection reads 0 dB at any output. The probe's 20 dB need no term of

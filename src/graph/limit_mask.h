@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Limit masks: a CSV table of frequency (Hz), upper limit and lower limit
 // (dB, in the level reference the trace is read in; either may be empty on a
 // row), and the verdict of a trace against it. Each limit runs straight

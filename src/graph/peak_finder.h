@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The peak of a complete trace and its -3 dB points, for the "Peak" button.
 // Crossings are interpolated straight between the two points that straddle
 // maximum - 3 dB (linear in dB over log frequency). Pure; window thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of a Peak result: the readout line with as many digits as the
 // trace supports, and the note that says when the figures cannot be trusted
 // and what would fix it. Pure; window thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files: the BMP layout the graph is saved in, and a write that
 // replaces a file only once the new one is complete. Qt-free; called on the
 // window thread (nothing here keeps state between calls, so any thread may).

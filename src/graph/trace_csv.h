@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trace tables as CSV text: what "E&xport trace..." writes and what
 // "&Load overlay..." reads. "." is the decimal separator and "," the field
 // separator whatever the locale. Pure except ReadTraceCsvFile; window thread.

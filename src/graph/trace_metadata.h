@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "#" comment lines at the top of an exported trace table: how the trace
 // was measured, so a file says it of itself. The table reader skips them.
 // Pure; window thread (or the sweep command's main thread).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a trace's points lie in frequency, and its level between them.
 // A sweep of N points from unquantised start position s1 to stop position s2
 // on the full axis puts point k at s1 + k x step, step = (s2 - s1) / (N - 1)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Between the graph's channels and trace tables: the rows an export writes,
 // and a table's points fitted onto the sweep's points for the overlay.
 // Window thread.

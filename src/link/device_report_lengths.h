@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report lengths of a HID device found at `path`, known before it is
 // opened. On Linux from the hidraw node's report descriptor in sysfs (world
 // readable, so also for a device the user may not open); a Windows build

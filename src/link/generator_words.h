@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator's 24-bit command words and the 4-byte feature report that
 // carries one. Pure.
 #pragma once

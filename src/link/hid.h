@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HID layer: device objects, the controller that lists, claims and
 // watches them, and the bus beneath it (hidapi for real instruments, the
 // virtual instruments of sim/ for tests and the bench). Qt-free.

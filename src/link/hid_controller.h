@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HID controller: keeps the list of devices on a bus, raises arrivals and
 // removals when the bus's list changes, enumerates the list and claims
 // devices for their users. Qt-free; the window's glue calls Rescan when the

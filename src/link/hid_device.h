@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One device on a HID bus as the controller hands it out: what the bus listed,
 // and the transport once it is claimed. The transfers come from the timer
 // thread and the window thread; one lock serialises them (an open device is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real instruments: a HID bus over hidapi (the hidraw backend on Linux).
 // hidapi is initialised once per process before first use, and its listing
 // and opening are serialised process-wide. Listing opens nothing: product

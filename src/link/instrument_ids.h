@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the two instruments are told apart: one vendor/product ID pair, and the
 // USB product string, compared exactly after trimming. Pure.
 #pragma once

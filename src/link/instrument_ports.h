@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the engine and the calibration records need of a claimed instrument.
 // Implemented by the HID layer's device objects, over hidapi for real
 // instruments and over the virtual instruments of sim/. Transfers may come

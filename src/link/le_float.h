@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 32-bit float as the instruments carry it in their reports: four bytes,
 // least significant first. Pure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter's 83-byte input report: report ID, the first sample slot to use,
 // then 27 groups of three bytes with two 12-bit samples each. Pure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Report lengths read from a HID report descriptor, the way the Windows HID
 // parser gives them (HidP_GetCaps): for each kind of report, the longest one
 // in bytes plus one byte for the report ID, also on a device that uses no

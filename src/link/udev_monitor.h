@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Notice of hidraw nodes coming and going, from udev's netlink monitor:
 // a descriptor that becomes readable when something happened, so the window
 // thread's event loop can watch it at no cost while nothing happens. Events

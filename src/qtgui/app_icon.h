@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon, drawn at run time: a resonance curve over a navy grid.
 // Window thread (or a program without a QGuiApplication for the image and
 // SVG forms); sizes in pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration dialog's Qt view, bound to the form's TCalibrDialog model:
 // OK runs the procedure, Cancel, Escape and the close box set the result
 // Cancel, and the dialog closes once a result is set and the procedure has

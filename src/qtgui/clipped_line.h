@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One straight segment of a trace, walked only where it crosses a clip box.
 // The pixels a segment owns depend on its two end points alone, never on the
 // box: a box only selects which of them are visited. So a picture redrawn in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing calls of one frame, recorded instead of drawn: comparing a
 // frame's list with the last one's tells whether anything visible changed
 // and where, and replaying the list inside a box redraws just that box.

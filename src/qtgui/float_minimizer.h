@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window minimizes itself on its own taskbar entry. On Linux there is
 // no hidden application window to take that entry away from, so the
 // component keeps the main window a plain top-level window and reports the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph's picture: a 32-bit image drawn from scratch from the TFRAScreen
 // model on every refresh and resize. Window thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small canvas the graph draws with: the semantics the drawing relies on
 // (half-open rectangles, opaque text cells, XOR and OR pens), written straight
 // into a 32-bit image where that is cheaper than QPainter. Colours are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph control: shows the graph's picture unscaled at its top-left on a
 // navy background, re-renders it at every resize and hands the pointer on in
 // picture pixels. One picture pixel is one device-independent pixel, so on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyzer's main window: a Qt view bound to the main form's model. Clicks
 // go to the model's handlers; after each handler and at each refresh the
 // widgets take the model's state. Owns the engine's timer (unless one is

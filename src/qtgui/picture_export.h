@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "&Save screen": the graph's picture, as last drawn, to a PNG or BMP file
 // chosen in the save dialog. The format follows the chosen filter, not the
 // typed extension. Window thread only.

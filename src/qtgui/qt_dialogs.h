@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's modal boxes as Qt message boxes. Window thread only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the HID controller's rescans on the window thread: once as soon as the
 // message loop runs (the devices present at start), then whenever the bus may
 // have changed. For hidapi the notice comes from udev's monitor on a socket

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of the process: the application object, the Qt boxes and the
 // message pump for WaitMs, and the windows with their message loop. The entry
 // reaches Qt only through this. Window thread (the process's main thread).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace table dialogs of TQtDialogs. Window thread only.
 #include <QDir>
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WaitMs on the real system: a steady millisecond counter and Qt's event
 // processing. Window thread only.
 #pragma once

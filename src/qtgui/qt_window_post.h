@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's posts as queued Qt events to the main window: each refresh is
 // its own event (never merged), and calls run in posting order.
 // PostRefresh and PostCall are called from the timer thread.

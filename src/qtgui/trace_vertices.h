@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One trace's vertices in picture pixels for the current view: its points
 // read once from the shared buffer (the timer thread stores into it
 // meanwhile, so everything works from that one reading), thinned to two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sweep_cmd/command_dialogs.h"
 
 #include "sweep_cmd/sweep_options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxes the main form would show, for a command without a window: each
 // becomes one line on stderr ("selvane-sweep: ..."), every question is
 // answered No and every file dialog cancelled. The frequency entry's box

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep command's main thread in the window thread's place: what the
 // engine's timer thread posts is queued, and the main loop runs it. Posting
 // is safe from any thread; Step and the wait environment run on the main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selvane-sweep: one measurement from a script, without a window or a
 // display. The command line, the settings, Ctrl+C, and the bus: the real
 // instruments through hidapi, or the virtual bench with --bench.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual bench as the sweep command sees it for --bench: a bus with the
 // virtual Selgen and Selmet plugged in and a device under test between them.
 // The bench's library (sim/) defines MakeSweepBench; the program links it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of selvane-sweep: the sweep's settings, what to print and
 // write, and the virtual bench's settings for --bench. Pure; main thread.
 #pragma once

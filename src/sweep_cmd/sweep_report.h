@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the sweep command prints on stdout once the trace is written: lines of
 // text for people, or one JSON object for scripts. Pure; main thread.
 #pragma once

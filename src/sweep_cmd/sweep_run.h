@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selvane-sweep's run: the guards, the main form with its engine, tick,
 // sweep and HID controller exactly as the window drives them, the sweep the
 // options ask for, the trace table written atomically and the report. Main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours as 0x00BBGGRR (blue in the high byte) and the named ones the
 // window and the graph use. Pure constants.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decimal numbers as the program reads them: optional blanks, an optional
 // sign, digits with at most one "." and at least one digit before the
 // exponent, an optional exponent ("e" or "E", an optional sign, digits).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Integer conversions, the normalised logarithmic frequency axis and the
 // quantisation of a frequency to what the generator can produce.
 // Pure functions: safe on the timer thread and the window thread alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts in which frequencies, voltages and levels are shown.
 // "." is the decimal separator whatever the locale. Pure; any thread.
 #pragma once

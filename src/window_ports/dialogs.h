@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modal boxes the program shows, behind an interface so that tests can
 // answer them. Qt-free; called on the window thread only.
 #pragma once

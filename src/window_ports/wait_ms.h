@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A delay that keeps the window alive: it pumps pending messages until the
 // time is up. Window thread only (it dispatches messages).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the timer thread reaches the window thread: posted, never sent, never
 // merged. The program posts Qt events; tests queue and drain them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration records in the meter: loads, saves, their messages and the
 // menu states, against a meter that keeps only the records.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record transfers on the window thread against the real timer thread: no
 // tick may read the meter while a record moves. Also run under
 // ThreadSanitizer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <bit>
 #include <cmath>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timer's schedule after each call: on its grid, late calls skip what
 // they missed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real timer thread against the window thread. Also run under
 // ThreadSanitizer.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line as the entry reads it before Qt starts.
 #include "entry/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start sequence in real second processes: the guards are system-wide and
 // must be seen across processes, and released when a process dies.
 #include "entry/program_start.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed program's own options, run as a user would: without any
 // display, so that nothing of Qt may have started before they are handled.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the program's start sequence in a process of its own, for the start
 // tests. Boxes are printed as "BOX <caption>|<text>" lines instead of shown.
 //   start_probe start <config path> <guard namespace>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end on the virtual bench: a meter with frequency-dependent gain and
 // offset errors and noise, the whole calibration, the save, a re-plug that
 // reads the records back, and sweeps of a through connection and an RLC

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration procedure in virtual time on the virtual bench: the form's
 // handlers, the HID controller, the virtual generator and meter.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user sees of the simulated resonance: the top of a complete Demo
 // sweep over the full range at the default output of 1 Vrms.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator's words as the engine sends them to a claimed generator on
 // the virtual bus: the fine/coarse threshold, the first frequency after
 // engine start, and when the one-time setup word goes out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Instrument discovery on the virtual bus: which devices the main form's
 // handlers claim, and what the window and the engine do about it.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Claims and removals of the generator on the window thread against a tick
 // already under way on another thread. The tick is held at a known point by
 // the instrument it talks to, so each interleaving is forced, not hoped for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Peak" on the main form with Run up: where it puts the cursors, the view
 // and the level range for traces of known shapes, and when its line goes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line's text from the form's state: instruments, the meter's
 // conversion for the input in use, the probe, the stop reason; and what is
 // left out first when the room is short.

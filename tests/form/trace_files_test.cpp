@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "E&xport trace...", "&Load overlay..." and "Peak" on the main form, over a
 // Demo sweep in virtual time.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Limit masks: the reader's rules and refusals, the limits between rows and
 // at steps, and the verdict with its worst margin.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "graph/peak_finder.h"
 #include "graph/peak_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller over the virtual bus: the order of its events, claims, and
 // what a device object does once its device has gone.
 #include <cstring>

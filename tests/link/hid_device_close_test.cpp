@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device's removal while a transfer is under way on it, on another
 // thread: the removal returns at once, the transfer counts as failed, and
 // the handle is freed only once no transfer uses it. Also run under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real backend on this machine. Without instruments connected it must
 // list what is there, open nothing and claim nothing, and say nothing.
 #include <hidapi.h>

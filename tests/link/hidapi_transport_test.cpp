@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hidapi backend's transfers against a stand-in for hidapi's device
 // calls: this program defines hid_open_path, hid_close and the three
 // transfers itself, so the backend's calls land here (the rest of hidapi,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration dialog's view, offscreen, bound to the main window's form:
 // its looks, and that it closes only when the procedure has returned.
 #include "qtgui/calibration_dialog.h"

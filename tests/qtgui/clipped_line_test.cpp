@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipped segment walk: a box only selects pixels of the whole segment,
 // never moves them, and the walk's cost follows the box, not the segment.
 #include "qtgui/clipped_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel tests on rendered pictures: rows and columns are found by colour, so
 // font rasterisation cannot break them.
 #include "qtgui/fra_render.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph control repaints only what a refresh changed: nothing while
 // nothing changes, and the changed boxes, no more, when something does.
 #include "qtgui/graph_view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real widgets, offscreen. The behaviour itself is tested on the model;
 // these check that the view is bound to it.
 #include "qtgui/main_window.h"

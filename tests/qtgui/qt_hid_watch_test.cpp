@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HID glue of the window: the first rescan waits for the message loop,
 // later ones follow the bus's notices from any thread, and the window shows
 // what the discovery handlers changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace table dialogs worked as a user would: the filter they show, the
 // suffix a bare name gets, the overwrite question, cancelling.
 #include <QAbstractButton>

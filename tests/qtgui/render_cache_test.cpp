@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture is redrawn only where the frame's drawing changed. Whatever
 // changes, the next frame must equal one drawn from scratch, show the change,
 // and report every pixel it changed; with nothing changed it reports nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A graph model with its picture, and readers that find rows, columns and
 // pixels by colour, so font rasterisation cannot break the tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Traces under extreme views: level ranges of a few units, frequency views of
 // a thousandth of a decade, points being measured outside the view, pictures
 // smaller than their own margins. What must hold: the picture is the one the

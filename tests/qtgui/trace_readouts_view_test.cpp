@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace table menu items, the Peak button and the cursors' second
 // readout row in the real widgets and picture, offscreen.
 #include <QAction>

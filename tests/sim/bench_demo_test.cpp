@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bench's "Demo resonance" is the Demo's curve: the same peak, slopes and
 // Q, as the device and as a sweep of it shows it.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main form in virtual time on the virtual bench: the controller runs on
 // the bench's bus, and the test (the window thread) rescans it after each
 // plug or unplug, as the window's glue does when the bus signals a change.

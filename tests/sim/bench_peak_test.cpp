@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak and the cursor levels on a real sweep of the virtual bench through a
 // series RLC band-pass, against the circuit's exact half-power points. The
 // measured trace itself reads up to 0.5 dB high on the skirts here (the

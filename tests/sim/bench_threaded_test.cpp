@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real timer thread ticking on the virtual instruments while the window
 // thread unplugs and re-plugs them. Also run under ThreadSanitizer.
 #include <chrono>

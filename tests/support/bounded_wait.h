@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting for another thread in the threaded tests. The condition is looked
 // at in a short busy loop first (the other thread, running on a core of its
 // own, usually gets there within microseconds), then between short sleeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A child process with pipes to its stdin and from its stdout, for tests that
 // need real second processes.
 #pragma once

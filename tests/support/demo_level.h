@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated resonance, written out independently of the engine, with the
 // default output amplitudes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main form attached to a HID controller over a virtual bus, driven in
 // virtual time: the test is the window thread, plugs and unplugs recording
 // instruments and runs the rescans that the window's glue would run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A meter port that keeps the 28 calibration records and nothing else: a
 // read request starts the record sequence, write reports store records. Its
 // faults are set per record; it notes what the program sent and whether the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main form driven in virtual time: the test is the window thread, fires
 // the timer by hand and runs what the ticks posted after each tick.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry of the Qt view tests: an offscreen application, then GoogleTest.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog sink for tests: records every box and answers questions from a queue.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A generator port that records every command word sent to it, and can
 // lose some.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog sink that shows nothing and answers No/Cancel, for programs that
 // run the code without a person (benchmarks, fuzzers, the start probe).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selvane-sweep's run in virtual time: the command's main loop fires one
 // engine tick per turn and runs what the tick posted, on the test's thread;
 // --bench runs on the command's own virtual bench, with the defaults of the

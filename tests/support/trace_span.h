@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A trace span from frequencies in Hz, for tests that place traces by hand.
 #pragma once
 

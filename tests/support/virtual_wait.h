@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Virtual time for WaitMs: every pass of message processing is one 50 ms
 // engine tick of the form fixture, after which the window runs what the tick
 // posted. Installed for the life of the object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selvane-sweep --json read back by a JSON parser (Qt's, as a script's
 // would): one object with the settings, the peak, the levels at --at, the
 // mask's verdict and the result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selvane-sweep's command line: what it accepts, with the window's
 // frequency prefixes, and the one line for each thing it refuses.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selvane-sweep on the virtual bench in virtual time: its table is the
 // window's export of the same sweep, and every way a run ends has its exit
 // status, its one line on stderr and its file (or none).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selvane-sweep with the program's own timer thread and main loop: the ticks
 // post to the loop from their thread while the main thread runs the form, and
 // an interrupt from the main loop's poll ends the run with the generator
