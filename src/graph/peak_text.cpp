@@ -76,8 +76,10 @@ bool PeakTrusted(const TPeakResult& r) { return BandPoints(r) >= kTrustedBandPoi
 
 TPeakUncertainty PeakUncertainty(const TPeakResult& r) {
   TPeakUncertainty u;
+  if (r.lowFreq) u.low = CrossingError(r, *r.lowFreq, r.lowSlope);
+  if (r.highFreq) u.high = CrossingError(r, *r.highFreq, r.highSlope);
   if (!r.centreFreq) return u;
-  const double lo = CrossingError(r, *r.lowFreq, r.lowSlope), hi = CrossingError(r, *r.highFreq, r.highSlope);
+  const double lo = u.low, hi = u.high;
   u.centre = (lo + hi) / 2;
   u.bandwidth = (lo * *r.lowFreq + hi * *r.highFreq) / *r.bandwidth;
   u.q = u.centre + u.bandwidth;

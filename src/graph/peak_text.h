@@ -23,6 +23,7 @@ inline constexpr double kSmoothingPoints = 6;
 // Relative uncertainties (fractions) of the figures; only with both crossings.
 struct TPeakUncertainty {
   double centre = 0, bandwidth = 0, q = 0;
+  double low = 0, high = 0;  // of each crossing there is; 0 where there is none
 };
 
 // Points across the measured -3 dB band; 0 without both crossings.

@@ -142,8 +142,11 @@ std::string SweepReportJson(const TSweepReport& r) {
     j += ",\"bw_hz_below\":" + (p.bandwidth && bounded ? Bound(*p.bandwidth, true) : "null");
     j += ",\"q_above\":" + (p.q && bounded ? Bound(*p.q, false) : "null");
     j += std::string(",\"trusted\":") + (trusted ? "true" : "false");
-    j += ",\"low_3db_hz\":" + (p.lowFreq ? Num(*p.lowFreq, kCrossingDigits) : "null");
-    j += ",\"high_3db_hz\":" + (p.highFreq ? Num(*p.highFreq, kCrossingDigits) : "null");
+    // The crossings with the digits they support; on a band of too few points
+    // they lie outside the true ones by an unknown amount, as the bandwidth.
+    const bool crossings = trusted || !p.centreFreq;
+    j += ",\"low_3db_hz\":" + (p.lowFreq && crossings ? Figure(*p.lowFreq, u.low) : "null");
+    j += ",\"high_3db_hz\":" + (p.highFreq && crossings ? Figure(*p.highFreq, u.high) : "null");
     j += "}";
   }
   j += ",\"at\":[";

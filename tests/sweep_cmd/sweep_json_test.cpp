@@ -108,6 +108,9 @@ TEST(SweepJson, AnUntrustedPeakGivesBoundsNotValues) {
   EXPECT_GT(p["q_above"].toDouble(), 0);
   EXPECT_LE(p["q_above"].toDouble(), 20);
   EXPECT_TRUE(p["f0_hz"].isDouble());
+  // Its crossings lie outside the true ones by as much as the band is wide.
+  EXPECT_TRUE(p["low_3db_hz"].isNull());
+  EXPECT_TRUE(p["high_3db_hz"].isNull());
   const QJsonObject t = RunJson({"--bench", "--dut", "rlc", "--q", "2", "--time", "20", "--json", "--out", out}, status)
                             ["peak"]
                                 .toObject();
@@ -115,6 +118,10 @@ TEST(SweepJson, AnUntrustedPeakGivesBoundsNotValues) {
   EXPECT_TRUE(t["bw_hz_below"].isNull());
   EXPECT_TRUE(t["q_above"].isNull());
   EXPECT_TRUE(t["q"].isDouble());
+  // A trusted crossing carries the digits it supports: within its last digit
+  // or so of the circuit's, 7808 and 12808 Hz for Q 2 at 10 kHz.
+  EXPECT_NEAR(t["low_3db_hz"].toDouble(), 7808, 7808 * 0.01);
+  EXPECT_NEAR(t["high_3db_hz"].toDouble(), 12808, 12808 * 0.01);
   std::remove(out.c_str());
 }
 
