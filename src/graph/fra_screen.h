@@ -94,8 +94,8 @@ class TFRAScreen {
   void ZoomLevelAll();
   void ZoomFitLevel();
   // The level range fitted to levels lo .. hi (level units, lo < hi) as Zoom
-  // fit does it: a fiftieth of the span beyond each; a flat trace (lo = hi)
-  // gets FlatFitMargin above and below.
+  // fit does it: a fiftieth of the span beyond each; a trace flat within
+  // 2 x FlatFitMargin gets FlatFitMargin above and below its middle.
   void FitLevelRange(int32_t lo, int32_t hi);
   // Frequency f (Hz) lies in the view: between its ends, or within the
   // quantisation of an end marker (a point measured at the end marker's

@@ -186,9 +186,13 @@ void TFRAScreen::ZoomFitLevel() {
 
 void TFRAScreen::FitLevelRange(int32_t lo, int32_t hi) {
   const int64_t span = static_cast<int64_t>(hi) - lo;
-  if (span <= 0) {
-    LevelTop = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(hi) + FlatFitMargin, INT32_MAX));
-    LevelBottom = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(lo) - FlatFitMargin, INT32_MIN));
+  if (span < 2 * FlatFitMargin) {
+    // A trace flat within the 1 dB grid: the margin around its middle, so
+    // the level axis keeps labelled lines and the meter's last counts are
+    // not stretched over the whole plot.
+    const int64_t mid = (static_cast<int64_t>(hi) + lo) / 2;
+    LevelTop = static_cast<int32_t>(std::min<int64_t>(mid + FlatFitMargin, INT32_MAX));
+    LevelBottom = static_cast<int32_t>(std::max<int64_t>(mid - FlatFitMargin, INT32_MIN));
   } else {
     const int32_t d = static_cast<int32_t>(span / 50);
     LevelTop = hi + d;

@@ -290,6 +290,11 @@ TEST_F(ZoomTest, FitLevel) {
   EXPECT_EQ(s.LevelTop, 102352);
   EXPECT_EQ(s.LevelBottom, -97648);
   EXPECT_TRUE(s.LevelFitZoom);
+  s.TraceMin = -5285700;  // flat within 0.004 dB: the same 2 dB around its middle
+  s.TraceMax = -5285300;
+  s.ZoomFitLevel();
+  EXPECT_EQ(s.LevelTop, -5185500);
+  EXPECT_EQ(s.LevelBottom, -5385500);
   s.TraceMin = s.TraceMax = 0x7FFFFFFF - 10;  // the margin never wraps
   s.ZoomFitLevel();
   EXPECT_EQ(s.LevelTop, 0x7FFFFFFF);
