@@ -203,17 +203,6 @@ bool TEngine::SelgenDevSetFeature(uint32_t word) { return SendWordTo(SelgenDev.l
 
 bool TEngine::SendWordTo(IGeneratorPort* g, uint32_t word) { return g ? g->SendWord(word) : false; }
 
-void TEngine::SendLevel() {
-  OutLevelChanged = false;
-  SelgenDevSetFeature(CmdLevel(c_.SineGaugeBar.Position & 0xFF));
-}
-
-void TEngine::SendSetup() {
-  if (SelgenInitPending.exchange(false)) SelgenDevSetFeature(kCmdSetup);
-}
-
-void TEngine::StopSequence() { StopSequenceTo(SelgenDev.load()); }
-
 void TEngine::StopSequenceTo(IGeneratorPort* g) {
   SendWordTo(g, CmdStop1(SelgenInitPending));
   SendWordTo(g, kCmdStop2);

@@ -68,9 +68,6 @@ class TEngine {
   // ClosingSequence on the window thread). Inside a tick's section SendFreq
   // only marks the frequency due; the tick sends it after the section.
   bool SelgenDevSetFeature(uint32_t word);
-  void SendLevel();
-  void SendSetup();
-  void StopSequence();
   // A failed word leaves LastTuningWord alone and sets FreqResync, so the
   // next frequency goes in full.
   void SendFreq();
