@@ -351,15 +351,17 @@ void TMainWindow::SyncFromModel() {
 }
 
 void TMainWindow::FitStatusLine() {
-  const QFontMetrics metrics(status_->font());
   const int room = status_->contentsRect().width() - 2 * status_->margin() - status_->indent();
+  // At every refresh: measured again only when the line or its room changed.
+  std::string full = form_->StatusLine.Text();
+  if (full == statusFull_ && room == statusRoom_) return;
+  statusFull_ = std::move(full);
+  statusRoom_ = room;
+  const QFontMetrics metrics(status_->font());
   const std::string line = form_->StatusLine.Fit(
       [&](std::string_view s) { return metrics.horizontalAdvance(Qs(std::string(s))); }, room);
-  if (line == statusText_ && room == statusRoom_) return;
-  statusText_ = line;
-  statusRoom_ = room;
   status_->setText(metrics.elidedText(Qs(line), Qt::ElideRight, room));
-  status_->setToolTip(Qs(form_->StatusLine.Text()));
+  status_->setToolTip(Qs(statusFull_));
 }
 
 void TMainWindow::Refresh() {

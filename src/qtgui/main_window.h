@@ -105,7 +105,7 @@ class TMainWindow : public QMainWindow {
   QFrame* right_ = nullptr;
   QLabel* readout_ = nullptr;
   QLabel* status_ = nullptr;  // the status line, under the bottom panel
-  std::string statusText_;
+  std::string statusFull_;
   int statusRoom_ = -1;
   TColor readoutColor_ = 0xFFFFFFFF;
   std::string readoutText_ = "\x01";
