@@ -13,6 +13,8 @@ packages=(cmake ninja-build g++ pkgconf qt6-base-dev libhidapi-dev libudev-dev g
 # The .deb (cpack, dpkg-shlibdeps) and its checks: the desktop files,
 # lintian, and the manual page rendered by man-db over groff.
 packages+=(dpkg-dev file desktop-file-utils appstream lintian man-db groff-base)
+# The format check of the sources (scripts/check_format.sh, clang-format 14).
+packages+=(clang-format)
 if [[ "${1:-}" == "--ci" ]]; then
   # clang-14 installs clang++-14 only (no plain clang++); the test command names it so.
   packages+=(clang-14 libclang-rt-14-dev)
