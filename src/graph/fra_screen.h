@@ -11,6 +11,8 @@
 #include <string>
 
 #include "graph/ch_buffer.h"
+#include "graph/difference_trace.h"
+#include "graph/reference_traces.h"
 #include "values/colors.h"
 
 namespace selvane {
@@ -154,6 +156,16 @@ class TFRAScreen {
   bool FreqFitZoom = false;   // the view was last set by ZoomFitFreq
   bool LevelFitZoom = false;  // the level range was last set by ZoomFitLevel
   TPeakMark PeakMark;
+
+  // Stored traces beside the live one, and the difference view's trace: the
+  // live trace less the chosen reference (UpdateDifference keeps it).
+  TReferenceTraces References;
+  TChannel Difference;
+  TDifferenceCache DifferenceCache;
+  bool DifferenceShown() const { return References.Difference().has_value(); }
+  // The trace the cursors, Peak and Zoom fit read: in the difference view
+  // the difference, else the live trace.
+  const TChannel& ReadTrace() const { return DifferenceShown() ? Difference : Channels[0]; }
 
  private:
   int width_ = 1, height_ = 1;

@@ -13,19 +13,9 @@
 
 #include "graph/ch_buffer.h"
 #include "graph/fra_screen.h"
+#include "graph/trace_span.h"
 
 namespace selvane {
-
-// The sweep a trace's points belong to: its start and stop positions, its
-// number of points, the index in it of the trace's point 0, and whether its
-// points were measured through the meter path, whose smoothing only widens
-// a band (false for the Demo's points and for points of unknown origin).
-struct TTraceSpan {
-  double startPos = 0, stopPos = 0;
-  size_t sweepPoints = 0;
-  size_t firstPoint = 0;
-  bool throughMeter = false;
-};
 
 TTraceSpan SpanOf(const TChannel& c);
 // Gives the channel the span and its first and last points' frequencies, for
