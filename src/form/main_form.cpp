@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "config/config_file.h"
+#include "graph/difference_trace.h"
 #include "engine/output_level.h"
 #include "values/value_texts.h"
 
@@ -79,6 +80,7 @@ void TMainForm::RefreshScreen() {
   } else {
     LGVPanel.Caption.clear();
   }
+  UpdateDifference(*FRAScreen);  // the live trace grew
   UpdateTraceTools();
   // Peak lets go once the user moved what it placed, or the sweeps stopped.
   if (PeakBtn.IsDown() && !PeakStands()) EndPeakFollow();
@@ -101,6 +103,9 @@ void TMainForm::FormClose(const std::function<void()>& processPending) {
 void TMainForm::FormDestroy() {
   FRAScreen->Channels[0].Data.reset();
   FRAScreen->Channels[1].Data.reset();
+  FRAScreen->References.Clear();
+  FRAScreen->Difference.Data.reset();
+  FRAScreen->DifferenceCache = {};
   Engine.TraceBuf.reset();
   Engine.OverlayBuf.reset();
   Engine.CompBuf.reset();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "form/calibr_dialog.h"
 #include "window_ports/window_post.h"
 #include "graph/fra_screen.h"
+#include "graph/trace_span.h"
 #include "link/hid_controller.h"
 
 namespace selvane {
@@ -104,6 +106,15 @@ class TMainForm : public TMainControls, public IHidEvents {
   // sweep that comes next; "E&xport trace..." while Run is up and a complete
   // trace or an overlay exists. Run at every refresh and before each tool.
   void UpdateTraceTools();
+  // Reference traces (reference_handlers.cpp): Overlay "Set" and "&Load
+  // overlay..." each add one, named `name` (its index is returned); the
+  // "&References" menu shows, hides and removes them and picks the
+  // difference view's reference (the one picked again, or none, ends it).
+  size_t AddReference(std::string name, const TChBuffer& data, const TTraceSpan& span);
+  void ReferenceShownClick(size_t i);
+  void ReferenceRemoveClick(size_t i);
+  void RemoveAllReferencesClick();
+  void ReferenceDifferenceClick(std::optional<size_t> i);
   void InBtnClick(int tag);
   void ProbeBtnClick();
   // The graph under the pointer: picture pixels, left button only for presses.

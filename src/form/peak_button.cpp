@@ -8,6 +8,7 @@
 
 #include "form/main_form.h"
 #include "graph/cursor_readouts.h"
+#include "graph/difference_trace.h"
 #include "graph/peak_finder.h"
 #include "graph/peak_text.h"
 
@@ -48,7 +49,9 @@ bool TMainForm::PeakStands() const {
 
 bool TMainForm::ApplyPeak(bool follow) {
   TFRAScreen& s = *FRAScreen;
-  const TChannel& live = s.Channels[0];
+  // In the difference view Peak reads the difference.
+  UpdateDifference(s);
+  const TChannel& live = s.ReadTrace();
   if (!live.Data) return false;
   const double start = live.StartFreq, stop = live.StopFreq;
   const TPeakResult r = FindPeak(*live.Data, SpanOf(live));

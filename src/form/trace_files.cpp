@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Trace tables: "E&xport trace..." writes the live trace and the overlay to
-// a CSV file, "&Load overlay..." reads one into the overlay. Window thread.
+// a CSV file, "&Load overlay..." reads one into the overlay and keeps it as
+// a reference trace too. Window thread.
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -45,6 +46,7 @@ void TMainForm::Loadoverlay1Click() {
   overlay.Data = Engine.OverlayBuf;
   SetSpan(overlay, fit.span, LengthOf(fit.data));
   overlayFile_ = path;
+  AddReference(path.substr(path.find_last_of('/') + 1), fit.data, fit.span);
   OvrOnBtn.Enabled = true;
   OvrOnBtn.Down = true;
   OvrOnBtnClick();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Frequency compensation and overlay: the two tools that act on a completed
 // trace. Window thread; buffers change under the engine hold.
+#include <ctime>
+
 #include "form/main_form.h"
 #include "engine/baseline.h"
 #include "graph/trace_points.h"
@@ -52,6 +54,7 @@ void TMainForm::OvrSetBtnClick() {
       !dialogs_.Ask("The overlay was loaded from " + overlayFile_ + ".\r\nReplace it with the live trace?"))
     return;
   TakeLiveAsOverlay();
+  AddReference(TimeTakenName(std::time(nullptr)), Engine.OverlayBuf, SpanOf(FRAScreen->Channels[1]));
 }
 
 void TMainForm::TakeLiveAsOverlay() {

@@ -50,8 +50,8 @@ void SetPeakMark(TFRAScreen& s, std::string text, std::string note, bool follow)
   m.ViewStop = s.Markers[2].Pos;
   m.LevelTop = s.LevelTop;
   m.LevelBottom = s.LevelBottom;
-  m.TraceSum = TraceFingerprint(s.Channels[0]);
-  m.TraceId = TraceIdentity(s.Channels[0]);
+  m.TraceSum = TraceFingerprint(s.ReadTrace());
+  m.TraceId = TraceIdentity(s.ReadTrace());
   m.Follow = follow;
   m.Text = std::move(text);
   m.Note = std::move(note);
@@ -65,14 +65,14 @@ bool PeakMarkApplies(const TFRAScreen& s) {
   if (s.Markers[1].Pos != m.ViewStart || s.Markers[2].Pos != m.ViewStop || s.LevelTop != m.LevelTop ||
       s.LevelBottom != m.LevelBottom)
     return false;
-  if (m.Follow) return TraceIdentity(s.Channels[0]) == m.TraceId;
+  if (m.Follow) return TraceIdentity(s.ReadTrace()) == m.TraceId;
   // Last, since it reads every point: the one check that costs per frame.
-  return TraceFingerprint(s.Channels[0]) == m.TraceSum;
+  return TraceFingerprint(s.ReadTrace()) == m.TraceSum;
 }
 
 TCursorReadouts CursorReadouts(const TFRAScreen& s) {
   TCursorReadouts r;
-  const TChannel& live = s.Channels[0];
+  const TChannel& live = s.ReadTrace();
   std::optional<double> level[2];
   if (live.Visible && live.Data) {
     const TTraceSpan span = SpanOf(live);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The readout texts that go with the cursors beyond their own positions: the
-// live trace's level at each vertical cursor, the difference, and the Peak
-// line. The drawing places them in the readout row. Window thread, after
+// live trace's level (in the difference view the difference's) at each
+// vertical cursor, the difference between the two, and the Peak line. The drawing places them in the readout row. Window thread, after
 // ComputeLayout (the cursors' frequencies follow the view).
 #pragma once
 

@@ -17,6 +17,14 @@ bool SamePoints(const TReferenceTrace& a, const TReferenceTrace& b) {
 
 }  // namespace
 
+std::string TimeTakenName(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+  return buf;
+}
+
 const std::array<TColor, TReferenceTraces::kMax>& TReferenceTraces::Palette() {
   // White, orange, pink, cornflower, pale green, lavender, peach, coral.
   static const std::array<TColor, kMax> colors = {0xFFFFFF, 0x00A5FF, 0xBE82FF, 0xFF966E,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct TReferenceTrace {
   TChBuffer Data;             // levels in dB x 100000, kEmptyPoint where none
   TTraceSpan Span;            // the sweep its points belong to, as a TChannel keeps it
 };
+
+// The name of a reference taken from the live trace at `t`: the local time
+// of day, "14:03:42".
+std::string TimeTakenName(std::time_t t);
 
 class TReferenceTraces {
  public:

@@ -9,6 +9,8 @@
 #include <QFontInfo>
 
 #include "graph/cursor_readouts.h"
+#include "graph/difference_trace.h"
+#include "graph/trace_points.h"
 #include "qtgui/graph_canvas.h"
 #include "qtgui/trace_vertices.h"
 #include "values/scales.h"
@@ -90,6 +92,7 @@ TFRABitmap::TStillKey TFRABitmap::StillKey() const {
   k.labels = s_.FontColor;
   k.levelTop = s_.LevelTop;
   k.levelBottom = s_.LevelBottom;
+  k.difference = s_.DifferenceShown();
   for (int i = 0; i < 2; ++i) {
     k.markers[i] = {s_.Markers[i + 1].Pos.load(), s_.Markers[i + 1].Freq.load()};
     const TChannel& ch = s_.Channels[i];
@@ -102,6 +105,7 @@ const QImage& TFRABitmap::RenderScreen() {
   // Record this frame's calls, reading the model (and the timer thread's
   // atomics) once; the picture is then brought up to date from the record.
   s_.ComputeLayout();
+  UpdateDifference(s_);  // the live trace may have grown since
   TGraphCanvas rec(bitmap_, font_, store_);
   changed_.clear();
   // Frame, band and grid are recorded again only when what they show
@@ -125,6 +129,7 @@ const QImage& TFRABitmap::RenderScreen() {
   // Under the traces and cursor lines: the readouts inside the plot never
   // hide what is measured.
   DrawTraceReadouts(rec, rec.TextWidth("8.88888 Hz"));
+  DrawLegend(rec);
   DrawTraces(rec);
   DrawMarkers(rec);
   DrawCursors(rec);
@@ -212,7 +217,9 @@ void TFRABitmap::DrawGrid(TGraphCanvas& c) {
   constexpr TColor kBorder = 0xA4A0A0;
   c.FrameRect(s_.PlotLeft - 1, s_.PlotTop - 1, s_.PlotRight + 3, s_.PlotBottom + 2, kBorder);
   const int h = c.FontHeight() / 2;
-  c.TextOut(s_.PlotLeft - c.TextWidth("dB") - 3, s_.PlotTop - h - 1, "dB", kBorder, s_.BackColor);
+  // The difference view's levels are the live trace's less a reference's.
+  const QString unit = s_.DifferenceShown() ? QString::fromUtf8("\u0394dB") : QString("dB");
+  c.TextOut(std::max(2, s_.PlotLeft - c.TextWidth(unit) - 3), s_.PlotTop - h - 1, unit, kBorder, s_.BackColor);
 
   // Level lines.
   const long double span = static_cast<long double>(s_.LevelTop) - s_.LevelBottom;
@@ -291,6 +298,24 @@ void TFRABitmap::FreqGrid() {
 }
 
 void TFRABitmap::DrawTraces(TGraphCanvas& c) {
+  if (s_.DifferenceShown()) {
+    // The difference alone: the other traces' levels are of another axis.
+    const TChannel& d = s_.Difference;
+    const int32_t cur = s_.Sweeping ? s_.CurPoint - static_cast<int32_t>(s_.DifferenceCache.first) : -1;
+    if (!d.Visible || !differenceVertices_.Update(s_, d.Data.get(), d.StartFreq, d.StopFreq, true, cur)) return;
+    DrawVertices(c, differenceVertices_, d.Color);
+    return;
+  }
+  // Oldest first, so the newest lies on top; the overlay and the live trace over them.
+  const TReferenceTraces& refs = s_.References;
+  for (size_t i = 0; i < refs.Size(); ++i) {
+    const TReferenceTrace& r = refs[i];
+    const size_t n = LengthOf(r.Data);
+    if (!r.Visible || n < 2) continue;
+    TTraceVertices& v = referenceVertices_[i];
+    if (v.Update(s_, r.Data.get(), PointFreq(r.Span, 0), PointFreq(r.Span, n - 1), false, -1))
+      DrawVertices(c, v, r.Color);
+  }
   DrawTrace(c, 1);
   DrawTrace(c, 0);
 }
@@ -300,10 +325,14 @@ void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
   if (!chan.Visible || !chan.Data) return;
   TTraceVertices& v = vertices_[ch];
   if (!v.Update(s_, ch)) return;
+  DrawVertices(c, v, chan.Color);
+}
+
+void TFRABitmap::DrawVertices(TGraphCanvas& c, const TTraceVertices& v, TColor color) {
   s_.TraceMin = v.Lo();
   s_.TraceMax = v.Hi();
   const TClipBox clip = PlotClip();
-  c.Polyline(v.Points().data(), static_cast<int>(v.Points().size()), chan.Color, clip);
+  c.Polyline(v.Points().data(), static_cast<int>(v.Points().size()), color, clip);
   // The point being measured, when its column lies in the plot.
   if (v.CurShown() && v.Cur() >= clip.left && v.Cur() <= clip.right)
     c.VLine(static_cast<int>(v.Cur()), clip.top, clip.bottom + 1, kOrange);

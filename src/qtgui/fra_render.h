@@ -60,6 +60,11 @@ class TFRABitmap {
   void FreqGrid();
   void DrawTraces(TGraphCanvas& c);
   void DrawTrace(TGraphCanvas& c, int ch);
+  // One trace in `color`: its vertices, and the point being measured when
+  // `v` has one.
+  void DrawVertices(TGraphCanvas& c, const TTraceVertices& v, TColor color);
+  // The list of reference traces, bottom right in the plot (reference_legend.cpp).
+  void DrawLegend(TGraphCanvas& c);
   void DrawMarkers(TGraphCanvas& c);
   void DrawMarkerGlyph(TGraphCanvas& c, TColor color, int x, int y);
   void DrawCursors(TGraphCanvas& c);
@@ -82,6 +87,7 @@ class TFRABitmap {
     struct {
       double start, stop;  // -1 while hidden
     } ranges[2];
+    int difference;  // the level axis reads the difference view's unit
     bool operator==(const TStillKey& o) const {
       return std::memcmp(this, &o, sizeof *this) == 0;  // plain data, compared bit for bit
     }
@@ -96,6 +102,8 @@ class TFRABitmap {
   std::vector<TClipBox> changed_;
   QFont font_;
   TTraceVertices vertices_[2];  // of each channel, kept between frames
+  TTraceVertices referenceVertices_[TReferenceTraces::kMax];
+  TTraceVertices differenceVertices_;
   std::vector<int> lineX_;  // columns of the frequency grid
   std::vector<TGridLabel> labels_;
   TGraphCanvas::TStore store_;  // prepared label texts, drawing buffers

@@ -20,6 +20,7 @@
 #include "qtgui/app_icon.h"
 #include "qtgui/float_minimizer.h"
 #include "qtgui/picture_export.h"
+#include "qtgui/references_menu.h"
 
 namespace selvane {
 
@@ -269,6 +270,7 @@ void TMainWindow::BuildMenus() {
     if (!form_->SingleSweepBtn.IsDown()) Widget(form_->SingleSweepBtn)->click();
     if (!form_->RunBtn.IsDown()) Widget(form_->RunBtn)->click();
   });
+  AddReferencesMenu(menuBar(), nullptr, f, [this] { Refresh(); });
   QMenu* utilities = menuBar()->addMenu(Qs(f.System1.Caption));
   bind(utilities->menuAction(), f.System1);
   connect(bind(utilities->addAction(Qs(f.Calibration1.Caption)), f.Calibration1), &QAction::triggered, this, [this] {

@@ -52,21 +52,26 @@ int64_t Row(const TFRAScreen& s, int32_t level) {
 
 bool TTraceVertices::Update(const TFRAScreen& s, int ch) {
   const TChannel& chan = s.Channels[ch];
-  if (!chan.Data || chan.Data->Size() < 2) return false;
-  const double startF = chan.StartFreq, stopF = chan.StopFreq;
+  const bool live = ch == 0 && s.Sweeping;  // only then is the current point shown
+  return Update(s, chan.Data.get(), chan.StartFreq, chan.StopFreq, ch == 0, live ? s.CurPoint.load() : -1);
+}
+
+bool TTraceVertices::Update(const TFRAScreen& s, const TChArray* points, double startF, double stopF, bool extremes,
+                            int32_t cur) {
+  if (!points || points->Size() < 2) return false;
   // A trace swept from above its stop has no column span to draw it on.
   if (!(startF > 0) || !(stopF >= startF)) return false;
-  const bool live = ch == 0 && s.Sweeping;  // only then is the current point shown
+  const bool live = cur >= 0;
   const TKey key{startF,      stopF,       s.ViewLogStart, s.ViewDecades, s.PixPerLevel,
                  s.PlotLeft,  s.PlotWidth, s.PlotRight,    s.PlotTop,     s.PlotBottom,
-                 s.LevelTop,  live,                        live ? s.CurPoint.load() : 0};
-  const TChArray& data = *chan.Data;
+                 s.LevelTop,  live,                        live ? cur : 0};
+  const TChArray& data = *points;
   reading_.resize(data.Size());
   for (size_t j = 0; j < reading_.size(); ++j) reading_[j] = data.Get(j);
   if (!valid_ || !(key_ == key) || levels_ != reading_) {
     key_ = key;
     levels_.swap(reading_);
-    valid_ = Vertices(s, ch == 0);
+    valid_ = Vertices(s, extremes);
   }
   return valid_;
 }

@@ -23,6 +23,10 @@ class TTraceVertices {
   // Channel `ch` of `s`, whose layout is current; false when it has nothing
   // to draw (too few points, no forward span, no column to draw on).
   bool Update(const TFRAScreen& s, int ch);
+  // Any trace: its points `data` from frequency startF to stopF (Hz);
+  // `extremes`: its lowest and highest levels are kept (Lo, Hi); `cur`: the
+  // point being measured, or -1.
+  bool Update(const TFRAScreen& s, const TChArray* data, double startF, double stopF, bool extremes, int32_t cur);
 
   // From the last vertex left of the plot to the first right of it.
   const std::vector<TPixel>& Points() const { return points_; }

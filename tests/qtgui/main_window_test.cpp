@@ -419,7 +419,7 @@ TEST_F(MainWindowTest, EveryMenuHasDistinctAccessKeys) {
     }
   };
   const QList<QAction*> bar = window->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 4);
+  ASSERT_EQ(bar.size(), 5);
   check(bar, "menu bar");
 }
 
