@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <csignal>
+#include <regex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "graph/trace_points.h"
 #include "support/form_fixture.h"
 #include "values/scales.h"
+#include "values/value_texts.h"
 
 namespace selvane {
 namespace {
@@ -31,7 +33,7 @@ class TraceFilesTest : public ::testing::Test {
 
   // One Single sweep to its end (up to 100 s); Run is up again afterwards.
   void SingleSweep() {
-    f.Press(f.form.SingleSweepBtn);
+    if (!f.form.SingleSweepBtn.IsDown()) f.Press(f.form.SingleSweepBtn);
     f.Press(f.form.RunBtn);
     for (int i = 0; i < 2100 && f.form.RunBtn.IsDown(); ++i) f.Tick();
     ASSERT_FALSE(f.form.RunBtn.IsDown());
@@ -381,6 +383,88 @@ TEST_F(TraceFilesTest, PeakFitsTheLevelRangeWhenTheMaximumLiesAboveIt) {
   EXPECT_GE(s.LevelTop, top);
   EXPECT_NEAR(s.CursorLevel(s.Cursors[2].Pos), top / 100000.0, 1e-9);
   EXPECT_NEAR(s.CursorLevel(s.Cursors[2].Pos) - s.CursorLevel(s.Cursors[3].Pos), 3.0103, 1e-9);
+}
+
+// Overlay "Set" and "Load overlay..." keep each trace as a reference too.
+TEST_F(TraceFilesTest, OverlaySetKeepsEachTraceAsAReferenceNamedByTheTime) {
+  const TReferenceTraces& refs = f.screen.References;
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.Press(f.form.OvrSetBtn);
+  ASSERT_EQ(refs.Size(), 1u);
+  EXPECT_TRUE(std::regex_match(refs[0].Name, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << refs[0].Name;
+  EXPECT_EQ(Levels(refs[0].Data), Levels(f.engine.TraceBuf));
+  EXPECT_TRUE(refs[0].Span == SpanOf(f.screen.Channels[0]));
+  f.Press(f.form.OvrSetBtn);  // the same trace again
+  EXPECT_EQ(refs.Size(), 1u);
+  // A reference is a copy of its own: the next sweep at another level
+  // leaves it as it was.
+  const std::vector<int32_t> kept = Levels(refs[0].Data);
+  f.form.SineGaugeBar.SetPosition(f.form.SineGaugeBar.Position / 2);
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  EXPECT_EQ(Levels(refs[0].Data), kept);
+  EXPECT_NE(Levels(f.engine.TraceBuf), kept);
+  f.Press(f.form.OvrSetBtn);
+  ASSERT_EQ(refs.Size(), 2u);
+  EXPECT_NE(refs[0].Color, refs[1].Color);
+  EXPECT_EQ(Levels(refs[1].Data), Levels(f.engine.TraceBuf));
+}
+
+TEST_F(TraceFilesTest, LoadOverlayKeepsTheTableAsAReferenceNamedByItsFile) {
+  Write("100,-1\n1000,-2\n10000,-3\n");
+  Load();
+  const TReferenceTraces& refs = f.screen.References;
+  ASSERT_EQ(refs.Size(), 1u);
+  EXPECT_EQ(refs[0].Name, path.substr(path.rfind('/') + 1));
+  EXPECT_EQ(Levels(refs[0].Data), Levels(f.engine.OverlayBuf));
+  Write("100,-1\n1000,x\n");  // refused: no overlay and no reference from it
+  Load();
+  EXPECT_EQ(refs.Size(), 1u);
+  // "Set" over the loaded overlay, answered No, keeps no trace either.
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.dialogs.answers.push_back(false);
+  f.Press(f.form.OvrSetBtn);
+  EXPECT_EQ(refs.Size(), 1u);
+}
+
+// The difference view against a reference at -10 dB: the cursors and Peak
+// read the live trace 10 dB higher, and nothing outside the reference.
+TEST_F(TraceFilesTest, CursorsAndPeakReadTheDifferenceInsideTheReferenceAlone) {
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  Write("1000,-10\n100000,-10\n");
+  Load();
+  TFRAScreen& s = f.screen;
+  f.form.ReferenceDifferenceClick(0);
+  ASSERT_TRUE(s.DifferenceShown());
+  f.Press(f.form.FreqCurBtn);
+  s.ComputeLayout();
+  auto at = [&](double hz) {
+    return static_cast<double>((std::log10(static_cast<long double>(hz)) - s.ViewLogStart) / s.ViewDecades);
+  };
+  s.Cursors[0].Pos = at(100);
+  s.Cursors[1].Pos = at(10000);
+  const std::optional<double> live = LevelAt(*f.engine.TraceBuf, SpanOf(s.Channels[0]), s.CursorFreq(s.Cursors[1].Pos));
+  ASSERT_TRUE(live);
+  TCursorReadouts r = CursorReadouts(s);
+  EXPECT_EQ(r.level[0], "");  // 100 Hz: below the reference
+  EXPECT_EQ(r.level[1], DbToText(*live / 100000.0 + 10));
+  f.form.ReferenceDifferenceClick(0);  // picked again: off
+  EXPECT_FALSE(s.DifferenceShown());
+  EXPECT_NE(CursorReadouts(s).level[0], "");
+
+  // Peak on the difference: the live trace's maximum, 10 dB higher.
+  Write("5,-10\n20000000,-10\n");
+  Load();
+  f.form.ReferenceDifferenceClick(1);
+  f.Press(f.form.PeakBtn);
+  const TPeakResult p = FindPeak(*f.engine.TraceBuf, SpanOf(s.Channels[0]));
+  EXPECT_NEAR(s.CursorLevel(s.Cursors[2].Pos), p.maxLevel / 100000.0 + 10, 1e-9);
+  EXPECT_NE(CursorReadouts(s).peak, "");
+  // The difference view ends with its reference, and the Peak line with it.
+  f.form.ReferenceRemoveClick(1);
+  EXPECT_FALSE(s.DifferenceShown());
+  EXPECT_EQ(CursorReadouts(s).peak, "");
+  f.form.RemoveAllReferencesClick();
+  EXPECT_EQ(s.References.Size(), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "qtgui/render_fixture.h"
+#include "graph/trace_points.h"
+#include "support/trace_span.h"
 #include "values/scales.h"
 
 namespace selvane {
@@ -92,6 +94,19 @@ TEST_F(RenderCacheTest, EveryKindOfChangeShowsInTheNextFrame) {
          live.StartFreq = 1000;
          live.StopFreq = 100000;
        }},
+      {"a reference trace comes, with its legend",
+       [&] {
+         screen.References.Add({"ref.csv", kAutoColor, true, NewChBuffer(201, -4000000), test::SpanHz(100, 1e6, 201)});
+       }},
+      {"the reference hides", [&] { screen.References.SetVisible(0, false); }},
+      {"the difference view, on its own axis",
+       [&] {
+         SetSpan(live, test::SpanHz(1000, 100000, 401), 401);
+         screen.References.SetDifference(0);
+       }},
+      {"the live trace changes under the difference", [&] { live.Data->Set(200, -4500000); }},
+      {"the difference view ends", [&] { screen.References.SetDifference(std::nullopt); }},
+      {"the reference goes", [&] { screen.References.Remove(0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
