@@ -640,3 +640,62 @@ TEST(FloatMinimizer, OwnerChecks) {
 
 }  // namespace
 }  // namespace selvane
+
+namespace selvane {
+namespace {
+
+// The references menu lists the form's references as they are when it
+// opens, and its items act on them.
+TEST_F(MainWindowTest, TheReferencesMenuShowsHidesSubtractsAndRemoves) {
+  QMenu* menu = nullptr;
+  for (QAction* m : window->menuBar()->actions())
+    if (m->text() == "&References") menu = m->menu();
+  ASSERT_NE(menu, nullptr);
+  auto open = [&] {
+    emit menu->aboutToShow();
+    return menu->actions();
+  };
+  ASSERT_EQ(open().size(), 1);
+  EXPECT_FALSE(menu->actions()[0]->isEnabled());  // none yet: says how to add one
+
+  TReferenceTraces& refs = Form().FRAScreen->References;
+  Form().AddReference("R&D.csv", NewChBuffer(3, 0), {0.1, 0.5, 3, 0});
+  Form().AddReference("12:00:00", NewChBuffer(3, -100000), {0.1, 0.5, 3, 0});
+  auto sub = [&](int i) -> QMenu* {
+    const QList<QAction*> items = open();
+    return i < items.size() ? items[i]->menu() : nullptr;
+  };
+  auto itemOf = [](QMenu* m, const QString& text) -> QAction* {
+    for (QAction* a : m ? m->actions() : QList<QAction*>{})
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  ASSERT_NE(sub(0), nullptr);
+  EXPECT_EQ(sub(0)->title(), "&1 R&&D.csv");
+  EXPECT_EQ(sub(1)->title(), "&2 12:00:00");
+  QAction* shown = itemOf(sub(1), "&Shown");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isChecked());
+  shown->trigger();
+  EXPECT_FALSE(refs[1].Visible);
+  EXPECT_FALSE(itemOf(sub(1), "&Shown")->isChecked());
+
+  QAction* off = itemOf(menu, "Difference view &off");
+  ASSERT_NE(off, nullptr);
+  EXPECT_FALSE(off->isEnabled());
+  itemOf(sub(0), "&Difference: live minus this")->trigger();
+  EXPECT_EQ(refs.Difference(), 0u);
+  EXPECT_TRUE(itemOf(sub(0), "&Difference: live minus this")->isChecked());
+  itemOf(menu, "Difference view &off")->trigger();
+  EXPECT_EQ(refs.Difference(), std::nullopt);
+
+  itemOf(sub(0), "&Remove")->trigger();
+  ASSERT_EQ(refs.Size(), 1u);
+  EXPECT_EQ(refs[0].Name, "12:00:00");
+  open();
+  itemOf(menu, "Remove &all")->trigger();
+  EXPECT_EQ(refs.Size(), 0u);
+}
+
+}  // namespace
+}  // namespace selvane
