@@ -300,6 +300,9 @@ void TFRABitmap::FreqGrid() {
 void TFRABitmap::DrawTraces(TGraphCanvas& c) {
   if (s_.DifferenceShown()) {
     // The difference alone: the other traces' levels are of another axis.
+    // Zoom fit fits what is drawn, so no difference leaves no extremes.
+    s_.TraceMin = 0x7FFFFFFF;
+    s_.TraceMax = -0x7FFFFFFF;
     const TChannel& d = s_.Difference;
     const int32_t cur = s_.Sweeping ? s_.CurPoint - static_cast<int32_t>(s_.DifferenceCache.first) : -1;
     if (!d.Visible || !differenceVertices_.Update(s_, d.Data.get(), d.StartFreq, d.StopFreq, true, cur)) return;

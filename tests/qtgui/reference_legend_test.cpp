@@ -126,6 +126,17 @@ TEST_F(ReferenceLegendTest, TheDifferenceViewDrawsTheDifferenceAlone) {
   EXPECT_TRUE(ColumnsOf(img, kAquaRgb, screen.LevelToY(-3000000), screen.PlotLeft, screen.PlotRight - 100).empty());
   EXPECT_EQ(CountInPlot(img, kFuchsiaRgb), 0);
   for (const TReferenceTrace& r : screen.References.Items()) EXPECT_EQ(CountInPlot(img, Rgb(r.Color)), 0);
+  EXPECT_EQ(screen.TraceMax, 1000000);  // what Zoom fit fits
+  // A reference beside the live trace's range: no difference, and nothing
+  // left for Zoom fit of the live trace drawn before.
+  screen.References.SetDifference(std::nullopt);
+  Render();
+  EXPECT_EQ(screen.TraceMax, -3000000);
+  screen.References.Add({"beside", kAutoColor, true, NewChBuffer(3, 0), test::SpanHz(20000, 50000, 3)});
+  screen.References.SetDifference(2);
+  const QImage& none = Render();
+  EXPECT_TRUE(BoxOf(none, kLegendFrameRgb).contains(BoxOf(none, kAquaRgb)));  // its legend row alone
+  EXPECT_EQ(screen.TraceMax, -0x7FFFFFFF);
 }
 
 }  // namespace
