@@ -14,12 +14,7 @@
 namespace selvane {
 namespace {
 
-TChBuffer Levels(std::initializer_list<int32_t> v) {
-  TChBuffer b = NewChBuffer(v.size(), 0);
-  size_t i = 0;
-  for (int32_t x : v) b->Set(i++, x);
-  return b;
-}
+using test::Buffer;
 
 TReferenceTrace Ref(const std::string& name, int32_t level, size_t n = 3) {
   TChBuffer b = NewChBuffer(n, level);
@@ -126,7 +121,7 @@ class DifferenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TChannel& live = s.Channels[0];
-    live.Data = Levels({100000, 200000, 300000, 400000, 500000});
+    live.Data = Buffer({100000, 200000, 300000, 400000, 500000});
     live.Visible = true;
     test::SetSpanHz(live, 100, 10000);
   }
@@ -142,7 +137,7 @@ class DifferenceTest : public ::testing::Test {
 
 TEST_F(DifferenceTest, SameSweepPointByPoint) {
   TReferenceTrace r = Ref("r", 0, 5);
-  r.Data = Levels({0, 50000, kEmptyPoint, 100000, 100000});
+  r.Data = Buffer({0, 50000, kEmptyPoint, 100000, 100000});
   r.Span = SpanOf(s.Channels[0]);
   Reference(r);
   EXPECT_EQ(Diff(), (std::vector<int32_t>{100000, 150000, kEmptyPoint, 300000, 400000}));
@@ -154,7 +149,7 @@ TEST_F(DifferenceTest, OtherFrequenciesOnlyInsideTheReferencesRange) {
   // 300 Hz .. 3 kHz: covers the live points at 316 Hz, 1 kHz and 3.16 kHz
   // only in part (3.16 kHz lies beyond it).
   TReferenceTrace r = Ref("r", 0, 2);
-  r.Data = Levels({0, 1000000});
+  r.Data = Buffer({0, 1000000});
   r.Span = test::SpanHz(300, 3000, 2);
   Reference(r);
   const std::vector<int32_t> d = Diff();

@@ -12,12 +12,7 @@
 namespace selvane {
 namespace {
 
-TChBuffer Buffer(std::initializer_list<int32_t> v) {
-  TChBuffer b = NewChBuffer(v.size(), 0);
-  size_t i = 0;
-  for (int32_t x : v) b->Set(i++, x);
-  return b;
-}
+using test::Buffer;
 
 TEST(FitOntoSweep, OurOwnRowsOfThisSweepLoadPointForPoint) {
   // 2001 points from 10 Hz: at the low end several points share one
