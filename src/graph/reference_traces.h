@@ -24,8 +24,8 @@ struct TReferenceTrace {
   std::string Name;           // the file's name, or the time it was taken
   TColor Color = kAutoColor;  // 0x00BBGGRR
   bool Visible = true;
-  TChBuffer Data;             // levels in dB x 100000, kEmptyPoint where none
-  TTraceSpan Span;            // the sweep its points belong to, as a TChannel keeps it
+  TChBuffer Data;   // levels in dB x 100000, kEmptyPoint where none
+  TTraceSpan Span;  // the sweep its points belong to, as a TChannel keeps it
 };
 
 // The name of a reference taken from the live trace at `t`: the local time

@@ -59,7 +59,8 @@ void TFRABitmap::DrawLegend(TGraphCanvas& c) {
     textW = std::max(textW, c.TextWidth(r.text));
   }
   const int right = s_.PlotRight + 1 - kPad, bottom = s_.PlotBottom - kPad;
-  const int left = right - (3 * kPad + kSample + textW), top = bottom - (2 * kPad + static_cast<int>(rows.size()) * rowH);
+  const int left = right - (3 * kPad + kSample + textW);
+  const int top = bottom - (2 * kPad + static_cast<int>(rows.size()) * rowH);
   c.FillRect(left, top, right, bottom, s_.BackColor);
   c.FrameRect(left, top, right, bottom, kLegendFrame);
   for (size_t i = 0; i < rows.size(); ++i) {

@@ -21,7 +21,8 @@ QString MenuText(const std::string& s) {
 QMenu* AddReferencesMenu(QMenuBar* bar, QAction* before, TMainForm& form, std::function<void()> changed) {
   auto* menu = new QMenu(kReferencesMenuCaption, bar);
   bar->insertMenu(before, menu);
-  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &form, changed] { FillReferencesMenu(menu, form, changed); });
+  QObject::connect(menu, &QMenu::aboutToShow, menu,
+                   [menu, &form, changed] { FillReferencesMenu(menu, form, changed); });
   FillReferencesMenu(menu, form, changed);
   return menu;
 }
@@ -53,8 +54,8 @@ void FillReferencesMenu(QMenu* menu, TMainForm& form, const std::function<void()
     item(sub, "&Remove", [&form, i] { form.ReferenceRemoveClick(i); });
   }
   menu->addSeparator();
-  item(menu, "Difference view &off", [&form] { form.ReferenceDifferenceClick(std::nullopt); })
-      ->setEnabled(refs.Difference().has_value());
+  QAction* off = item(menu, "Difference view &off", [&form] { form.ReferenceDifferenceClick(std::nullopt); });
+  off->setEnabled(refs.Difference().has_value());
   item(menu, "Remove &all", [&form] { form.RemoveAllReferencesClick(); });
 }
 

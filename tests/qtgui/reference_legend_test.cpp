@@ -17,7 +17,7 @@ namespace selvane {
 namespace {
 
 constexpr QRgb kLegendFrameRgb = qRgb(0xA0, 0xA0, 0xA4);  // the plot border's grey
-constexpr QRgb kHiddenRgb = qRgb(0x90, 0x90, 0x90);  // a hidden reference's name
+constexpr QRgb kHiddenRgb = qRgb(0x90, 0x90, 0x90);       // a hidden reference's name
 
 QRgb Rgb(TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
