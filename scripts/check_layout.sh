@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../src"
 
 # Lowest layer first.
-order=(values window_ports link controls graph engine config calibration form qtgui entry sweep_cmd)
+order=(values window_ports link controls graph engine fit config calibration form qtgui entry sweep_cmd)
 qt_folder=qtgui
 
 declare -A rank

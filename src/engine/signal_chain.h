@@ -28,7 +28,9 @@ class TSignalChain {
  public:
   void DesignLowPass();
   // x: one 12-bit sample, 0..4095. Inline: it runs 54 times a tick.
-  void FilterPush(uint16_t x) {
+  void FilterPush(uint16_t x) { Push(x); }
+  // The same for any value (counts): what a model of the chain feeds it.
+  void Push(double x) {
     // Doubles throughout: x87 extended arithmetic here would double the cost
     // of a tick for no visible gain in a 12-bit reading.
     const double t = x * gain_;

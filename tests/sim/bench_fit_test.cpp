@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The resonance fit on Single sweeps of the virtual bench through series RLC
+// band-passes with a noisy meter, against the circuit's exact f0 and Q, beside
+// Peak's crossings. Prints the table the README shows.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fit/resonance_fit.h"
+#include "graph/peak_finder.h"
+#include "graph/peak_text.h"
+#include "sim/bench_fixture.h"
+
+namespace selvane::sim {
+namespace {
+
+void SingleSweep(TBenchFixture& f, double f0, double q, int seconds, double noise) {
+  f.bench.SetDevice(MakeRlcBandPass(f0, q));
+  TMeterErrors e;
+  e.noiseCounts = noise;
+  f.bench.Meter().SetErrors(e);
+  f.PlugBoth();
+  f.form.SwGaugeBar.SetPosition(seconds);
+  f.engine.TraceInvalid = true;
+  f.Press(f.form.SingleSweepBtn);
+  f.Press(f.form.RunBtn);
+  for (int i = 0; i < 2200 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+  ASSERT_FALSE(f.form.RunBtn.IsDown());
+}
+
+std::string Percent(double x) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%+.3f %%", 100 * x);
+  return b;
+}
+
+// The targets: from the default 10 s sweep f0 within 0.1 % and Q within 2 %,
+// from a 100 s sweep Q within 0.5 %; and the truth within the uncertainty
+// the fit states.
+TEST(BenchFit, FiguresAgainstTheTruthBesideTheCrossings) {
+  struct Sweep {
+    int seconds;
+    double f0Target, qTarget;
+  };
+  std::printf("| f0 | Q | Sweep | Crossings f0 | Crossings Q | Fit f0 | Fit Q | Fit uncertainty f0, Q |\n");
+  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
+  for (const double f0 : {1000.0, 10000.0, 1e6}) {
+    for (const double q : {0.7, 2.0, 5.0, 10.0}) {
+      for (const Sweep w : {Sweep{10, 0.001, 0.02}, Sweep{100, 0.001, 0.005}}) {
+        SCOPED_TRACE(::testing::Message() << f0 << " Hz, Q " << q << ", " << w.seconds << " s");
+        TBenchFixture f;
+        ASSERT_NO_FATAL_FAILURE(SingleSweep(f, f0, q, w.seconds, 1.5));
+        const TChannel& live = f.screen.Channels[0];
+        const TPeakResult p = FindPeak(*live.Data, SpanOf(live));
+        const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live));
+        ASSERT_TRUE(fit.ok) << fit.why;
+        const double f0Err = fit.f0 / f0 - 1, qErr = fit.q / q - 1;
+        std::printf("| %g Hz | %g | 10 Hz-15 MHz, %d s | %s | %s | %s | %s | %.2g %%, %.2g %% |\n", f0, q, w.seconds,
+                    p.centreFreq ? Percent(*p.centreFreq / f0 - 1).c_str() : "none",
+                    p.q ? Percent(*p.q / q - 1).c_str() : "none", Percent(f0Err).c_str(), Percent(qErr).c_str(),
+                    100 * fit.f0Error, 100 * fit.qError);
+        EXPECT_LE(std::fabs(f0Err), w.f0Target);
+        EXPECT_LE(std::fabs(qErr), w.qTarget);
+        // The uncertainty stated is two standard deviations: the truth lies
+        // within three.
+        EXPECT_LE(std::fabs(f0Err), 1.5 * fit.f0Error);
+        EXPECT_LE(std::fabs(qErr), 1.5 * fit.qError);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace selvane::sim
