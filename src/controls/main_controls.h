@@ -49,6 +49,8 @@ struct TMainControls {
   // Cursors on the peak of a complete trace and its -3 dB points; a toggle
   // that stays down while it follows the sweeps of Auto.
   TSpeedButton PeakBtn{5, 292, 66, 21, "Peak", -11, true};
+  // Draws the resonance Peak fitted over the trace while Peak's line stands.
+  TSpeedButton FitCurveBtn{5, 314, 66, 21, "Fit curve", -12, true};
 
   // Menus.
   TMenuItem File1{"&File"};

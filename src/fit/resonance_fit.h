@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graph/ch_buffer.h"
+#include "graph/fra_screen.h"
 #include "graph/trace_points.h"
 
 namespace selvane {
@@ -50,10 +51,6 @@ TResonanceFit FitResonance(const TChArray& data, const TTraceSpan& span);
 // The fitted band-pass's true response at f Hz, dB.
 double FittedLevelDb(const TResonanceFit& fit, double f);
 
-struct TCurvePoint {
-  double freq = 0;  // Hz
-  double level = 0;  // dB
-};
 // `count` points of the true response from `fLow` to `fHigh` Hz, evenly on
 // the log axis, for drawing over the trace (bounded by count, not by the
 // range).

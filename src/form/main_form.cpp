@@ -154,6 +154,7 @@ void TMainForm::Click(TSpeedButton& b) {
   else if (&b == &ZoomAllBtn) ZoomAllBtnClick();
   else if (&b == &ZoomFitBtn) ZoomFitBtnClick();
   else if (&b == &PeakBtn) PeakBtnClick();
+  else if (&b == &FitCurveBtn) FitCurveBtnClick();
 }
 
 void TMainForm::InBtnClick(int tag) {

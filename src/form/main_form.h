@@ -95,6 +95,7 @@ class TMainForm : public TMainControls, public IHidEvents {
   // centre frequency, bandwidth and Q in the readout row; pressed during
   // Auto, it stays down and follows each completed sweep.
   void PeakBtnClick();
+  void FitCurveBtnClick();
   // Peak down, Run and Auto down, and its result still where it left it.
   bool PeakStands() const;
   // "E&xport trace..." and "&Load overlay...": trace tables in CSV files.

@@ -10,6 +10,8 @@
 #include "graph/cursor_readouts.h"
 #include "graph/difference_trace.h"
 #include "graph/peak_finder.h"
+#include "fit/fit_text.h"
+#include "fit/resonance_fit.h"
 #include "graph/peak_text.h"
 
 namespace selvane {
@@ -29,6 +31,11 @@ void TMainForm::PeakBtnClick() {
   }
   if (!follow) PeakBtn.Down = false;
   UpdateButtonColor(PeakBtn);
+}
+
+void TMainForm::FitCurveBtnClick() {
+  FRAScreen->ShowFitCurve = FitCurveBtn.IsDown();
+  UpdateButtonColor(FitCurveBtn);
 }
 
 void TMainForm::FollowPeak() {
@@ -82,9 +89,15 @@ bool TMainForm::ApplyPeak(bool follow) {
   LvlCurBtn.Down = true;
   UpdateButtonColor(LvlCurBtn);
   CurBtnClick(FreqCurBtn);
-  std::string note = PeakNote(r);
-  if (outside) note += std::string(note.empty() ? "" : "  ") + "A -3 dB point lies outside the view.";
-  SetPeakMark(s, PeakText(r), note, follow);
+  // The fit of the resonance through the meter path first, the crossings beside it.
+  const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live));
+  TPeakLines lines = PeakLines(r, fit);
+  if (outside) lines.note += std::string(lines.note.empty() ? "" : "  ") + "A -3 dB point lies outside the view.";
+  SetPeakMark(s, lines.text, lines.note, follow);
+  s.PeakMark.Fit = lines.fit;
+  // The fitted true response across the view, as many points as the plot is wide.
+  const size_t width = static_cast<size_t>(std::clamp(s.PlotRight - s.PlotLeft, 2, 4000));
+  s.PeakMark.FitCurve = FittedCurve(fit, s.CursorFreq(0), s.CursorFreq(1), width);
   return true;
 }
 

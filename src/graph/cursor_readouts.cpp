@@ -55,6 +55,8 @@ void SetPeakMark(TFRAScreen& s, std::string text, std::string note, bool follow)
   m.Follow = follow;
   m.Text = std::move(text);
   m.Note = std::move(note);
+  m.Fit.clear();
+  m.FitCurve.clear();
 }
 
 bool PeakMarkApplies(const TFRAScreen& s) {
@@ -86,6 +88,7 @@ TCursorReadouts CursorReadouts(const TFRAScreen& s) {
   if (PeakMarkApplies(s)) {
     r.peak = s.PeakMark.Text;
     r.peakNote = s.PeakMark.Note;
+    r.peakFit = s.PeakMark.Fit;
   }
   return r;
 }

@@ -21,6 +21,8 @@ struct TCursorReadouts {
   // The Peak result while the cursors, view and level range stay where Peak
   // left them, and its note (one row below it) when its figures cannot be trusted.
   std::string peak, peakNote;
+  // The fitted resonance's figures, on the row above `peak`; empty without.
+  std::string peakFit;
 };
 
 TCursorReadouts CursorReadouts(const TFRAScreen& screen);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graph/ch_buffer.h"
 #include "graph/difference_trace.h"
@@ -55,6 +56,12 @@ struct TCursorHit {
   bool operator==(const TCursorHit&) const = default;
 };
 
+// A point of a curve drawn over the traces: frequency (Hz), level (dB).
+struct TCurvePoint {
+  double freq = 0;
+  double level = 0;
+};
+
 // What the "Peak" button found, with the cursor places, view and level range
 // it was found for: the readout row shows it while they stay so.
 struct TPeakMark {
@@ -69,6 +76,8 @@ struct TPeakMark {
   bool Follow = false;
   std::string Text;
   std::string Note;  // why the figures cannot be trusted; empty when they can
+  std::string Fit;   // the fitted resonance's figures, above Text; empty without
+  std::vector<TCurvePoint> FitCurve;  // the fitted true response, for drawing
 };
 
 class TFRAScreen {
@@ -156,6 +165,8 @@ class TFRAScreen {
   bool FreqFitZoom = false;   // the view was last set by ZoomFitFreq
   bool LevelFitZoom = false;  // the level range was last set by ZoomFitLevel
   TPeakMark PeakMark;
+  // The fitted curve is drawn over the traces while the Peak mark applies.
+  bool ShowFitCurve = false;
 
   // Stored traces beside the live one, and the difference view's trace: the
   // live trace less the chosen reference (UpdateDifference keeps it).

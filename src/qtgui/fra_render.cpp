@@ -26,6 +26,7 @@ const char* const kUnitPrefixes[3] = {"", "K", "M"};
 constexpr int kGlyph[8][2] = {{-4, 3}, {0, -1}, {0, -10}, {-4, -14}, {4, -14}, {0, -10}, {0, -1}, {4, 3}};
 constexpr TColor kButtonFace = 0xF0F0F0;
 constexpr TColor kOrange = 0x0040D0;
+constexpr TColor kFitCurveColor = clLime;
 constexpr TColor kGridLine = 0x707070;
 
 // Pixel coordinates far outside the picture are saturated before they become
@@ -321,6 +322,24 @@ void TFRABitmap::DrawTraces(TGraphCanvas& c) {
   }
   DrawTrace(c, 1);
   DrawTrace(c, 0);
+  DrawFitCurve(c);
+}
+
+void TFRABitmap::DrawFitCurve(TGraphCanvas& c) {
+  // Its points come with the Peak mark, a few hundred across the view, so
+  // the cost is theirs whatever the zoom.
+  const std::vector<TCurvePoint>& curve = s_.PeakMark.FitCurve;
+  if (!s_.ShowFitCurve || curve.size() < 2 || !PeakMarkApplies(s_) || !(s_.ViewDecades > 0)) return;
+  const long double span = static_cast<long double>(s_.LevelTop) - s_.LevelBottom;
+  if (!(span > 0)) return;
+  std::vector<TPixel> points;
+  points.reserve(curve.size());
+  for (const TCurvePoint& p : curve) {
+    const long double pos = (std::log10(static_cast<long double>(p.freq)) - s_.ViewLogStart) / s_.ViewDecades;
+    const long double level = std::clamp((s_.LevelTop - p.level * 100000.0L) / span, -4.0L, 5.0L);
+    points.push_back({s_.PosToX(std::clamp(pos, -4.0L, 5.0L)), s_.LevelFracToY(level)});
+  }
+  c.Polyline(points.data(), static_cast<int>(points.size()), kFitCurveColor, PlotClip());
 }
 
 void TFRABitmap::DrawTrace(TGraphCanvas& c, int ch) {
@@ -393,10 +412,15 @@ void TFRABitmap::DrawTraceReadouts(TGraphCanvas& c, int freqW) {
   }
   if (!r.levelDiff.empty()) c.TextOut(s_.PlotLeft + 63 + 5 * freqW, y, Q(r.levelDiff), clAqua, clNavy);
   if (r.peak.empty()) return;
-  const QString peak = Q(r.peak);
-  const bool below = levels && s_.PlotLeft + 7 + c.TextWidth(peak) + 7 > levelsX;
-  const int peakY = below ? y + c.FontHeight() : y;
-  c.TextOut(s_.PlotLeft + 7, peakY, peak, clAqua, clNavy);
+  // The fitted figures first, then the crossings' on the row below.
+  const QString first = Q(r.peakFit.empty() ? r.peak : r.peakFit);
+  const bool below = levels && s_.PlotLeft + 7 + c.TextWidth(first) + 7 > levelsX;
+  int peakY = below ? y + c.FontHeight() : y;
+  c.TextOut(s_.PlotLeft + 7, peakY, first, clAqua, clNavy);
+  if (!r.peakFit.empty()) {
+    peakY += c.FontHeight();
+    c.TextOut(s_.PlotLeft + 7, peakY, Q(r.peak), clAqua, clNavy);
+  }
   // Why the figures cannot be trusted, on the rows below them, broken
   // between words where the plot is narrower than the note.
   const int width = s_.PlotRight - s_.PlotLeft - 14;

@@ -65,6 +65,7 @@ class TFRABitmap {
   void DrawVertices(TGraphCanvas& c, const TTraceVertices& v, TColor color);
   // The list of reference traces, bottom right in the plot (reference_legend.cpp).
   void DrawLegend(TGraphCanvas& c);
+  void DrawFitCurve(TGraphCanvas& c);
   void DrawMarkers(TGraphCanvas& c);
   void DrawMarkerGlyph(TGraphCanvas& c, TColor color, int x, int y);
   void DrawCursors(TGraphCanvas& c);

@@ -232,6 +232,7 @@ void TMainWindow::BuildRightPanel() {
   AddButton(right_, f.ZoomFitBtn);
   AddButton(right_, f.ZoomAllBtn);
   AddButton(right_, f.PeakBtn);
+  AddButton(right_, f.FitCurveBtn);
 }
 
 void TMainWindow::BuildMenus() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "fit/fit_text.h"
 #include "graph/peak_text.h"
 #include "values/value_texts.h"
 
@@ -89,6 +90,19 @@ std::string Bound(double x, bool up) {
   return Num(OutwardBound(x, up), 2);
 }
 
+// The fitted resonance: each figure with the digits its uncertainty allows
+// and the uncertainty itself (twice the standard deviation), rounded up.
+std::string FitJson(const TResonanceFit& f) {
+  if (!f.ok) return "null";
+  auto pair = [](const char* name, const char* unc, double x, double relative) {
+    return std::string("\"") + name + "\":" + Figure(x, relative) + ",\"" + unc + "\":" + Bound(relative * x, true);
+  };
+  return "{" + pair("f0_hz", "f0_uncertainty_hz", f.f0, f.f0Error) + "," +
+         pair("bw_hz", "bw_uncertainty_hz", f.bandwidth, f.bandwidthError) + "," +
+         pair("q", "q_uncertainty", f.q, f.qError) + ",\"top_db\":" + Db(f.topDb) +
+         ",\"points\":" + std::to_string(f.points) + "}";
+}
+
 const char* Result(const TSweepReport& r) {
   if (!r.mask) return "done";
   return r.mask->Pass() ? "PASS" : "FAIL";
@@ -100,9 +114,9 @@ std::string SweepReportText(const TSweepReport& r) {
   std::string out;
   if (r.peak.found) {
     out += "Peak " + Db(r.peakDb) + " " + r.levelReference + " at " + FreqToText(1, r.peak.maxFreq) + "\n";
-    out += PeakText(r.peak) + "\n";
-    const std::string note = PeakNote(r.peak);
-    if (!note.empty()) out += note + "\n";
+    const TPeakLines lines = PeakLines(r.peak, r.fit);
+    for (const std::string* line : {&lines.fit, &lines.text, &lines.note})
+      if (!line->empty()) out += *line + "\n";
   }
   for (const TSweepReport::TAt& a : r.at)
     out += "At " + FreqToText(1, a.hz) + ": " + (a.db ? Db(*a.db) + " " + r.levelReference : "outside the sweep") + "\n";
@@ -147,6 +161,8 @@ std::string SweepReportJson(const TSweepReport& r) {
     const bool crossings = trusted || !p.centreFreq;
     j += ",\"low_3db_hz\":" + (p.lowFreq && crossings ? Figure(*p.lowFreq, u.low) : "null");
     j += ",\"high_3db_hz\":" + (p.highFreq && crossings ? Figure(*p.highFreq, u.high) : "null");
+    j += ",\"fit\":" + FitJson(r.fit);
+    j += ",\"fit_note\":" + (r.fit.ok ? "null" : OptStr(r.fit.why));
     j += "}";
   }
   j += ",\"at\":[";

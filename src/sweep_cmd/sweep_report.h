@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/resonance_fit.h"
 #include "graph/limit_mask.h"
 #include "graph/peak_finder.h"
 #include "sweep_cmd/sweep_options.h"
@@ -23,6 +24,7 @@ struct TSweepReport {
   const char* levelReference = "";
   TPeakResult peak;
   double peakDb = 0;  // the maximum, in the level reference
+  TResonanceFit fit;  // its top in the level reference
   struct TAt {
     double hz = 0;
     std::optional<double> db;  // none outside the trace

@@ -381,6 +381,8 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   const TChannel& live = form.FRAScreen->Channels[0];
   r.peak = FindPeak(*live.Data, SpanOf(live));
   r.peakDb = r.peak.maxLevel / 100000.0 - shift;
+  r.fit = FitResonance(*live.Data, SpanOf(live));
+  r.fit.topDb -= shift;
   for (double f : o.atHz) {
     const std::optional<double> level = LevelAt(*live.Data, SpanOf(live), f);
     r.at.push_back({f, level ? std::optional<double>(*level / 100000.0 - shift) : std::nullopt});

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/signal_chain.h"
+#include "fit/fit_text.h"
+#include "fit/resonance_fit.h"
 #include "graph/peak_finder.h"
 #include "graph/peak_text.h"
 #include "graph/trace_points.h"
@@ -58,12 +60,13 @@ TEST(DemoSweep, PeakAtTheDefaultOutputLevel) {
 
 // Peak on a Demo sweep: the Demo reads each point exactly, without the meter's
 // smoothing, so with few points the band may read narrow and no bound holds;
-// with enough the figures hold to the digits shown.
+// with enough the figures hold to the digits shown. The fit, which needs no
+// band of points, reads the resonance from both.
 TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
   struct Case { const char* start; const char* stop; const char* line; const char* note; };
   const Case cases[] = {
-      {"1k", "100k", "f0 = 10.00 KHz  BW and Q need more points",
-       "Too few points: 1.2 in the -3 dB band, 12 needed. Narrow the range or sweep 99 s."},
+      {"1k", "100k", "-3 dB crossings: f0 = 10.00 KHz  BW and Q need more points",
+       "Crossings not used. Too few points: 1.2 in the -3 dB band, 12 needed. Narrow the range or sweep 99 s."},
       {"9k", "11k", nullptr, ""},  // 31 points across the band
   };
   const double trueBw = kDemoCentreHz * std::sqrt(kDemoInvQSquared), trueQ = 1 / std::sqrt(kDemoInvQSquared);
@@ -83,6 +86,13 @@ TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
     const TPeakMark& mark = f.screen.PeakMark;
     ASSERT_TRUE(mark.Set);
     EXPECT_EQ(mark.Note, c.note);
+    const TResonanceFit fit = FitResonance(*f.screen.Channels[0].Data, SpanOf(f.screen.Channels[0]));
+    ASSERT_TRUE(fit.ok) << fit.why;
+    EXPECT_EQ(mark.Fit, FitText(fit));
+    // The Demo scales its dB figures by the output (1.0005 Vrms), so its
+    // curve is a band-pass to within about 0.1 % of its Q.
+    EXPECT_NEAR(fit.f0, kDemoCentreHz, fit.f0Error * fit.f0);
+    EXPECT_NEAR(fit.q, trueQ, 0.002 * trueQ);
     if (c.line) {
       EXPECT_EQ(mark.Text, c.line);
       continue;
@@ -90,7 +100,7 @@ TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
     const TChannel& live = f.screen.Channels[0];
     const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
     ASSERT_TRUE(PeakTrusted(r)) << BandPoints(r);
-    EXPECT_EQ(mark.Text, PeakText(r));
+    EXPECT_EQ(mark.Text, "-3 dB crossings: " + PeakText(r));
     const TPeakUncertainty u = PeakUncertainty(r);
     EXPECT_NEAR(*r.bandwidth, trueBw, u.bandwidth * *r.bandwidth);
     EXPECT_NEAR(*r.q, trueQ, u.q * *r.q);

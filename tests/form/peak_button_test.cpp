@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 
+#include "fit/fit_text.h"
+#include "fit/resonance_fit.h"
 #include "graph/cursor_readouts.h"
 #include "graph/peak_finder.h"
 #include "graph/peak_text.h"
@@ -115,7 +117,7 @@ TEST_F(PeakButtonTest, CursorsStandOnTheCrossingsOrTheTracesEndsInsideTheViewAnd
     EXPECT_NEAR(s.CursorLevel(s.Cursors[3].Pos), r.maxLevel / 100000.0 - 3.0103, 1e-9);
     EXPECT_GT(s.Cursors[2].Pos, 0);
     EXPECT_LT(s.Cursors[3].Pos, 1);
-    EXPECT_EQ(readouts.peak, PeakText(r));
+    EXPECT_EQ(readouts.peak, PeakLines(r, FitResonance(*s.Channels[0].Data, SpanOf(s.Channels[0]))).text);
   }
 }
 

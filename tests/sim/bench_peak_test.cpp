@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fit/fit_text.h"
+#include "fit/resonance_fit.h"
 #include "graph/cursor_readouts.h"
 #include "graph/peak_finder.h"
 #include "graph/peak_text.h"
@@ -48,7 +50,7 @@ TEST(BenchPeak, RlcBandPassHalfPowerPointsWithinAPointSpacing) {
     EXPECT_LT(std::fabs(std::log(curHi / hi)) / spacing, 1) << c.f0 << ": " << curHi << " vs " << hi;
     const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
     ASSERT_TRUE(r.q);
-    EXPECT_EQ(CursorReadouts(s).peak, PeakText(r));
+    EXPECT_EQ(CursorReadouts(s).peak, PeakLines(r, FitResonance(*live.Data, SpanOf(live))).text);
     // The level readouts at the two cursors: half power below the peak, alike.
     const std::string l0 = CursorReadouts(s).level[0], l1 = CursorReadouts(s).level[1];
     EXPECT_EQ(l0, l1) << c.f0;
@@ -66,9 +68,10 @@ void TickSweeps(TBenchFixture& f, int sweeps) {
   ASSERT_EQ(sweeps, 0);
 }
 
-// The centre frequency the Peak line states, Hz.
+// The centre frequency the Peak line of the crossings states, Hz.
 double LineCentre(const TFRAScreen& s) {
-  const std::string line = CursorReadouts(s).peak;
+  std::string line = CursorReadouts(s).peak;
+  line = line.substr(std::min(line.size(), line.find("f0 = ")));
   EXPECT_EQ(line.substr(0, 5), "f0 = ");
   if (line.size() < 5) return 0;
   const double v = std::stod(line.substr(5));
@@ -194,10 +197,10 @@ TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
       const double f0Err = *r.centreFreq / 10000 - 1, bwErr = *r.bandwidth / (10000 / q) - 1, qErr = *r.q / q - 1;
       const bool trusted = PeakTrusted(r);
       const TCursorReadouts shown = CursorReadouts(f.screen);
-      EXPECT_EQ(shown.peak, PeakText(r));
+      EXPECT_EQ(shown.peak, PeakLines(r, FitResonance(*live.Data, SpanOf(live))).text);
       EXPECT_EQ(shown.peakNote.empty(), trusted);
       std::printf("| %g | %s | %.1f | %+.3f %% | %+.2f %% | %+.2f %% | %s |\n", q, w.name, BandPoints(r), 100 * f0Err,
-                  100 * bwErr, 100 * qErr, shown.peak.c_str());
+                  100 * bwErr, 100 * qErr, PeakText(r).c_str());
       if (!trusted) notes += "Q " + std::to_string(q).substr(0, 4) + ", " + w.name + ": " + shown.peakNote + "\n";
       const double worst = std::fmax(std::fabs(bwErr), std::fabs(qErr));
       if (worst > kWidthTolerance || std::fabs(f0Err) > kCentreTolerance) {
