@@ -380,7 +380,9 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
     const bool noisy = perPoint > 4 * noiseVariance;
     fit = TResonanceFit{};
     fit.throughMeter = span.throughMeter;
-    fit.why = noisy ? kNoisy : kNoMatch;
+    // A good match that still leaves the figures loose: the points do not
+    // pin the resonance down.
+    fit.why = noisy ? kNoisy : kTooFew;
   }
   return fit;
 }

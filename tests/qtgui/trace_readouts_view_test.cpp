@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The trace table menu items, the Peak button and the cursors' second
 // readout row in the real widgets and picture, offscreen.
+#include <cmath>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -174,6 +176,55 @@ TEST(TraceReadoutRow, PeakNoteBelowThePeakLine) {
   EXPECT_EQ(beyond, 0);
   SetPeakMark(s, "f0 = 10.00 KHz  BW = 2.00 KHz  Q = 5.0", "");
   EXPECT_EQ(yellow(b.RenderScreen(), 1), 0);
+}
+
+// The fitted figures on the Peak row, the crossings' one row below, and the
+// fitted curve over the plot only while Fit curve is down and the mark stands.
+TEST(TraceReadoutRow, FitRowAboveTheCrossingsAndItsCurveWhileShown) {
+  TFRAScreen s;
+  TFRABitmap b(s);
+  b.SetFont(GraphLabelFont());
+  s.Channels[0].Data = NewChBuffer(201, kEmptyPoint);
+  s.Channels[0].Visible = true;
+  s.Channels[0].StartFreq = s.Markers[1].Freq.load();
+  s.Channels[0].StopFreq = s.Markers[2].Freq.load();
+  s.ShowCursors(true, true);
+  s.Cursors[0].Pos = 0.3;
+  s.Cursors[1].Pos = 0.7;
+  b.ResizeScreen(709, 369);
+  const int rowH = QFontMetrics(GraphLabelFont()).height();
+  const QRgb lime = qRgb(0, 255, 0);
+  auto count = [&](const QImage& img, QRgb c, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = s.PlotLeft + 7; x < s.PlotRight; ++x) n += img.pixel(x, y) == c;
+    return n;
+  };
+  auto row = [&](const QImage& img, int r) {  // aqua text, smoothed at its edges
+    int n = 0;
+    for (int y = s.PlotTop + 2 + r * rowH; y < s.PlotTop + 2 + (r + 1) * rowH; ++y)
+      for (int x = s.PlotLeft + 7; x < s.PlotLeft + 300; ++x) {
+        const QRgb p = img.pixel(x, y);
+        n += qRed(p) < 64 && qGreen(p) > 128 && qBlue(p) > 128;
+      }
+    return n;
+  };
+  SetPeakMark(s, "-3 dB crossings: f0 = 10.0 KHz  BW < 2.9 KHz  Q > 3.5", "");
+  s.PeakMark.Fit = "Fit: f0 = 10.00 KHz \xC2\xB10.02 %  BW = 2.00 KHz \xC2\xB10.2 %  Q = 5.00 \xC2\xB10.2 %";
+  for (int i = 0; i < 300; ++i) {
+    const double f = 100 * std::pow(1e4, i / 299.0), d = 5 * (f / 1e4 - 1e4 / f);
+    s.PeakMark.FitCurve.push_back({f, -10 * std::log10(1 + d * d)});
+  }
+  const QImage withoutCurve = b.RenderScreen().copy();
+  EXPECT_GT(row(withoutCurve, 0), 20);
+  EXPECT_GT(row(withoutCurve, 1), 20);
+  EXPECT_EQ(count(withoutCurve, lime, s.PlotTop, s.PlotBottom), 0);
+  s.ShowFitCurve = true;
+  const QImage shown = b.RenderScreen().copy();
+  EXPECT_GT(count(shown, lime, s.PlotTop, s.PlotBottom), 100);
+  // A cursor moved: the mark no longer stands, and neither does its curve.
+  s.Cursors[0].Pos = 0.31;
+  EXPECT_EQ(count(b.RenderScreen(), lime, s.PlotTop, s.PlotBottom), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The resonance fit on Single sweeps of the virtual bench through series RLC
 // band-passes with a noisy meter, against the circuit's exact f0 and Q, beside
 // Peak's crossings. Prints the table the README shows.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fit/resonance_fit.h"
+#include "graph/cursor_readouts.h"
 #include "graph/peak_finder.h"
 #include "graph/peak_text.h"
 #include "sim/bench_fixture.h"
@@ -70,6 +72,36 @@ TEST(BenchFit, FiguresAgainstTheTruthBesideTheCrossings) {
       }
     }
   }
+}
+
+// What a user sees: Peak on the default sweep of a Q 5 band-pass at 10 kHz
+// reads Q 5 from the fit (its crossings read 3.7), says that the crossings
+// are not used, and Fit curve draws the fitted response across the view.
+TEST(BenchFit, PeakReadsTheTrueQFromTheDefaultSweep) {
+  TBenchFixture f;
+  ASSERT_NO_FATAL_FAILURE(SingleSweep(f, 10000, 5, 10, 1.5));
+  f.Press(f.form.PeakBtn);
+  const TPeakMark& mark = f.screen.PeakMark;
+  ASSERT_EQ(mark.Fit.rfind("Fit: f0 = ", 0), 0u) << mark.Fit;
+  const size_t q = mark.Fit.find("Q = ");
+  ASSERT_NE(q, std::string::npos);
+  EXPECT_NEAR(std::stod(mark.Fit.substr(q + 4)), 5, 0.1) << mark.Fit;
+  EXPECT_EQ(mark.Text.rfind("-3 dB crossings: f0 = ", 0), 0u) << mark.Text;
+  EXPECT_EQ(mark.Note.rfind("Crossings not used. ", 0), 0u) << mark.Note;
+  EXPECT_EQ(CursorReadouts(f.screen).peakFit, mark.Fit);
+  // The curve: the true response, whose top lies above the smoothed trace's.
+  ASSERT_GE(mark.FitCurve.size(), 100u);
+  double top = -1e9;
+  for (const TCurvePoint& p : mark.FitCurve) top = std::max(top, p.level);
+  EXPECT_NEAR(top, 20 * std::log10(1.00047), 0.05);
+  const TPeakResult crossings = FindPeak(*f.screen.Channels[0].Data, SpanOf(f.screen.Channels[0]));
+  EXPECT_GT(top, crossings.maxLevel / 100000.0 + 1);  // the trace's top reads 1.5 dB low
+  EXPECT_FALSE(f.screen.ShowFitCurve);
+  f.Press(f.form.FitCurveBtn);
+  EXPECT_TRUE(f.screen.ShowFitCurve);
+  EXPECT_EQ(f.form.FitCurveBtn.FontColor, clFuchsia);
+  f.Press(f.form.FitCurveBtn);
+  EXPECT_FALSE(f.screen.ShowFitCurve);
 }
 
 }  // namespace

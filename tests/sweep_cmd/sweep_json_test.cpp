@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -122,6 +123,50 @@ TEST(SweepJson, AnUntrustedPeakGivesBoundsNotValues) {
   // or so of the circuit's, 7808 and 12808 Hz for Q 2 at 10 kHz.
   EXPECT_NEAR(t["low_3db_hz"].toDouble(), 7808, 7808 * 0.01);
   EXPECT_NEAR(t["high_3db_hz"].toDouble(), 12808, 12808 * 0.01);
+  std::remove(out.c_str());
+}
+
+// The last digit a figure carries is the leading digit of its uncertainty.
+void ExpectDigitsOfItsUncertainty(double v, double u) {
+  ASSERT_GT(u, 0);
+  const double place = std::pow(10.0, std::floor(std::log10(u)));
+  EXPECT_NEAR(v / place, std::round(v / place), 1e-6) << v << " with " << u;
+}
+
+// The fit of the resonance stands beside the crossings: from the default
+// sweep a Q 5 band-pass reads Q 5 where its crossings give only a bound;
+// a peak too sharp for even the fit has none and says why.
+TEST(SweepJson, TheFitStandsBesideTheCrossings) {
+  const std::string out = ::testing::TempDir() + "/sweep_json_fit_" + std::to_string(getpid()) + ".csv";
+  int status = -1;
+  const QJsonObject p =
+      RunJson({"--bench", "--dut", "rlc", "--q", "5", "--noise", "1.5", "--json", "--out", out}, status)["peak"].toObject();
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(p["trusted"].toBool());
+  const QJsonObject fit = p["fit"].toObject();
+  ASSERT_FALSE(fit.isEmpty());
+  EXPECT_TRUE(p["fit_note"].isNull());
+  struct Figure {
+    const char* name;
+    const char* uncertainty;
+    double truth;
+  };
+  for (const Figure c : {Figure{"f0_hz", "f0_uncertainty_hz", 10000}, Figure{"bw_hz", "bw_uncertainty_hz", 2000},
+                         Figure{"q", "q_uncertainty", 5}}) {
+    SCOPED_TRACE(c.name);
+    const double v = fit[c.name].toDouble(), u = fit[c.uncertainty].toDouble();
+    EXPECT_NEAR(v, c.truth, 1.5 * u + 1.5 * std::pow(10.0, std::floor(std::log10(u))));
+    EXPECT_LT(u, 0.02 * c.truth);
+    ExpectDigitsOfItsUncertainty(v, u);
+  }
+  EXPECT_NEAR(fit["top_db"].toDouble(), 0, 0.05);
+  EXPECT_GE(fit["points"].toInt(), 7);
+
+  const QJsonObject sharp =
+      RunJson({"--bench", "--dut", "rlc", "--q", "100", "--time", "2", "--json", "--out", out}, status)["peak"].toObject();
+  EXPECT_TRUE(sharp["fit"].isNull());
+  EXPECT_EQ(sharp["fit_note"].toString().toStdString(),
+            "Too few points around the peak for a fit. Narrow the range or sweep longer.");
   std::remove(out.c_str());
 }
 
