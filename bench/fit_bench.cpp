@@ -16,11 +16,14 @@ namespace {
 
 using namespace selvane;
 
+// A band-pass of `q`, or with q 0 a tent no band-pass matches (5 dB a
+// decade on both sides, so every point lies within the fit's depth and the
+// fit runs to its bound).
 std::vector<double> NoisyTrace(const TTraceSpan& span, double f0, double q) {
   std::vector<double> steps(span.sweepPoints);
   for (size_t k = 0; k < steps.size(); ++k) {
     const double f = PointFreq(span, k), d = q * (f / f0 - f0 / f);
-    steps[k] = -10 * std::log10(1 + d * d);
+    steps[k] = q > 0 ? -10 * std::log10(1 + d * d) : -5 * std::fabs(std::log10(f / f0));
   }
   std::vector<double> y = SimulateSweep(steps, {}, false);
   std::mt19937 rng(3);
@@ -34,15 +37,15 @@ void BM_FitResonance(benchmark::State& state) {
   const double q = static_cast<double>(state.range(1)) / 10;
   const TTraceSpan span{FreqToPos(10), FreqToPos(15e6), points, 0, true};
   const std::vector<double> y = NoisyTrace(span, 10000, q);
-  size_t fitted = 0;
+  TResonanceFit fit;
   for (auto _ : state) {
-    const TResonanceFit fit = FitResonance(y, span);
-    fitted = fit.points;
+    fit = FitResonance(y, span);
     benchmark::DoNotOptimize(fit.q);
   }
-  state.counters["points_fitted"] = static_cast<double>(fitted);
+  state.counters["points_fitted"] = static_cast<double>(fit.points);
+  state.counters["passes"] = fit.evaluations;
 }
 // Points in the trace, Q x 10: Q 0.3 takes some 1000 of 2001 points.
-BENCHMARK(BM_FitResonance)->Args({2001, 3})->Args({2001, 7})->Args({2001, 100})->Args({201, 50})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitResonance)->Args({2001, 0})->Args({2001, 3})->Args({2001, 7})->Args({2001, 100})->Args({201, 50})->Unit(benchmark::kMillisecond);
 
 }  // namespace

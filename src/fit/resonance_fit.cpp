@@ -108,11 +108,13 @@ class TModel {
   bool Meter() const { return meter_; }
   const TSweepKernel* Kernel() const { return kernel_; }
   size_t First() const { return first_; }
+  int Evaluations() const { return evaluations_; }
   size_t Count() const { return count_; }
   double FreqOf(size_t point) const { return freqs_[point - stepLo_]; }
 
   // Residuals (measured - model) and, with `jacobian`, the model's derivatives.
   double Evaluate(const TShape& s, std::vector<double>& r, std::vector<Vec3>* jacobian) {
+    evaluations_ += jacobian ? 4 : 1;  // a pass with derivatives applies the sums four times
     for (size_t j = 0; j < freqs_.size(); ++j) {
       if (jacobian) {
         Vec3 g;
@@ -158,7 +160,13 @@ class TModel {
   std::vector<double> freqs_, level_;
   std::array<std::vector<double>, 3> grad_;
   double stopFreq_ = 0;
+  int evaluations_ = 0;
 };
+
+// Sums over the points that one fit may take (a pass with derivatives
+// counts four), all starts together: its time is bounded by the points,
+// whatever the trace.
+constexpr int kMaxEvaluations = 160;
 
 struct TSolution {
   TShape shape{};
@@ -172,7 +180,7 @@ TSolution Fit(TModel& model, TShape start, double fLow, double fHigh) {
   std::vector<Vec3> jac;
   TSolution best{start, model.Evaluate(start, r, &jac)};
   double lambda = 1e-3;
-  for (int iter = 0; iter < 60; ++iter) {
+  while (model.Evaluations() < kMaxEvaluations) {
     Mat3 a{};
     Vec3 b{0, 0, 0};
     for (size_t i = 0; i < r.size(); ++i)
@@ -181,7 +189,7 @@ TSolution Fit(TModel& model, TShape start, double fLow, double fHigh) {
         for (int q = 0; q < 3; ++q) a[p][q] += jac[i][p] * jac[i][q];
       }
     bool improved = false;
-    for (int tries = 0; tries < 12 && !improved; ++tries) {
+    for (int tries = 0; tries < 12 && !improved && model.Evaluations() < kMaxEvaluations; ++tries) {
       Mat3 damped = a;
       for (int p = 0; p < 3; ++p) damped[p][p] *= 1 + lambda;
       Vec3 d{0, 0, 0};
@@ -375,6 +383,7 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   fit.bandwidthError = 2 * std::sqrt(std::max(cov[1][1] + cov[2][2] - 2 * cov[1][2], 0.0)) + step / s.f0;
   fit.residualDb = std::sqrt(best.rss / static_cast<double>(m));
   fit.firstPoint = model.First();
+  fit.evaluations = model.Evaluations();
   fit.points = m;
   if (!(fit.f0Error < kNoisyCentre) || !(fit.qError < kNoisyQ) || !std::isfinite(fit.bandwidthError)) {
     const bool noisy = perPoint > 4 * noiseVariance;

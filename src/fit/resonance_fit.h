@@ -39,6 +39,7 @@ struct TResonanceFit {
   double f0Error = 0, bandwidthError = 0, qError = 0;
   double residualDb = 0;  // rms of the residuals
   size_t firstPoint = 0, points = 0;  // the points fitted
+  int evaluations = 0;                // sums of the model over them it took
 };
 
 // Fits the trace's levels (dB) whose points lie where `span` says.

@@ -23,6 +23,7 @@ constexpr int kRingEvery = 10;  // samples per ring write
 // The meter's low-pass dies away to 1e-13 of its start within this many
 // samples (its slowest pole decays by e every 42 samples).
 constexpr int kFilterSamples = 1300;
+constexpr double kNegligibleWeight = 1e-8;
 
 TSignalChain DesignedChain() {
   TSignalChain c;
@@ -149,6 +150,12 @@ TSweepKernel::TSweepKernel(size_t points, const TMeterTiming& timing)
         w[StepReadAt(readTick, points) - lo] += g[static_cast<size_t>(d)];
       }
     }
+    // The oldest steps' weights die away to nothing: leave out those below
+    // kNegligibleWeight (together far below a millionth of a dB per dB).
+    size_t skip = 0;
+    while (skip + 1 < w.size() && std::fabs(w[skip]) < kNegligibleWeight) ++skip;
+    first_[k] += skip;
+    w.erase(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(skip));
   }
   // Noise: independent samples, so points share it where their kernels overlap.
   reach_ = static_cast<size_t>(span / samples_ + 1);
