@@ -11,9 +11,10 @@ namespace selvane {
 
 std::string UncertaintyText(double relative) {
   const double p = std::clamp(relative * 100, 1e-6, 1e6);
-  const double e = std::floor(std::log10(p)), place = std::pow(10.0, e);
+  const double place = std::pow(10.0, std::floor(std::log10(p)));
   const double up = std::ceil(p / place - 1e-9) * place;
-  const int decimals = static_cast<int>(std::max(0.0, -e));
+  // Rounding up may reach the next power of ten: 0.0999 is 0.1, not 0.10.
+  const int decimals = static_cast<int>(std::max(0.0, -std::floor(std::log10(up) + 1e-9)));
   return "\xC2\xB1" + Fixed(up, 17, decimals) + " %";
 }
 

@@ -14,7 +14,8 @@ TEST(FitText, UncertaintyIsOneDigitRoundedUp) {
     const char* text;
   };
   for (const Case c : {Case{0.00017, "\xC2\xB1" "0.02 %"}, Case{0.0025, "\xC2\xB1" "0.3 %"},
-                       Case{0.0001, "\xC2\xB1" "0.01 %"}, Case{0.19, "\xC2\xB1" "20 %"}, Case{0.0301, "\xC2\xB1" "4 %"}})
+                       Case{0.0001, "\xC2\xB1" "0.01 %"}, Case{0.19, "\xC2\xB1" "20 %"}, Case{0.0301, "\xC2\xB1" "4 %"},
+                       Case{0.000999, "\xC2\xB1" "0.1 %"}})
     EXPECT_EQ(UncertaintyText(c.relative), c.text) << c.relative;
 }
 
