@@ -40,7 +40,8 @@ int SatRound(long double v) {
 
 long double Frac(long double x) { return x - std::trunc(x); }
 
-QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+// The graph's texts are UTF-8 (the fit's "±").
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // 10, 20, ... 5K, 70K, 2M: the label of (i + 1) x 10^e Hz.
 QString FreqLabel(int e, int i) {
