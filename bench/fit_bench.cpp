@@ -46,6 +46,12 @@ void BM_FitResonance(benchmark::State& state) {
   state.counters["passes"] = fit.evaluations;
 }
 // Points in the trace, Q x 10: Q 0.3 takes some 1000 of 2001 points.
-BENCHMARK(BM_FitResonance)->Args({2001, 0})->Args({2001, 3})->Args({2001, 7})->Args({2001, 100})->Args({201, 50})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitResonance)
+    ->Args({2001, 0})
+    ->Args({2001, 3})
+    ->Args({2001, 7})
+    ->Args({2001, 100})
+    ->Args({201, 50})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -29,15 +29,15 @@ inline constexpr size_t kFitMinPoints = 7;
 
 struct TResonanceFit {
   bool ok = false;
-  std::string why;  // without a result: what is wrong with the trace, plainly
-  bool throughMeter = false;  // the model included the meter path
-  double topDb = 0;           // the resonance's top, dB
+  std::string why;                      // without a result: what is wrong with the trace, plainly
+  bool throughMeter = false;            // the model included the meter path
+  double topDb = 0;                     // the resonance's top, dB
   double f0 = 0, bandwidth = 0, q = 0;  // Hz, Hz, and f0 / bandwidth
   // Uncertainties, relative (fractions): twice the standard deviation from
   // the meter's noise or the residuals, whichever is larger; f0's with one
   // generator step added.
   double f0Error = 0, bandwidthError = 0, qError = 0;
-  double residualDb = 0;  // rms of the residuals
+  double residualDb = 0;              // rms of the residuals
   size_t firstPoint = 0, points = 0;  // the points fitted
   int evaluations = 0;                // sums of the model over them it took
 };

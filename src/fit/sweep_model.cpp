@@ -55,8 +55,7 @@ size_t StepReadAt(int tick, size_t n) {
   return static_cast<size_t>(std::clamp(step, 0, static_cast<int>(n) - 1));
 }
 
-std::vector<double> SimulateSweep(const std::vector<double>& stepLevels, const TMeterTiming& timing,
-                                  bool wholeCounts) {
+std::vector<double> SimulateSweep(const std::vector<double>& stepLevels, const TMeterTiming& timing, bool wholeCounts) {
   const size_t n = stepLevels.size();
   std::vector<double> stored(n, 0);
   if (n < 2) return stored;
@@ -127,12 +126,14 @@ TSweepKernel::TSweepKernel(size_t points, const TMeterTiming& timing)
   // sample b back is in the report of tick store - b / samples, whose first
   // `lagging` samples carry the read before that one.
   const int reads = span / samples_ + 2;
-  std::vector<std::vector<double>> byRead(static_cast<size_t>(period_), std::vector<double>(static_cast<size_t>(reads), 0));
+  std::vector<std::vector<double>> byRead(static_cast<size_t>(period_),
+                                          std::vector<double>(static_cast<size_t>(reads), 0));
   for (int p = 0; p < period_; ++p)
     for (int b = 0; b < span; ++b) {
       const int slot = samples_ - 1 - b % samples_;
       const int back = b / samples_ + (slot < lagging ? 1 : 0);
-      byRead[static_cast<size_t>(p)][static_cast<size_t>(back)] += sampleKernel_[static_cast<size_t>(p)][static_cast<size_t>(b)];
+      byRead[static_cast<size_t>(p)][static_cast<size_t>(back)] +=
+          sampleKernel_[static_cast<size_t>(p)][static_cast<size_t>(b)];
     }
   for (size_t k = 0; k < points; ++k) {
     const int store = StoreTick(k, points);

@@ -13,9 +13,24 @@ TEST(FitText, UncertaintyIsOneDigitRoundedUp) {
     double relative;
     const char* text;
   };
-  for (const Case c : {Case{0.00017, "\xC2\xB1" "0.02 %"}, Case{0.0025, "\xC2\xB1" "0.3 %"},
-                       Case{0.0001, "\xC2\xB1" "0.01 %"}, Case{0.19, "\xC2\xB1" "20 %"}, Case{0.0301, "\xC2\xB1" "4 %"},
-                       Case{0.000999, "\xC2\xB1" "0.1 %"}})
+  for (const Case c : {Case{0.00017,
+                            "\xC2\xB1"
+                            "0.02 %"},
+                       Case{0.0025,
+                            "\xC2\xB1"
+                            "0.3 %"},
+                       Case{0.0001,
+                            "\xC2\xB1"
+                            "0.01 %"},
+                       Case{0.19,
+                            "\xC2\xB1"
+                            "20 %"},
+                       Case{0.0301,
+                            "\xC2\xB1"
+                            "4 %"},
+                       Case{0.000999,
+                            "\xC2\xB1"
+                            "0.1 %"}})
     EXPECT_EQ(UncertaintyText(c.relative), c.text) << c.relative;
 }
 
@@ -29,7 +44,10 @@ TEST(FitText, FiguresCarryTheDigitsTheirUncertaintyAllows) {
   fit.q = 4.99865;
   fit.qError = 0.0025;  // 0.0125
   EXPECT_EQ(FitText(fit),
-            "Fit: f0 = 10.003 KHz \xC2\xB1" "0.02 %  BW = 2.001 KHz \xC2\xB1" "0.3 %  Q = 5.00 \xC2\xB1" "0.3 %");
+            "Fit: f0 = 10.003 KHz \xC2\xB1"
+            "0.02 %  BW = 2.001 KHz \xC2\xB1"
+            "0.3 %  Q = 5.00 \xC2\xB1"
+            "0.3 %");
   fit.ok = false;
   EXPECT_EQ(FitText(fit), "");
 }

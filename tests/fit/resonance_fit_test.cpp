@@ -39,8 +39,8 @@ TEST(ResonanceFit, RecoversTheResonanceFromTheTraceItsSweepStores) {
     bool meter;
   };
   const Case cases[] = {
-      {10000, 5, 10, 15e6, 201, true},   {10000, 10, 10, 15e6, 201, true}, {1000, 0.7, 10, 15e6, 201, true},
-      {2e6, 2, 10, 15e6, 2001, true},    {10000, 31.6, 10, 15e6, 2001, false}, {12345, 3, 5000, 20000, 41, true},
+      {10000, 5, 10, 15e6, 201, true}, {10000, 10, 10, 15e6, 201, true},     {1000, 0.7, 10, 15e6, 201, true},
+      {2e6, 2, 10, 15e6, 2001, true},  {10000, 31.6, 10, 15e6, 2001, false}, {12345, 3, 5000, 20000, 41, true},
       {500, 50, 400, 600, 201, true},
   };
   for (const Case& c : cases) {

@@ -60,8 +60,8 @@ TEST(BenchFit, FiguresAgainstTheTruthBesideTheCrossings) {
         ASSERT_TRUE(fit.ok) << fit.why;
         const double f0Err = fit.f0 / f0 - 1, qErr = fit.q / q - 1;
         const std::string centre = f0 >= 1e6 ? "1 MHz" : f0 >= 1e4 ? "10 kHz" : "1 kHz";
-        std::printf("| %s | %g | 10 Hz-15 MHz, %d s | %s | %s | %s | %s | %.2g %%, %.2g %% |\n", centre.c_str(), q, w.seconds,
-                    p.centreFreq ? Percent(*p.centreFreq / f0 - 1).c_str() : "none",
+        std::printf("| %s | %g | 10 Hz-15 MHz, %d s | %s | %s | %s | %s | %.2g %%, %.2g %% |\n", centre.c_str(), q,
+                    w.seconds, p.centreFreq ? Percent(*p.centreFreq / f0 - 1).c_str() : "none",
                     p.q ? Percent(*p.q / q - 1).c_str() : "none", Percent(f0Err).c_str(), Percent(qErr).c_str(),
                     100 * fit.f0Error, 100 * fit.qError);
         EXPECT_LE(std::fabs(f0Err), w.f0Target);
