@@ -23,12 +23,9 @@ namespace {
 // Repeated sweeps from Run until `sweeps` have completed; the trace then
 // holds the last of them.
 void RunSweeps(TBenchFixture& f, int seconds, int sweeps) {
-  f.form.SwGaugeBar.Position = seconds;
-  f.form.SwGaugeBarChange();
-  f.PlugBoth();
-  ASSERT_TRUE(f.engine.SelgenPresent && f.engine.SelmetPresent);
   ASSERT_TRUE(f.form.AutoSweepBtn.IsDown());
-  f.Press(f.form.RunBtn);
+  f.RunWithSweepTime(seconds);
+  ASSERT_TRUE(f.engine.SelgenPresent && f.engine.SelmetPresent);
   for (int tick = 0; sweeps > 0 && tick < 4000 * sweeps; ++tick) {
     const bool atEnd = f.engine.PointIndex == f.engine.TraceLength();
     f.Tick();

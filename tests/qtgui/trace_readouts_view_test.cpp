@@ -134,19 +134,25 @@ TEST(TraceReadoutRow, TheTraceStaysVisibleOverTheTexts) {
 
 // Peak's note, when its figures cannot be trusted, in yellow on the row
 // below its line.
-TEST(TraceReadoutRow, PeakNoteBelowThePeakLine) {
-  TFRAScreen s;
-  TFRABitmap b(s);
+// A screen with a trace of 201 empty points over the default view (no
+// levels on the readout rows, so the Peak lines stay on theirs) and both
+// kinds of cursors, the vertical ones at c0 and c1, drawn at 709 x 369.
+void EmptyTraceWithCursors(TFRAScreen& s, TFRABitmap& b, double c0, double c1) {
   b.SetFont(GraphLabelFont());
-  TChBuffer trace = NewChBuffer(201, kEmptyPoint);  // no levels on the first row: the line stays there
-  s.Channels[0].Data = trace;
+  s.Channels[0].Data = NewChBuffer(201, kEmptyPoint);
   s.Channels[0].Visible = true;
   s.Channels[0].StartFreq = s.Markers[1].Freq.load();
   s.Channels[0].StopFreq = s.Markers[2].Freq.load();
   s.ShowCursors(true, true);
-  s.Cursors[0].Pos = 0.02;
-  s.Cursors[1].Pos = 0.98;
+  s.Cursors[0].Pos = c0;
+  s.Cursors[1].Pos = c1;
   b.ResizeScreen(709, 369);
+}
+
+TEST(TraceReadoutRow, PeakNoteBelowThePeakLine) {
+  TFRAScreen s;
+  TFRABitmap b(s);
+  EmptyTraceWithCursors(s, b, 0.02, 0.98);
   const int rowH = QFontMetrics(GraphLabelFont()).height();
   auto yellow = [&](const QImage& img, int row) {
     int n = 0;
@@ -183,15 +189,7 @@ TEST(TraceReadoutRow, PeakNoteBelowThePeakLine) {
 TEST(TraceReadoutRow, FitRowAboveTheCrossingsAndItsCurveWhileShown) {
   TFRAScreen s;
   TFRABitmap b(s);
-  b.SetFont(GraphLabelFont());
-  s.Channels[0].Data = NewChBuffer(201, kEmptyPoint);
-  s.Channels[0].Visible = true;
-  s.Channels[0].StartFreq = s.Markers[1].Freq.load();
-  s.Channels[0].StopFreq = s.Markers[2].Freq.load();
-  s.ShowCursors(true, true);
-  s.Cursors[0].Pos = 0.3;
-  s.Cursors[1].Pos = 0.7;
-  b.ResizeScreen(709, 369);
+  EmptyTraceWithCursors(s, b, 0.3, 0.7);
   const int rowH = QFontMetrics(GraphLabelFont()).height();
   const QRgb lime = qRgb(0, 255, 0);
   auto count = [&](const QImage& img, QRgb c, int y0, int y1) {

@@ -18,6 +18,15 @@ struct TBenchFixture : test::TFormFixture {
     bench.PlugMeter();
     ctl.Rescan();
   }
+  // The sweep time set, both instruments plugged in and Run pressed: repeated
+  // sweeps when Auto is down, as it is by default. Whether both were claimed
+  // is the caller's to check.
+  void RunWithSweepTime(int seconds) {
+    form.SwGaugeBar.Position = seconds;
+    form.SwGaugeBarChange();
+    PlugBoth();
+    Press(form.RunBtn);
+  }
 
   TVirtualBench bench;
   THidController ctl{bench.Bus()};

@@ -20,12 +20,9 @@ namespace {
 // each of its points with the circuit's true level at the frequency the
 // generator really produced for it: stored minus true level in dB.
 std::vector<double> SweepErrors(TBenchFixture& f, int seconds) {
-  f.form.SwGaugeBar.Position = seconds;
-  f.form.SwGaugeBarChange();
-  f.PlugBoth();
-  EXPECT_TRUE(f.engine.SelgenPresent && f.engine.SelmetPresent);
   EXPECT_TRUE(f.form.AutoSweepBtn.IsDown());
-  f.Press(f.form.RunBtn);
+  f.RunWithSweepTime(seconds);
+  EXPECT_TRUE(f.engine.SelgenPresent && f.engine.SelmetPresent);
   const int n = f.engine.TraceLength();
   // The tuning word after every tick, and the tick at which each point was
   // stored, so a point is matched to the word sent five ticks before.
