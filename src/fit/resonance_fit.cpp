@@ -294,8 +294,10 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   size_t a = top, b = top;
   while (a > 0 && y[a - 1] >= y[top] - kFitDepthDb) --a;
   while (b + 1 < n && y[b + 1] >= y[top] - kFitDepthDb) ++b;
+  // The model knows the timing of a whole sweep from its start; a trace that
+  // is part of one (none the engine measures) is taken point for point.
   std::optional<TSweepKernel> kernel;
-  if (span.throughMeter) {
+  if (span.throughMeter && span.firstPoint == 0 && span.sweepPoints == n) {
     kernel.emplace(n);
     while (a <= b && std::fabs(kernel->HistoryWeight(a)) > kHistoryLimit) ++a;
   }
@@ -303,6 +305,7 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
     fit.why = kTooFew;
     return fit;
   }
+  fit.throughMeter = kernel.has_value();
   TModel model(y, span, kernel ? &*kernel : nullptr, a, b - a + 1);
   const double fLow = PointFreq(span, a), fHigh = PointFreq(span, b);
   // Start from the crossings, straight between the points that straddle
