@@ -14,7 +14,8 @@ namespace {
 
 // The sweep's own counts (engine/sweep.cpp): the settle after the rewind,
 // the point index's lag, the last point's wait at the stop, and the tick
-// after the last store that rewinds.
+// after the last store that rewinds. The model's test against the bench's
+// stored traces fails the moment these and the sweep's part.
 constexpr int kSettleTicks = 3;
 constexpr int kFirstStoreTick = 8;
 constexpr int kLastPointWait = 4;
