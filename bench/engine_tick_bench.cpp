@@ -61,10 +61,8 @@ void BM_EngineTick(benchmark::State& state) {
   NullGenerator generator;
   TMainForm form(dialogs, window, timer);
   form.FormCreate(709, 369);
-  form.Engine.SelmetDev = &meter;
-  form.Engine.SelgenDev = &generator;
-  form.Engine.SelmetPresent = true;
-  form.Engine.SelgenPresent = true;
+  form.Engine.Selmet.Claim(&meter);
+  form.Engine.Selgen.Claim(&generator);
   form.Compensationoff1.Checked = false;  // interpolate along the axis
   form.SwGaugeBar.SetPosition(100);       // a long sweep: every tick is a step
   form.Click(form.RunBtn);

@@ -65,11 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!dev.Open(error)) std::abort();
 
-  f.engine.SelmetDev = &dev;
-  f.engine.SelmetPresent = true;
+  f.engine.Selmet.Claim(&dev);
   f.Tick();  // the read step, then the unpacking of the meter path
-  f.engine.SelmetPresent = false;
-  f.engine.SelmetDev = nullptr;
+  f.engine.Selmet.Release();
 
   // The unpacking again from a buffer of exactly the report's size, so that
   // any first slot that read past byte 82 would be caught.

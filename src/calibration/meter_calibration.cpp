@@ -94,7 +94,7 @@ std::string TableSuffix(bool x1, bool x10) { return std::string(x1 ? " x1" : "")
 TMeterCalibration::TMeterCalibration(TEngine& engine, TMainControls& controls, IDialogs& dialogs)
     : engine_(engine), c_(controls), dialogs_(dialogs) {}
 
-IMeterPort* TMeterCalibration::Meter() const { return engine_.SelmetPresent ? engine_.SelmetDev.load() : nullptr; }
+IMeterPort* TMeterCalibration::Meter() const { return engine_.Selmet.Device(); }
 
 std::string TMeterCalibration::PendingSuffix() const { return TableSuffix(CalX1Pending, CalX10Pending); }
 

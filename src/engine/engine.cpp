@@ -86,7 +86,7 @@ void TEngine::EngineTick() {
   bool runChange = false;
   {
     TTickSection section(*this);
-    gen = SelgenDev.load();
+    gen = Selgen.Device();
     if (RunStateChanged.exchange(false)) {
       runChange = true;
       runServed_ = c_.RunBtn.IsDown();
@@ -118,7 +118,7 @@ void TEngine::EngineTick() {
     const bool usable = fresh || !MeterPathTaken();
     if (usable) ProcessReport(c_.ProbeBtn.IsDown());
     // Run pressed but its change not yet served: its words wait for CmdRun 1.
-    if (!runServed_ || !c_.RunBtn.IsDown() || RunStateChanged || SelgenDev.load() != gen) return;
+    if (!runServed_ || !c_.RunBtn.IsDown() || RunStateChanged || Selgen.Device() != gen) return;
     level = OutLevelChanged.exchange(false);
     setup = SelgenInitPending.exchange(false);
     if (SweepActive) {
@@ -137,8 +137,7 @@ void TEngine::EngineTick() {
 }
 
 bool TEngine::ReadMeterReport() {
-  if (!SelmetPresent) return false;
-  IMeterPort* m = SelmetDev.load();
+  IMeterPort* m = Selmet.Device();
   if (!m) return false;
   MeterReport[0] = 0;
   const uint32_t overruns = Overruns.load();
@@ -149,7 +148,7 @@ bool TEngine::ReadMeterReport() {
   return ok && Overruns.load() == overruns;
 }
 
-bool TEngine::MeterPathTaken() const { return SelmetPresent && (SelgenPresent || !c_.RunBtn.IsDown()); }
+bool TEngine::MeterPathTaken() const { return Selmet.Present() && (Selgen.Present() || !c_.RunBtn.IsDown()); }
 
 void TEngine::ProcessReport(bool probe) {
   if (EngineHold) return;
@@ -199,8 +198,6 @@ void TEngine::DemoPath(bool probe) {
   LevelDb = level;
 }
 
-bool TEngine::SelgenDevSetFeature(uint32_t word) { return SendWordTo(SelgenDev.load(), word); }
-
 bool TEngine::SendWordTo(IGeneratorPort* g, uint32_t word) { return g ? g->SendWord(word) : false; }
 
 void TEngine::StopSequenceTo(IGeneratorPort* g) {
@@ -214,7 +211,7 @@ void TEngine::SendFreq() {
     freqDue_ = true;
     return;
   }
-  SendFreqTo(SelgenDev.load());
+  SendFreqTo(Selgen.Device());
 }
 
 void TEngine::SendFreqTo(IGeneratorPort* g) {
@@ -239,12 +236,8 @@ void TEngine::SendFreqTo(IGeneratorPort* g) {
   }
 }
 
-void TEngine::ClosingSequence() {
-  SelgenDevSetFeature(CmdStop1(false));
-  SelgenDevSetFeature(CmdLevel(0));
-  SelgenDevSetFeature(kCmdStop2);
-  SelgenDevSetFeature(kCmdStop3);
-  SelgenDevSetFeature(CmdRun(false));
+void TEngine::ClosingSequence(IGeneratorPort* g) {
+  for (uint32_t w : {CmdStop1(false), CmdLevel(0), kCmdStop2, kCmdStop3, CmdRun(false)}) SendWordTo(g, w);
 }
 
 void TEngine::RaiseHold() {

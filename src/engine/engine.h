@@ -16,6 +16,7 @@
 #include "controls/main_controls.h"
 #include "engine/cal_lookup.h"
 #include "engine/engine_hold.h"
+#include "engine/instrument_slot.h"
 #include "engine/signal_chain.h"
 #include "window_ports/window_post.h"
 #include "graph/ch_buffer.h"
@@ -67,11 +68,11 @@ class TEngine {
   // Generator words to the claimed generator (timer thread, except
   // ClosingSequence on the window thread). Inside a tick's section SendFreq
   // only marks the frequency due; the tick sends it after the section.
-  bool SelgenDevSetFeature(uint32_t word);
   // A failed word leaves LastTuningWord alone and sets FreqResync, so the
   // next frequency goes in full.
   void SendFreq();
-  void ClosingSequence();
+  // Window thread, once no tick runs: the words that leave generator `g` idle.
+  void ClosingSequence(IGeneratorPort* g);
 
   // Window thread: raise EngineHold and wait until a tick's section that
   // passed its test before is over (microseconds, no transfer), so buffers
@@ -107,8 +108,6 @@ class TEngine {
   std::atomic<bool> TickRunning{false};  // a tick (or a parked try) is under way, transfers included
   std::atomic<uint32_t> TicksRun{0};     // counts the ticks (and parked tries) that have ended
   std::atomic<uint32_t> Overruns{0};     // periods that found the tick still running
-  std::atomic<bool> SelgenPresent{false};
-  std::atomic<bool> SelmetPresent{false};
   std::atomic<bool> SelgenInitPending{false};
   std::atomic<bool> SweepActive{false};
   // Engine flags.
@@ -143,9 +142,9 @@ class TEngine {
   TSignalChain Chain;  // timer thread only, after DesignLowPass at start
   TCalibration Cal;
 
-  // The claimed instruments; null when absent (the Demo case).
-  std::atomic<IGeneratorPort*> SelgenDev{nullptr};
-  std::atomic<IMeterPort*> SelmetDev{nullptr};
+  // The claimed instruments; empty when absent (the Demo case).
+  TInstrumentSlot<IGeneratorPort> Selgen;
+  TInstrumentSlot<IMeterPort> Selmet;
 
  private:
   class TTickSection;

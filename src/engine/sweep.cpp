@@ -60,7 +60,7 @@ TTraceSpan TEngine::MarkerSpan() const {
   // An instrument coming or going stops the run and empties the next trace,
   // so a sweep's points all take the path its start saw.
   return {screen_.Markers[1].Pos.load(), screen_.Markers[2].Pos.load(), LengthOf(TraceBuf), 0,
-          SelgenPresent && SelmetPresent};
+          Selgen.Present() && Selmet.Present()};
 }
 
 bool TEngine::TraceFitsSweep() const {

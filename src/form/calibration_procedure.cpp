@@ -120,9 +120,9 @@ bool TCalibrDialog::Wait(int ms) {
   // short; but a meter plugged in again has had its records read over the new
   // table, which a save would then report as done.
   const TEngine& e = f_.Engine;
-  const bool same = e.SelgenPresent && e.SelmetPresent && e.SelgenDev.load() == generator_ &&
-                    e.SelmetDev.load() == meter_;
-  const bool meterReplaced = e.SelmetDev.load() != nullptr && e.SelmetDev.load() != meter_;
+  const bool same = e.Selgen.Present() && e.Selmet.Present() && e.Selgen.Device() == generator_ &&
+                    e.Selmet.Device() == meter_;
+  const bool meterReplaced = e.Selmet.Device() != nullptr && e.Selmet.Device() != meter_;
   if (instrumentsAtStart_ && (tableStored_ ? meterReplaced : !same)) {
     ShowError(f_.Dialogs(), kInstrumentLostText);
     ModalResult = TModalResult::Cancel;
@@ -149,7 +149,7 @@ void TCalibrDialog::OKBtnClick() {
   running_ = true;
   tableStored_ = false;
   instrumentLost_ = false;
-  instrumentsAtStart_ = f_.Engine.SelgenPresent && f_.Engine.SelmetPresent;
+  instrumentsAtStart_ = f_.Engine.Selgen.Present() && f_.Engine.Selmet.Present();
   if (!instrumentsAtStart_) {
     // Gone while the dialog waited for OK: a table measured on the simulated
     // signal would look right and be wrong.
@@ -158,8 +158,8 @@ void TCalibrDialog::OKBtnClick() {
     running_ = false;
     return;
   }
-  generator_ = f_.Engine.SelgenDev.load();
-  meter_ = f_.Engine.SelmetDev.load();
+  generator_ = f_.Engine.Selgen.Device();
+  meter_ = f_.Engine.Selmet.Device();
   Progress = 0;
   const bool probe = f_.ProbeBtn.IsDown();
   const float intercept = f_.Engine.Intercept, maxSine = f_.Engine.MaxSine;

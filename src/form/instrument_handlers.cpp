@@ -26,7 +26,7 @@ void TMainForm::AttachSelvaneCtl(THidController* ctl) {
 
 void TMainForm::SelvaneCtlArrival(IHidDevice& /*hidDev*/) {
   // The enumeration examines every listed device, the new one included.
-  if ((!Engine.SelgenDev.load() || !Engine.SelmetDev.load()) && SelvaneCtl) SelvaneCtl->EnumerateDevices();
+  if ((!Engine.Selgen.Device() || !Engine.Selmet.Device()) && SelvaneCtl) SelvaneCtl->EnumerateDevices();
 }
 
 bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
@@ -49,7 +49,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
     return dev;
   };
 
-  if (TrimProduct(hidDev.ProductString()) == kSelgenName && !Engine.SelgenDev.load() && HasInstrumentIds(hidDev)) {
+  if (TrimProduct(hidDev.ProductString()) == kSelgenName && !Engine.Selgen.Device() && HasInstrumentIds(hidDev)) {
     if (IHidDevice* dev = claim("generator", kSelgenName)) {
       ReleaseRunForInstruments("the generator was plugged in");
       // A tick's first section takes the generator and the run change
@@ -57,8 +57,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
       // run change goes with the generator it belongs to. A tick past it
       // keeps the generator it began with and sends this one nothing.
       Engine.WaitForTickToEnd();
-      Engine.SelgenDev = dev;
-      Engine.SelgenPresent = true;
+      Engine.Selgen.Claim(dev);
       Engine.SelgenInitPending = true;
       Engine.RunStateChanged = true;
       // A generator just plugged in holds no frequency we know of, so its
@@ -67,7 +66,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
       result = false;
     }
   }
-  if (TrimProduct(hidDev.ProductString()) == kSelmetName && !Engine.SelmetDev.load() && HasInstrumentIds(hidDev)) {
+  if (TrimProduct(hidDev.ProductString()) == kSelmetName && !Engine.Selmet.Device() && HasInstrumentIds(hidDev)) {
     if (IHidDevice* dev = claim("meter", kSelmetName)) {
       // A run on, Demo or measuring, stops: its trace would go on with
       // readings of another source under the same caption.
@@ -76,29 +75,27 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
         ReleaseRunForInstruments("the meter was plugged in");
         Engine.RunStateChanged = true;
       }
-      Engine.SelmetDev = dev;
-      Engine.SelmetPresent = true;
+      Engine.Selmet.Claim(dev);
       LoadCalibration();
       result = false;
     }
   }
-  System1.Enabled = Engine.SelgenPresent && Engine.SelmetPresent;
+  System1.Enabled = Engine.Selgen.Present() && Engine.Selmet.Present();
   return result;
 }
 
 void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
-  if (static_cast<IGeneratorPort*>(&hidDev) == Engine.SelgenDev.load()) {
-    Engine.SelgenDev = nullptr;
+  if (static_cast<IGeneratorPort*>(&hidDev) == Engine.Selgen.Device()) {
+    Engine.Selgen.Release();
     ReleaseRunForInstruments("the generator was unplugged");
     // A tick's section under way that saw Run down would ask for words again
     // after the flags were cleared; the ticks after it see Run up and ask for
     // none. The section is waited for, never a transfer.
     Engine.WaitForTickToEnd();
     Engine.ClearEngineFlags();
-    Engine.SelgenPresent = false;
     System1.Enabled = false;
   }
-  if (static_cast<IMeterPort*>(&hidDev) == Engine.SelmetDev.load()) {
+  if (static_cast<IMeterPort*>(&hidDev) == Engine.Selmet.Device()) {
     // A measurement on stops rather than going on with the Demo signal
     // under the caption "Run"; the generator gets its stop words.
     Engine.TraceInvalid = true;  // another source from here on, as below
@@ -106,8 +103,7 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
       ReleaseRunForInstruments("the meter was unplugged");
       Engine.RunStateChanged = true;
     }
-    Engine.SelmetDev = nullptr;
-    Engine.SelmetPresent = false;
+    Engine.Selmet.Release();
     LGVPanel.Caption.clear();
     System1.Enabled = false;
   }

@@ -43,8 +43,8 @@ void TMainForm::FormCreate(int imageWidth, int imageHeight) {
 
 void TMainForm::InitEngine() {
   Engine.ClearEngineFlags();
-  Engine.SelgenPresent = false;
-  Engine.SelmetPresent = false;
+  Engine.Selgen.Release();
+  Engine.Selmet.Release();
   Engine.LastTuningWord = 2147483647;
   // Number texts and parsing use "." whatever the locale: nothing to set.
   DragMarker = -1;
@@ -62,7 +62,7 @@ void TMainForm::InitEngine() {
 }
 
 void TMainForm::RefreshScreen() {
-  if (Engine.SelmetPresent || RunBtn.IsDown()) {
+  if (Engine.Selmet.Present() || RunBtn.IsDown()) {
     if (ReadoutDivider > 0) {
       --ReadoutDivider;
     } else {
@@ -88,16 +88,17 @@ void TMainForm::RefreshScreen() {
 }
 
 void TMainForm::FormClose(const std::function<void()>& processPending) {
-  Engine.SelgenPresent = false;
-  Engine.SelmetPresent = false;
+  // The instruments leave their slots at once, so the last ticks send the
+  // generator nothing; it keeps its device for the closing words alone.
   // Devices that come or go from now on (while pending messages run) no
-  // longer claim or release anything; the claimed generator stays in its slot
-  // for the closing words.
+  // longer claim or release anything.
+  IGeneratorPort* gen = Engine.Selgen.Release();
+  Engine.Selmet.Release();
   AttachSelvaneCtl(nullptr);
   if (timerRunning_) timer_.Stop();  // joins: no tick runs after this
   timerRunning_ = false;
   if (processPending) processPending();
-  Engine.ClosingSequence();
+  Engine.ClosingSequence(gen);
 }
 
 void TMainForm::FormDestroy() {

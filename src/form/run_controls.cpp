@@ -27,10 +27,10 @@ void TMainForm::RunBtnClick() {
       TEngine::THold hold(Engine);  // a tick of the sweep that just ended may still run
       Engine.ResetSweep();
     }
-    RunBtn.Caption = Engine.SelgenPresent && Engine.SelmetPresent ? "Run" : "Demo";
+    RunBtn.Caption = Engine.Selgen.Present() && Engine.Selmet.Present() ? "Run" : "Demo";
     FollowRunState();
   } else {
-    System1.Enabled = Engine.SelgenPresent && Engine.SelmetPresent;
+    System1.Enabled = Engine.Selgen.Present() && Engine.Selmet.Present();
     RunBtn.Caption = "Run";
     ShowRunStopped();
   }

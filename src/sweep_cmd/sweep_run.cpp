@@ -269,8 +269,8 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
 
   ctl.Rescan();  // the devices present now arrive; the meter's records are read at its claim
   host.loop.RunPending();
-  if (!(form.Engine.SelgenPresent && form.Engine.SelmetPresent)) {
-    const bool gen = form.Engine.SelgenPresent, met = form.Engine.SelmetPresent;
+  if (!(form.Engine.Selgen.Present() && form.Engine.Selmet.Present())) {
+    const bool gen = form.Engine.Selgen.Present(), met = form.Engine.Selmet.Present();
     return fail(std::string("no instruments: ") + (!gen && !met ? "neither the generator (Selgen) nor the meter (Selmet) is"
                                                    : !gen      ? "the generator (Selgen) is not"
                                                                : "the meter (Selmet) is not") +

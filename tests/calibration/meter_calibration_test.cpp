@@ -50,8 +50,7 @@ class MeterCalibrationTest : public ::testing::Test {
     }
     before[0] = engine.Cal.Table(false);
     before[1] = engine.Cal.Table(true);
-    engine.SelmetDev = &meter;
-    engine.SelmetPresent = true;
+    engine.Selmet.Claim(&meter);
     // The tick guard must be parked (skipped ticks count it down from
     // there) whenever a record moves, except for the read request, which
     // goes out just before.
@@ -137,7 +136,7 @@ TEST_F(MeterCalibrationTest, RecordsThatAreNotValid) {
     c.spoil(m);
     engine.Cal.StoreCalTable(before[0], false);
     engine.Cal.StoreCalTable(before[1], true);
-    engine.SelmetDev = &m;
+    engine.Selmet.Claim(&m);
     f.dialogs.shown.clear();
     form.LoadCalibration();
 
@@ -159,7 +158,7 @@ TEST_F(MeterCalibrationTest, RecordsThatAreNotValid) {
             << "record " << k;
       }
     }
-    engine.SelmetDev = &meter;
+    engine.Selmet.Claim(&meter);
   }
 }
 
@@ -388,8 +387,7 @@ TEST_F(MeterCalibrationTest, SaveThatFails) {
          t.time.onPass = [&m, &t](uint32_t) {
            if (m.written.size() == 12 && !m.gone) {
              m.gone = true;
-             t.engine.SelmetPresent = false;
-             t.engine.SelmetDev = nullptr;
+             t.engine.Selmet.Release();
            }
          };
        },
@@ -407,8 +405,7 @@ TEST_F(MeterCalibrationTest, SaveThatFails) {
     TFakeRecordMeter meter;
     for (int k = 0; k < kCalRecords; ++k) meter.records[k] = {MeterEntry(k).Gain, MeterEntry(k).Offset, 0};
     time.onPass = nullptr;
-    engine.SelmetDev = &meter;
-    engine.SelmetPresent = true;
+    engine.Selmet.Claim(&meter);
     TMeterCalibration cal(engine, form, f.dialogs);
     cal.LoadCalibration();
     CalTable fresh;
@@ -442,8 +439,7 @@ TEST_F(MeterCalibrationTest, SaveThatFails) {
     meter.storeWrites = -1;
     meter.failReads.clear();
     meter.dropWrites.clear();
-    engine.SelmetDev = &meter;
-    engine.SelmetPresent = true;
+    engine.Selmet.Claim(&meter);
     f.dialogs.answers = {true};
     cal.SaveCalibration();
     EXPECT_EQ(f.dialogs.Texts().back(), "Done.");
@@ -520,8 +516,7 @@ TEST_F(MeterCalibrationTest, MeterGone) {
   for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.06f, -60.0f};
   engine.Cal.StoreCalTable(fresh, false);
   form.MeterCal().CalX1Pending = true;
-  engine.SelmetPresent = false;
-  engine.SelmetDev = nullptr;
+  engine.Selmet.Release();
   form.SaveCalibration();
   form.LoadCalibration();
   EXPECT_EQ(f.dialogs.shown,
@@ -535,8 +530,7 @@ TEST_F(MeterCalibrationTest, MeterGone) {
 
   // Plugged back: the load at its claim keeps the unsaved table, and the
   // save then writes it.
-  engine.SelmetDev = &meter;
-  engine.SelmetPresent = true;
+  engine.Selmet.Claim(&meter);
   f.dialogs.shown.clear();
   form.LoadCalibration();
   EXPECT_TRUE(f.dialogs.shown.empty());

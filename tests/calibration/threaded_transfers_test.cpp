@@ -61,8 +61,7 @@ TEST(ThreadedTransfers, NoTickDuringTheRecords) {
   window.onRefresh = [&] { form.RefreshScreen(); };
   TOverlapMeter meter;
   form.FormCreate(709, 369);
-  form.Engine.SelmetDev = &meter;
-  form.Engine.SelmetPresent = true;
+  form.Engine.Selmet.Claim(&meter);
 
   for (int i = 0; i < 20; ++i) {
     form.LoadCalibration();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/form_fixture.h"
+#include "support/idle_ports.h"
 
 namespace selvane {
 namespace {
@@ -29,7 +30,7 @@ TEST(SignalChain, LowPassDesign) {
 // The meter path with hand-made reports: meter claimed, Run up.
 class MeterPathTest : public ::testing::Test {
  protected:
-  void SetUp() override { f.engine.SelmetPresent = true; }
+  void SetUp() override { f.engine.Selmet.Claim(&test::IdleMeter()); }
   void Fill(uint16_t value, uint8_t firstSlot = 0) {
     uint8_t* r = f.engine.MeterReport;
     r[1] = firstSlot;

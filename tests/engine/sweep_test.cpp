@@ -71,7 +71,7 @@ TEST_F(SweepTest, DefaultSweepStoresEachPointAtItsOwnFrequency) {
 
 TEST_F(SweepTest, SingleSweepReleasesRunAndEnablesTheTools) {
   test::TRecordingGenerator gen;
-  f.engine.SelgenDev = &gen;
+  f.engine.Selgen.Claim(&gen);
   f.Press(f.form.SingleSweepBtn);
   EXPECT_FALSE(f.form.AutoSweepBtn.IsDown());
   f.Press(f.form.RunBtn);
@@ -222,10 +222,8 @@ class MeasuredSweepTest : public ::testing::Test {
   };
 
   MeasuredSweepTest() {
-    f.engine.SelgenDev = &gen;
-    f.engine.SelmetDev = &meter;
-    f.engine.SelgenPresent = true;
-    f.engine.SelmetPresent = true;
+    f.engine.Selgen.Claim(&gen);
+    f.engine.Selmet.Claim(&meter);
     f.Press(f.form.RunBtn);  // Auto, 10 s
     f.Tick(20);
     gen.Take();

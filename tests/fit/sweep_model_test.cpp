@@ -25,7 +25,7 @@ namespace {
 void RunSweeps(TBenchFixture& f, int seconds, int sweeps) {
   ASSERT_TRUE(f.form.AutoSweepBtn.IsDown());
   f.RunWithSweepTime(seconds);
-  ASSERT_TRUE(f.engine.SelgenPresent && f.engine.SelmetPresent);
+  ASSERT_TRUE(f.engine.Selgen.Present() && f.engine.Selmet.Present());
   for (int tick = 0; sweeps > 0 && tick < 4000 * sweeps; ++tick) {
     const bool atEnd = f.engine.PointIndex == f.engine.TraceLength();
     f.Tick();

@@ -19,8 +19,8 @@ using test::TDiscoveryFixture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-IHidDevice* Gen(TDiscoveryFixture& f) { return dynamic_cast<IHidDevice*>(f.engine.SelgenDev.load()); }
-IHidDevice* Met(TDiscoveryFixture& f) { return dynamic_cast<IHidDevice*>(f.engine.SelmetDev.load()); }
+IHidDevice* Gen(TDiscoveryFixture& f) { return dynamic_cast<IHidDevice*>(f.engine.Selgen.Device()); }
+IHidDevice* Met(TDiscoveryFixture& f) { return dynamic_cast<IHidDevice*>(f.engine.Selmet.Device()); }
 
 TEST(Discovery, EdgeCases) {
   struct Case {
@@ -88,12 +88,12 @@ TEST(Discovery, EdgeCases) {
          EXPECT_EQ(Gen(f), a);
          f.bus.Unplug(first);
          f.Rescan();
-         EXPECT_FALSE(f.engine.SelgenPresent);
+         EXPECT_FALSE(f.engine.Selgen.Present());
          EXPECT_EQ(Gen(f), nullptr);
          f.PlugOther();
          f.Rescan();
          EXPECT_NE(Gen(f), a);
-         EXPECT_TRUE(f.engine.SelgenPresent);
+         EXPECT_TRUE(f.engine.Selgen.Present());
          f.Press(f.form.RunBtn);
          f.Tick();
          EXPECT_TRUE(f.generators[0]->Take().empty());
@@ -178,9 +178,9 @@ TEST(Discovery, EdgeCases) {
     SCOPED_TRACE(c.name);
     TDiscoveryFixture f;
     c.run(f);
-    EXPECT_EQ(f.engine.SelgenPresent.load(), c.gen);
+    EXPECT_EQ(f.engine.Selgen.Present(), c.gen);
     EXPECT_EQ(Gen(f) != nullptr, c.gen);
-    EXPECT_EQ(f.engine.SelmetPresent.load(), c.met);
+    EXPECT_EQ(f.engine.Selmet.Present(), c.met);
     EXPECT_EQ(Met(f) != nullptr, c.met);
     EXPECT_EQ(f.form.System1.Enabled.load(), c.gen && c.met);
     EXPECT_EQ(f.meters.empty() ? 0 : f.meters[0]->loads, c.loads);
@@ -228,7 +228,7 @@ TEST(Discovery, GeneratorUnpluggedDuringASweep) {
        {&f.engine.RunStateChanged, &f.engine.OutLevelChanged, &f.engine.SweepRestart, &f.engine.FreqResync})
     EXPECT_FALSE(flag->load());
   EXPECT_FALSE(f.engine.EngineHold.Held());
-  EXPECT_EQ(f.engine.SelgenDev.load(), nullptr);
+  EXPECT_EQ(f.engine.Selgen.Device(), nullptr);
   f.Tick(5);
   EXPECT_TRUE(f.generators[0]->Take().empty());
   EXPECT_FALSE(old->SendWord(1));  // the old object is closed, still valid
@@ -362,12 +362,12 @@ TEST(Discovery, MeterUnpluggedEmptiesTheReadoutAtOnce) {
   f.bus.Unplug(met);
   f.Rescan();
   EXPECT_EQ(f.form.LGVPanel.Caption, "");
-  EXPECT_FALSE(f.engine.SelmetPresent);
+  EXPECT_FALSE(f.engine.Selmet.Present());
   EXPECT_FALSE(f.form.System1.Enabled);
   // Re-plugged: claimed again and its calibration read again.
   f.PlugMeter();
   f.Rescan();
-  EXPECT_TRUE(f.engine.SelmetPresent);
+  EXPECT_TRUE(f.engine.Selmet.Present());
   EXPECT_EQ(f.meters[1]->loads, 1);
 }
 
@@ -378,7 +378,7 @@ TEST(Discovery, ADeclaredReportLongerThanTheBufferFillsOnlyTheBuffer) {
   f.meters.push_back(std::make_shared<test::TCountingMeter>());
   f.bus.Plug(i, f.meters.back());
   f.Rescan();
-  ASSERT_TRUE(f.engine.SelmetPresent);
+  ASSERT_TRUE(f.engine.Selmet.Present());
   f.Tick(3);
   EXPECT_EQ(f.meters[0]->longestRead.load(), kMeterReportSize);
   EXPECT_GT(f.engine.MeterCounts.load(), 0);
@@ -423,7 +423,7 @@ TEST(Discovery, AChangeNoticedDuringTheMetersCalibrationLoadIsActedOnAfterIt) {
   EXPECT_EQ(f.meters[0]->loads, 1);
   EXPECT_NE(Met(f), nullptr);
   EXPECT_EQ(Gen(f), nullptr);
-  EXPECT_FALSE(f.engine.SelgenPresent);
+  EXPECT_FALSE(f.engine.Selgen.Present());
   EXPECT_FALSE(f.form.System1.Enabled);
 }
 
@@ -454,7 +454,7 @@ TEST(Discovery, NothingIsClaimedWhileTheWindowCloses) {
     f.PlugMeter();
     f.Rescan();  // a device noticed while the last messages run
   });
-  EXPECT_FALSE(f.engine.SelmetPresent);
+  EXPECT_FALSE(f.engine.Selmet.Present());
   EXPECT_EQ(f.meters[0]->loads, 0);
   EXPECT_EQ(f.generators[0]->Take(),
             (std::vector<uint32_t>{CmdStop1(false), CmdLevel(0), kCmdStop2, kCmdStop3, CmdRun(false)}));

@@ -69,7 +69,7 @@ TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickGetsNothingFromThatTick) {
   published = true;
   tick.join();
   f.window.Drain();
-  ASSERT_NE(f.engine.SelgenDev.load(), nullptr);
+  ASSERT_NE(f.engine.Selgen.Device(), nullptr);
   EXPECT_TRUE(f.engine.SelgenInitPending);
   EXPECT_TRUE(f.generators[0]->Take().empty());
 
@@ -104,8 +104,8 @@ TEST(InstrumentRace, FlagsAskedForByATickUnderWayAreClearedByTheRemoval) {
   f.engine.TickBusy = false;
   window.join();
   f.window.Drain();
-  EXPECT_EQ(f.engine.SelgenDev.load(), nullptr);
-  EXPECT_FALSE(f.engine.SelgenPresent);
+  EXPECT_EQ(f.engine.Selgen.Device(), nullptr);
+  EXPECT_FALSE(f.engine.Selgen.Present());
   for (std::atomic<bool>* flag :
        {&f.engine.RunStateChanged, &f.engine.OutLevelChanged, &f.engine.SweepRestart, &f.engine.FreqResync})
     EXPECT_FALSE(flag->load());

@@ -7,6 +7,7 @@
 #include "values/value_texts.h"
 #include "link/generator_words.h"
 #include "support/form_fixture.h"
+#include "support/idle_ports.h"
 #include "support/recording_generator.h"
 #include "support/demo_level.h"
 
@@ -19,8 +20,8 @@ TEST(RunControls, RunCaptionFollowsTheInstruments) {
   struct Case { bool gen, met; const char* caption; };
   for (Case c : {Case{false, false, "Demo"}, {true, false, "Demo"}, {false, true, "Demo"}, {true, true, "Run"}}) {
     TFormFixture f;
-    f.engine.SelgenPresent = c.gen;
-    f.engine.SelmetPresent = c.met;
+    f.engine.Selgen.Claim(c.gen ? &test::IdleGenerator() : nullptr);
+    f.engine.Selmet.Claim(c.met ? &test::IdleMeter() : nullptr);
     f.Press(f.form.RunBtn);
     EXPECT_EQ(f.form.RunBtn.Caption, c.caption);
     EXPECT_FALSE(f.form.SaveScr.Enabled);
@@ -272,7 +273,7 @@ TEST(Readout, EverySeventhRefreshInTheChosenUnit) {
   TFormFixture f;
   f.form.RefreshScreen();
   EXPECT_EQ(f.form.LGVPanel.Caption, "");  // no meter, Run up
-  f.engine.SelmetPresent = true;
+  f.engine.Selmet.Claim(&test::IdleMeter());
   std::vector<std::string> captions;
   for (int i = 0; i < 15; ++i) {
     f.engine.MeterCounts = 1000 + i;
@@ -304,7 +305,7 @@ TEST(Readout, RedAboveTheDirectInputLimitAlsoWithTheProbe) {
   struct Case { double counts; bool probe; TColor color; };
   for (Case c : {Case{2571, false, clAqua}, {2572, false, clRed}, {2571, true, clAqua}, {2572, true, clRed}}) {
     TFormFixture f;
-    f.engine.SelmetPresent = true;
+    f.engine.Selmet.Claim(&test::IdleMeter());
     f.form.ProbeBtn.Down = c.probe;
     f.engine.MeterCounts = c.counts;
     f.Press(f.form.IndBVBtn);
@@ -318,7 +319,7 @@ TEST(Readout, RedAboveTheDirectInputLimitAlsoWithTheProbe) {
 TEST(TickGuard, ParkedGuardRunsNoTick) {
   TFormFixture f;
   test::TRecordingGenerator gen;
-  f.engine.SelgenDev = &gen;
+  f.engine.Selgen.Claim(&gen);
   f.Press(f.form.RunBtn);
   f.engine.TickGuard = kTickGuardParked;
   const int refreshes = f.window.refreshes;
@@ -345,7 +346,7 @@ TEST(TickGuard, BusyGuardCountsDown) {
 TEST(GeneratorWords, FirstRunningTickWithoutASweepMode) {
   TFormFixture f;
   test::TRecordingGenerator gen;
-  f.engine.SelgenDev = &gen;
+  f.engine.Selgen.Claim(&gen);
   f.engine.SelgenInitPending = true;
   f.Press(f.form.AutoSweepBtn);  // no sweep mode
   f.Press(f.form.RunBtn);
@@ -368,8 +369,7 @@ TEST(GeneratorWords, FirstRunningTickWithoutASweepMode) {
 TEST(FormClose, StopsTheTimerThenSendsTheClosingSequenceOnce) {
   TFormFixture f;
   test::TRecordingGenerator gen;
-  f.engine.SelgenDev = &gen;
-  f.engine.SelgenPresent = true;
+  f.engine.Selgen.Claim(&gen);
   f.Press(f.form.RunBtn);
   f.Tick(30);
   gen.Take();
@@ -380,7 +380,7 @@ TEST(FormClose, StopsTheTimerThenSendsTheClosingSequenceOnce) {
   });
   EXPECT_TRUE(drained);
   EXPECT_FALSE(f.timer.running);
-  EXPECT_FALSE(f.engine.SelgenPresent);
+  EXPECT_FALSE(f.engine.Selgen.Present());
   EXPECT_EQ(gen.Take(), (std::vector<uint32_t>{0x102100, 0x40000, 0x20000, 0x10000, 0}));
   f.Tick(5);  // the timer is stopped: nothing more
   EXPECT_TRUE(gen.words.empty());
@@ -527,7 +527,7 @@ TEST(RunStart, EveryRunSendsTheLevelBeforeTheFirstFrequency) {
   for (bool sweepMode : {true, false}) {
     TFormFixture f;
     test::TRecordingGenerator gen;
-    f.engine.SelgenDev = &gen;
+    f.engine.Selgen.Claim(&gen);
     if (!sweepMode) f.Press(f.form.AutoSweepBtn);
     for (int run = 1; run <= 2; ++run) {
       f.Press(f.form.RunBtn);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/form_fixture.h"
+#include "support/idle_ports.h"
 
 namespace selvane {
 namespace {
@@ -41,8 +42,8 @@ TEST(StatusLine, SaysTheInstrumentsTheConversionInUseAndTheProbe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TFormFixture f;
-    f.engine.SelgenPresent = c.gen;
-    f.engine.SelmetPresent = c.met;
+    f.engine.Selgen.Claim(c.gen ? &test::IdleGenerator() : nullptr);
+    f.engine.Selmet.Claim(c.met ? &test::IdleMeter() : nullptr);
     f.engine.Cal.SetKnownEntries(false, c.knownX1);
     f.engine.Cal.SetKnownEntries(true, c.knownX10);
     f.form.Compensationoff1.Enabled = c.basicOffEnabled;

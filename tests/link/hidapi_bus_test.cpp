@@ -50,8 +50,8 @@ TEST(HidapiBus, WithoutInstrumentsOpensNothingAndSaysNothing) {
   ctl.Rescan();  // nothing changed: nothing happens
   EXPECT_EQ(ctl.Count(), static_cast<int>(listed.size()));
   EXPECT_EQ(bus.opens, 0);
-  EXPECT_EQ(f.engine.SelgenDev.load(), nullptr);
-  EXPECT_EQ(f.engine.SelmetDev.load(), nullptr);
+  EXPECT_EQ(f.engine.Selgen.Device(), nullptr);
+  EXPECT_EQ(f.engine.Selmet.Device(), nullptr);
   EXPECT_TRUE(f.dialogs.shown.empty());
   EXPECT_FALSE(f.form.System1.Enabled);
   f.Press(f.form.RunBtn);

@@ -109,8 +109,7 @@ TEST(HidapiTransport, ShortRecordAnswersAreNotValid) {
   for (int answer : {10, 9, 5, 1, -1}) {
     SCOPED_TRACE(answer);
     test::TFormFixture f;
-    f.engine.SelmetDev = &dev;
-    f.engine.SelmetPresent = true;
+    f.engine.Selmet.Claim(&dev);
     standIn.answer = answer;
     f.form.LoadCalibration();
     if (answer == 10) {
@@ -121,8 +120,7 @@ TEST(HidapiTransport, ShortRecordAnswersAreNotValid) {
                 std::vector<std::string>{std::string(kLoadErrorCalText) + " x1 x10\r\n" + kDefaultsUsedText + "\r\n" +
                                          kCompOffText});
     }
-    f.engine.SelmetPresent = false;
-    f.engine.SelmetDev = nullptr;
+    f.engine.Selmet.Release();
   }
 }
 

@@ -16,6 +16,7 @@
 #include "qtgui/main_window.h"
 #include "support/fake_record_meter.h"
 #include "support/form_fixture.h"
+#include "support/idle_ports.h"
 #include "window_ports/wait_ms.h"
 
 namespace selvane {
@@ -127,9 +128,8 @@ TEST_F(CalibrationDialogTest, CancelWhileRunningClosesWhenTheProcedureHasReturne
   };
   // The procedure wants both instruments; their flags and a meter that
   // answers with empty reports are enough for the dialog's own behaviour.
-  window->Form().Engine.SelgenPresent = true;
-  window->Form().Engine.SelmetPresent = true;
-  window->Form().Engine.SelmetDev = &meter;
+  window->Form().Engine.Selgen.Claim(&test::IdleGenerator());
+  window->Form().Engine.Selmet.Claim(&meter);
   QTimer::singleShot(0, view.get(), [&] { view->OKButton()->click(); });
   window->Action(window->Form().Calibration1)->trigger();
   EXPECT_TRUE(visibleAfterCancel);  // still inside its wait

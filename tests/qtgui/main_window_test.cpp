@@ -23,6 +23,7 @@
 
 #include "qtgui/float_minimizer.h"
 #include "support/form_fixture.h"
+#include "support/idle_ports.h"
 #include "support/recording_generator.h"
 
 namespace selvane {
@@ -84,7 +85,7 @@ TEST_F(MainWindowTest, StartsAt800x540AndStopsShrinkingAt640x415) {
 }
 
 TEST_F(MainWindowTest, UnitButtonsRecolourAndTheReadoutFollowsAtItsNextRefresh) {
-  Form().Engine.SelmetPresent = true;
+  Form().Engine.Selmet.Claim(&test::IdleMeter());
   Form().Engine.MeterCounts = 2000;
   window->Widget(Form().IndBVBtn)->click();
   EXPECT_EQ(TextColor(window->Widget(Form().IndBVBtn)), QColor(255, 0, 255));
@@ -100,8 +101,8 @@ TEST_F(MainWindowTest, UtilitiesNeedBothInstrumentsAndRunUp) {
   QAction* utilities = window->Action(Form().System1);
   struct Case { bool gen, met, enabled; };
   for (Case c : {Case{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}}) {
-    Form().Engine.SelgenPresent = c.gen;
-    Form().Engine.SelmetPresent = c.met;
+    Form().Engine.Selgen.Claim(c.gen ? &test::IdleGenerator() : nullptr);
+    Form().Engine.Selmet.Claim(c.met ? &test::IdleMeter() : nullptr);
     window->Widget(Form().RunBtn)->click();
     EXPECT_FALSE(utilities->isEnabled());
     EXPECT_FALSE(window->Action(Form().SaveScr)->isEnabled());
@@ -149,8 +150,8 @@ TEST_F(MainWindowTest, TheStatusLineShowsTheModelsTextUnderThePanels) {
   EXPECT_EQ(status->text(), "Demo: no instruments  |  No probe");
   window->Widget(Form().ProbeBtn)->click();
   EXPECT_EQ(status->text(), "Demo: no instruments  |  Probe 10:1") << "follows a handler at once";
-  Form().Engine.SelgenPresent = true;
-  Form().Engine.SelmetPresent = true;
+  Form().Engine.Selgen.Claim(&test::IdleGenerator());
+  Form().Engine.Selmet.Claim(&test::IdleMeter());
   Form().StatusLine.RunStopped("the meter was unplugged");
   Tick();
   EXPECT_EQ(status->text(),
@@ -168,8 +169,8 @@ TEST_F(MainWindowTest, TheStatusLineShowsTheModelsTextUnderThePanels) {
 // its label, the stop reason stays, and the whole line is the tool tip.
 TEST_F(MainWindowTest, TheStatusLineFitsTheSmallestWindow) {
   QLabel* status = window->StatusText();
-  Form().Engine.SelgenPresent = true;
-  Form().Engine.SelmetPresent = true;
+  Form().Engine.Selgen.Claim(&test::IdleGenerator());
+  Form().Engine.Selmet.Claim(&test::IdleMeter());
   Form().StatusLine.RunStopped("the generator was plugged in");
   window->Widget(Form().ProbeBtn)->click();
   const std::string full = Form().StatusLine.Text();
@@ -195,8 +196,7 @@ TEST_F(MainWindowTest, TheStatusLineFitsTheSmallestWindow) {
 // bar's close while the last messages run): the closing words go once.
 TEST_F(MainWindowTest, ASecondCloseEventSendsNoSecondClosingSequence) {
   test::TRecordingGenerator gen;
-  Form().Engine.SelgenDev = &gen;
-  Form().Engine.SelgenPresent = true;
+  Form().Engine.Selgen.Claim(&gen);
   for (int i = 0; i < 2; ++i) {
     QCloseEvent e;
     QApplication::sendEvent(window.get(), &e);

@@ -39,13 +39,13 @@ TEST(QtHidWatch, ClaimsOnceTheLoopRunsAndFollowsNoticesFromAnyThread) {
     EXPECT_EQ(ctl.Count(), 0);  // devices present at start arrive after the loop has begun
     QApplication::processEvents();
     ASSERT_EQ(ctl.Count(), 1);
-    EXPECT_TRUE(f.Engine.SelgenPresent);
+    EXPECT_TRUE(f.Engine.Selgen.Present());
     EXPECT_EQ(run->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
     EXPECT_FALSE(window.Action(f.System1)->isEnabled());
 
     std::thread([&] { bus.Plug(TDiscoveryFixture::Info("Selmet"), met); }).join();
     QApplication::processEvents();
-    EXPECT_TRUE(f.Engine.SelmetPresent);
+    EXPECT_TRUE(f.Engine.Selmet.Present());
     EXPECT_EQ(met->loads, 1);
     EXPECT_TRUE(window.Action(f.System1)->isEnabled());
     run->click();

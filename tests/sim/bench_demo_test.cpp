@@ -61,7 +61,7 @@ TEST(BenchDemo, ASweepOfItReadsAsTheDemosSweep) {
     TBenchFixture bench;
     bench.bench.SetDevice(MakeDemoResonance());
     bench.PlugBoth();
-    ASSERT_TRUE(bench.engine.SelgenPresent && bench.engine.SelmetPresent);
+    ASSERT_TRUE(bench.engine.Selgen.Present() && bench.engine.Selmet.Present());
     const TSweepShape b = SingleSweep(bench, seconds);
     std::printf("%3d s sweep: Demo top %.2f dB at %.0f Hz, %.2f dB at 10 Hz, %.2f dB at 15 MHz\n", seconds, d.topDb,
                 d.topHz, d.firstDb, d.lastDb);
@@ -90,7 +90,7 @@ TEST(BenchDemo, ATraceSaysWhetherItWasMeasuredThroughTheMeter) {
   EXPECT_TRUE(f.engine.TraceFitsSweep());
 
   f.PlugBoth();
-  ASSERT_TRUE(f.engine.SelgenPresent && f.engine.SelmetPresent);
+  ASSERT_TRUE(f.engine.Selgen.Present() && f.engine.Selmet.Present());
   EXPECT_FALSE(f.engine.TraceFitsSweep());
   ASSERT_TRUE(f.form.SingleSweepBtn.IsDown());
   f.Press(f.form.RunBtn);

@@ -30,7 +30,7 @@ TEST(BenchPeak, RlcBandPassHalfPowerPointsWithinAPointSpacing) {
     TBenchFixture f;
     f.bench.SetDevice(MakeRlcBandPass(c.f0, c.q));
     f.PlugBoth();
-    ASSERT_TRUE(f.engine.SelgenPresent && f.engine.SelmetPresent);
+    ASSERT_TRUE(f.engine.Selgen.Present() && f.engine.Selmet.Present());
     f.Press(f.form.SingleSweepBtn);
     f.Press(f.form.RunBtn);
     for (int i = 0; i < 400 && f.form.RunBtn.IsDown(); ++i) f.Tick();

@@ -22,7 +22,7 @@ namespace {
 std::vector<double> SweepErrors(TBenchFixture& f, int seconds) {
   EXPECT_TRUE(f.form.AutoSweepBtn.IsDown());
   f.RunWithSweepTime(seconds);
-  EXPECT_TRUE(f.engine.SelgenPresent && f.engine.SelmetPresent);
+  EXPECT_TRUE(f.engine.Selgen.Present() && f.engine.Selmet.Present());
   const int n = f.engine.TraceLength();
   // The tuning word after every tick, and the tick at which each point was
   // stored, so a point is matched to the word sent five ticks before.

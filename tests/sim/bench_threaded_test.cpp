@@ -52,7 +52,7 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
   THidController& ctl = b.ctl;
   TMainForm& form = b.form;
   test::TQueuedWindow& window = b.window;
-  ASSERT_TRUE(form.Engine.SelgenPresent && form.Engine.SelmetPresent);
+  ASSERT_TRUE(form.Engine.Selgen.Present() && form.Engine.Selmet.Present());
 
   TVirtualGenerator& gen = bench.Generator();
   TVirtualMeter& meter = bench.Meter();
@@ -86,8 +86,8 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
         break;
       case 2:  // the window hears of the change some moments later
         ctl.Rescan();
-        EXPECT_EQ(form.Engine.SelgenPresent.load(), bench.GeneratorPlugged());
-        EXPECT_EQ(form.Engine.SelmetPresent.load(), bench.MeterPlugged());
+        EXPECT_EQ(form.Engine.Selgen.Present(), bench.GeneratorPlugged());
+        EXPECT_EQ(form.Engine.Selmet.Present(), bench.MeterPlugged());
         break;
       case 3:
         if (!form.RunBtn.IsDown()) form.Click(form.RunBtn);
