@@ -116,9 +116,8 @@ void TMeterCalibration::LoadCalibration() {
   for (bool probe : {false, true}) {
     if (Pending(probe)) continue;
     known[probe] = 0;
-    engine_.Cal.SetKnownEntries(probe, 0);
     tables[probe][kBasicEntry] = builtIn.Entry(probe, kBasicEntry);
-    engine_.Cal.StoreCalTable(tables[probe], probe);
+    engine_.Cal.StoreCalTable(tables[probe], probe, 0);
   }
 
   TImage image = {};
@@ -160,8 +159,7 @@ void TMeterCalibration::LoadCalibration() {
   }
   for (bool probe : {false, true}) {
     if (Pending(probe)) continue;
-    engine_.Cal.StoreCalTable(tables[probe], probe);
-    engine_.Cal.SetKnownEntries(probe, known[probe]);
+    engine_.Cal.StoreCalTable(tables[probe], probe, known[probe]);
   }
   const bool usable[2] = {engine_.Cal.Complete(false), engine_.Cal.Complete(true)};
   if (usable[0] || usable[1]) {

@@ -15,10 +15,9 @@ const float CalFreqs[kCalPoints] = {10,   20,    40,     80,      160,     320, 
 void TCalibration::SetBasicCalDefaults() {
   const float gain = std::bit_cast<float>(uint32_t{0x3d2d2182});
   const float offset = std::bit_cast<float>(uint32_t{0xc2d74481});
-  tables_[0][kBasicEntry].Gain = gain;
-  tables_[0][kBasicEntry].Offset = offset;
-  tables_[1][kBasicEntry].Gain = gain;
-  tables_[1][kBasicEntry].Offset = static_cast<float>(tables_[0][kBasicEntry].Offset.load() + 20.0);
+  std::lock_guard lock(m_);
+  tables_[0].entries[kBasicEntry] = {gain, offset};
+  tables_[1].entries[kBasicEntry] = {gain, static_cast<float>(offset + 20.0)};
 }
 
 void TCalibration::ComputeCalPos() {
@@ -26,33 +25,52 @@ void TCalibration::ComputeCalPos() {
 }
 
 void TCalibration::StoreCalTable(const CalTable& table, bool probeDown) {
-  TAtomicEntry* t = tables_[probeDown ? 1 : 0];
-  for (int k = 0; k < kCalPoints; ++k) {
-    t[k].Gain = table[k].Gain;
-    t[k].Offset = table[k].Offset;
-  }
+  std::lock_guard lock(m_);
+  tables_[probeDown ? 1 : 0].entries = table;
+}
+
+void TCalibration::StoreCalTable(const CalTable& table, bool probeDown, uint32_t known) {
+  std::lock_guard lock(m_);
+  tables_[probeDown ? 1 : 0] = {table, known & kAllCalEntries};
+}
+
+TCalibration::TTable TCalibration::Copy(bool probe) const {
+  std::lock_guard lock(m_);
+  return tables_[probe ? 1 : 0];
 }
 
 CalEntry TCalibration::Entry(bool probe, int k) const {
-  const TAtomicEntry& e = tables_[probe ? 1 : 0][k];
-  return {e.Gain.load(std::memory_order_relaxed), e.Offset.load(std::memory_order_relaxed)};
+  std::lock_guard lock(m_);
+  return tables_[probe ? 1 : 0].entries[k];
 }
 
-CalTable TCalibration::Table(bool probe) const {
-  CalTable t;
-  for (int k = 0; k < kCalPoints; ++k) t[k] = Entry(probe, k);
-  return t;
+CalTable TCalibration::Table(bool probe) const { return Copy(probe).entries; }
+
+void TCalibration::SetKnownEntries(bool probe, uint32_t mask) {
+  std::lock_guard lock(m_);
+  tables_[probe ? 1 : 0].known = mask & kAllCalEntries;
 }
 
-void TCalibration::SetKnownEntries(bool probe, uint32_t mask) { known_[probe ? 1 : 0] = mask & kAllCalEntries; }
-
-uint32_t TCalibration::KnownEntries(bool probe) const { return known_[probe ? 1 : 0].load(); }
+uint32_t TCalibration::KnownEntries(bool probe) const {
+  std::lock_guard lock(m_);
+  return tables_[probe ? 1 : 0].known;
+}
 
 CalEntry TCalibration::CalLookup(bool probe, bool basicOff, double position) const {
-  const double* p = CalPos;
   if (basicOff) return Entry(probe, kBasicEntry);
-  if (!(position > 0.0)) return Entry(probe, 0);
-  if (!(position < p[kCalPoints - 1])) return Entry(probe, kCalPoints - 1);
+  return Interpolate(Copy(probe).entries, position);
+}
+
+CalEntry TCalibration::ReadingEntry(bool probe, bool basicOff, double position) const {
+  const TTable t = Copy(probe);
+  if (basicOff || t.known != kAllCalEntries) return t.entries[kBasicEntry];
+  return Interpolate(t.entries, position);
+}
+
+CalEntry TCalibration::Interpolate(const CalTable& t, double position) const {
+  const double* p = CalPos;
+  if (!(position > 0.0)) return t[0];
+  if (!(position < p[kCalPoints - 1])) return t[kCalPoints - 1];
   int c = kCalPoints - 1;
   while (!(position > p[c]) && c > 0) --c;
   const int d = std::min(kCalPoints - 1 - c, 2);
@@ -71,7 +89,7 @@ CalEntry TCalibration::CalLookup(bool probe, bool basicOff, double position) con
     double l = 1.0;
     for (int j = 0; j < m; ++j)
       if (j != i) l = (position - p[pts[j]]) * l / (p[pts[i]] - p[pts[j]]);
-    const CalEntry e = Entry(probe, pts[i]);
+    const CalEntry& e = t[pts[i]];
     g += l * e.Gain;
     o += l * e.Offset;
   }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Meter counts to dB: a straight line per input range and calibration
 // frequency, interpolated along the frequency axis. The tables are written on
-// the window thread and read by the tick, each value a whole 32-bit atomic.
+// the window thread and read by the tick. A table is replaced whole under a
+// short lock, and a lookup takes one copy of it, so no tick ever reads a gain
+// of one table and an offset of another.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace selvane {
 
@@ -32,12 +34,18 @@ class TCalibration {
   void SetBasicCalDefaults();
   // CalPos from the current Clock; once at engine start.
   void ComputeCalPos();
-  // All 14 entries into CalX10 if probeDown, else CalX1.
+  // All 14 entries into CalX10 if probeDown, else CalX1, at once; the second
+  // form also replaces which entries are known (see SetKnownEntries).
   void StoreCalTable(const CalTable& table, bool probeDown);
+  void StoreCalTable(const CalTable& table, bool probeDown, uint32_t known);
   CalEntry Entry(bool probe, int k) const;
   CalTable Table(bool probe) const;
   // Gain and offset for one tick at `position` on the normalised axis.
   CalEntry CalLookup(bool probe, bool basicOff, double position) const;
+  // The same for a meter reading: the basic entry alone also when the table
+  // is not complete, decided on the same copy of the table that is read.
+  // Timer thread.
+  CalEntry ReadingEntry(bool probe, bool basicOff, double position) const;
 
   // Which entries of a table hold a line of their own meter (read from its
   // valid records, or measured), one bit per entry; none at start. Entry 7
@@ -53,12 +61,14 @@ class TCalibration {
   double CalPos[kCalPoints] = {};
 
  private:
-  struct TAtomicEntry {
-    std::atomic<float> Gain{0};
-    std::atomic<float> Offset{0};
+  struct TTable {
+    CalTable entries{};
+    uint32_t known = 0;
   };
-  TAtomicEntry tables_[2][kCalPoints];  // [0] CalX1, [1] CalX10
-  std::atomic<uint32_t> known_[2] = {0, 0};
+  TTable Copy(bool probe) const;
+  CalEntry Interpolate(const CalTable& t, double position) const;
+  mutable std::mutex m_;
+  TTable tables_[2];  // [0] CalX1, [1] CalX10
 };
 
 }  // namespace selvane

@@ -179,7 +179,7 @@ void TEngine::MeterPath(bool probe) {
   const double position = screen_.Markers[1].Pos.load() + PointIndex.load() * SweepStep.load();
   // A table its meter could not give whole is not interpolated, whatever the
   // menu says: the other input's table may still be.
-  const CalEntry e = Cal.CalLookup(probe, c_.Compensationoff1.Checked || !Cal.Complete(probe), position);
+  const CalEntry e = Cal.ReadingEntry(probe, c_.Compensationoff1.Checked, position);
   LevelDb = e.Gain * counts + e.Offset;
 }
 

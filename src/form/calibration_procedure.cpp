@@ -186,8 +186,7 @@ void TCalibrDialog::OKBtnClick() {
     Press(f_.SingleSweepBtn, false);
     Press(f_.RunBtn, true);
     if (Measure(table)) {
-      f_.Engine.Cal.StoreCalTable(table, probe);
-      f_.Engine.Cal.SetKnownEntries(probe, kAllCalEntries);
+      f_.Engine.Cal.StoreCalTable(table, probe, kAllCalEntries);
       tableStored_ = true;
       measuredProbe_ = probe;
       f_.Compensationoff1.Checked = false;  // the resulting scan interpolates the new table

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cal_lookup.h"
 #include "engine/periodic_timer.h"
 #include "support/bounded_wait.h"
 #include "support/form_fixture.h"
@@ -270,6 +271,44 @@ TEST(ThreadedEngine, RangeEntryRestartsOnAnEmptiedTrace) {
   f.Stop();
   EXPECT_EQ(kept, 0) << "restarts that kept the old trace";
   EXPECT_EQ(restartOnValidTrace, 0);
+}
+
+// A table replaced while the tick looks up a reading: each lookup comes from
+// one table whole, old or new, never a gain of one and an offset of another
+// or entries of both.
+TEST(ThreadedCalibration, ALookupReadsOneTableWhole) {
+  TCalibration cal;
+  cal.ComputeCalPos();
+  CalTable tables[2];
+  for (int k = 0; k < kCalPoints; ++k) {
+    tables[0][k] = {0.04f + 0.001f * k, -100.0f - k};
+    tables[1][k] = {0.05f - 0.001f * k, -90.0f + k};
+  }
+  // Between two calibration points, so three entries are interpolated.
+  const double position = (cal.CalPos[6] + cal.CalPos[7]) / 2;
+  CalEntry whole[2];
+  for (int t = 0; t < 2; ++t) {
+    cal.StoreCalTable(tables[t], false);
+    whole[t] = cal.CalLookup(false, false, position);
+  }
+  ASSERT_NE(whole[0], whole[1]);
+  constexpr int kLookups = 1000000;
+  std::atomic<bool> started{false}, done{false};
+  std::thread writer([&] {
+    for (int i = 0; !done; ++i) {
+      cal.StoreCalTable(tables[i % 2], false);
+      started = true;
+    }
+  });
+  ASSERT_TRUE(test::WaitUntil([&] { return started.load(); }));
+  int mixed = 0;
+  for (int i = 0; i < kLookups; ++i) {
+    const CalEntry e = cal.CalLookup(false, false, position);
+    if (e != whole[0] && e != whole[1]) ++mixed;
+  }
+  done = true;
+  writer.join();
+  EXPECT_EQ(mixed, 0);
 }
 
 }  // namespace
