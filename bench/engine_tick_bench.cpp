@@ -60,7 +60,7 @@ void BM_EngineTick(benchmark::State& state) {
   FixedMeter meter;
   NullGenerator generator;
   TMainForm form(dialogs, window, timer);
-  form.FormCreate(709, 369);
+  form.FormCreate(kGraphWidth, kGraphHeight);
   form.Engine.Selmet.Claim(&meter);
   form.Engine.Selgen.Claim(&generator);
   form.Compensationoff1.Checked = false;  // interpolate along the axis

@@ -176,7 +176,7 @@ void TEngine::MeterPath(bool probe) {
   MeterCounts = counts;
   // The correction belongs to the point's place on the whole axis, so a
   // sweep that starts above 10 Hz is corrected at the right frequency.
-  const double position = screen_.Markers[1].Pos.load() + PointIndex.load() * SweepStep.load();
+  const double position = screen_.Markers[kStartMarker].Pos.load() + PointIndex.load() * SweepStep.load();
   // A table its meter could not give whole is not interpolated, whatever the
   // menu says: the other input's table may still be.
   const CalEntry e = Cal.ReadingEntry(probe, c_.Compensationoff1.Checked, position);
@@ -184,7 +184,7 @@ void TEngine::MeterPath(bool probe) {
 }
 
 void TEngine::DemoPath(bool probe) {
-  const long double r = DemoResonanceDb(PosToFreq(screen_.Markers[0].Pos.load()));
+  const long double r = DemoResonanceDb(PosToFreq(screen_.Markers[kGenMarker].Pos.load()));
   const long double a = CodeToAmplitude(c_.SineGaugeBar.Position, Intercept, MaxSine);
   Chain.PushRing(static_cast<double>(r * a / kSqrt2 + kDemoOffsetDb));
   double level = Chain.Delayed();
@@ -215,7 +215,7 @@ void TEngine::SendFreq() {
 }
 
 void TEngine::SendFreqTo(IGeneratorPort* g) {
-  const int32_t w = screen_.Markers[0].TuningWord.load();
+  const int32_t w = screen_.Markers[kGenMarker].TuningWord.load();
   const int32_t last = LastTuningWord.load();
   int32_t d = static_cast<int32_t>(static_cast<uint32_t>(w) - static_cast<uint32_t>(last));
   const bool fine = d >= -kMaxFineStep && d <= kMaxFineStep;

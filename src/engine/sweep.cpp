@@ -35,8 +35,8 @@ void TEngine::AllocTrace() {
   const size_t n = static_cast<size_t>(TraceLength());
   TraceBuf = NewChBuffer(n, kEmptyPoint);
   CompBuf = NewChBuffer(n, 0);
-  screen_.Channels[0].Data = TraceBuf;
-  screen_.Channels[0].Visible = true;
+  screen_.Channels[kLiveChannel].Data = TraceBuf;
+  screen_.Channels[kLiveChannel].Visible = true;
 }
 
 // The tick calls this inside its own step, where nothing else touches the
@@ -51,7 +51,7 @@ void TEngine::ResetSweep() {
     CompBuf->Fill(0);
   }
   PointIndex = -4;
-  SetSpan(screen_.Channels[0], MarkerSpan(), LengthOf(TraceBuf));
+  SetSpan(screen_.Channels[kLiveChannel], MarkerSpan(), LengthOf(TraceBuf));
   screen_.SetPointIndex(0);
   screen_.SetSweeping(true);
 }
@@ -59,13 +59,13 @@ void TEngine::ResetSweep() {
 TTraceSpan TEngine::MarkerSpan() const {
   // An instrument coming or going stops the run and empties the next trace,
   // so a sweep's points all take the path its start saw.
-  return {screen_.Markers[1].Pos.load(), screen_.Markers[2].Pos.load(), LengthOf(TraceBuf), 0,
+  return {screen_.Markers[kStartMarker].Pos.load(), screen_.Markers[kStopMarker].Pos.load(), LengthOf(TraceBuf), 0,
           Selgen.Present() && Selmet.Present()};
 }
 
 bool TEngine::TraceFitsSweep() const {
   return !TraceInvalid && LengthOf(TraceBuf) == static_cast<size_t>(TraceLength()) &&
-         SameSweep(SpanOf(screen_.Channels[0]), MarkerSpan());
+         SameSweep(SpanOf(screen_.Channels[kLiveChannel]), MarkerSpan());
 }
 
 namespace {
@@ -118,7 +118,7 @@ void TEngine::RewindSweep() {
   SweepRestart = false;
   SettleCount = kSettleTicks;
   SweepStepIndex = 0;
-  screen_.SetMarkerPos(0, PointPos(SpanOf(screen_.Channels[0]), 0));
+  screen_.SetMarkerPos(kGenMarker, PointPos(SpanOf(screen_.Channels[kLiveChannel]), 0));
   screen_.SetPointIndex(0);
   PointIndex = -kLagPoints;
   SendFreq();
@@ -142,7 +142,7 @@ void TEngine::ResumeSweep() {
   SettleCount = kSettleTicks;
   SweepEndSeen = false;
   SweepStepIndex = from + kLagPoints;
-  screen_.SetMarkerPos(0, PointPos(SpanOf(screen_.Channels[0]), static_cast<size_t>(SweepStepIndex)));
+  screen_.SetMarkerPos(kGenMarker, PointPos(SpanOf(screen_.Channels[kLiveChannel]), static_cast<size_t>(SweepStepIndex)));
   SendFreq();
 }
 
@@ -166,12 +166,12 @@ void TEngine::AdvanceSweep() {
   }
   // The trace's own range and length (20 points per second of sweep time),
   // not the markers': it was emptied for them at its start.
-  const TTraceSpan span = SpanOf(screen_.Channels[0]);
+  const TTraceSpan span = SpanOf(screen_.Channels[kLiveChannel]);
   SweepStep = SweepStepOf(span.startPos, span.stopPos, span.sweepPoints);
   const double next = PointPos(span, static_cast<size_t>(SweepStepIndex) + 1);
   if (next <= span.stopPos + 1e-12) {
     ++SweepStepIndex;
-    screen_.SetMarkerPos(0, next);
+    screen_.SetMarkerPos(kGenMarker, next);
     SendFreq();
     return;
   }
@@ -193,13 +193,13 @@ void TEngine::AdvanceSweep() {
 }
 
 void TEngine::SetGenFreq(double f) {
-  screen_.SetMarkerFreq(0, f);
+  screen_.SetMarkerFreq(kGenMarker, f);
   FreqResync = true;
 }
 
 void TEngine::SetFullRange() {
-  screen_.SetMarkerFreq(1, 10);
-  screen_.SetMarkerFreq(2, 15000000);
+  screen_.SetMarkerFreq(kStartMarker, kLowestFreq);
+  screen_.SetMarkerFreq(kStopMarker, kHighestFreq);
   TraceInvalid = true;
 }
 

@@ -47,7 +47,7 @@ void TCalibrDialog::SaveUserSettings() {
   user_.comp = f_.Engine.CompBuf ? f_.Engine.CompBuf->Copy() : nullptr;
   user_.overlayOn = f_.OvrOnBtn.IsDown();
   user_.overlayEnabled = f_.OvrOnBtn.Enabled;
-  const TChannel& overlay = f_.FRAScreen->Channels[1];
+  const TChannel& overlay = f_.FRAScreen->Channels[kOverlayChannel];
   user_.overlay = f_.Engine.OverlayBuf;
   user_.overlaySpan = SpanOf(overlay);
   user_.overlayFile = f_.overlayFile_;
@@ -72,7 +72,7 @@ void TCalibrDialog::RestoreUserSettings() {
   // until the next run, like any finished trace; but not over a frequency
   // compensation of the user's, which needs a trace of the user's sweep.
   if (!(tableStored_ && !instrumentLost_) || user_.compEnabled) EmptyLiveTrace();
-  TChannel& overlay = f_.FRAScreen->Channels[1];
+  TChannel& overlay = f_.FRAScreen->Channels[kOverlayChannel];
   f_.Engine.OverlayBuf = user_.overlay;
   overlay.Data = user_.overlay;
   SetSpan(overlay, user_.overlaySpan, LengthOf(user_.overlay));
@@ -89,7 +89,7 @@ void TCalibrDialog::EmptyLiveTrace() {
     TEngine::THold hold(e);
     if (LengthOf(e.TraceBuf) != static_cast<size_t>(e.TraceLength())) e.AllocTrace();
     e.TraceBuf->Fill(kEmptyPoint);
-    SetSpan(f_.FRAScreen->Channels[0], e.MarkerSpan(), LengthOf(e.TraceBuf));
+    SetSpan(f_.FRAScreen->Channels[kLiveChannel], e.MarkerSpan(), LengthOf(e.TraceBuf));
     // The range and sweep time are the user's again, so the compensation
     // measured for them fits; the empty trace is of that sweep, which lets
     // the next run keep both.

@@ -15,14 +15,14 @@ void TMainForm::GraphMouseDown(bool leftButton, int x, int y) {
   if (s.HitMarker(x, y, inBand, DragMarker)) {
     // Only ever set here: a press on the generator marker must not revive a
     // trace that an entry, a level change or an instrument made invalid.
-    const bool rangeMarker = DragMarker == 1 || DragMarker == 2;
+    const bool rangeMarker = DragMarker == kStartMarker || DragMarker == kStopMarker;
     if (rangeMarker) Engine.TraceInvalid = true;
     if (RunBtn.IsDown() && rangeMarker && !markerHeld_) {
       Engine.RaiseHold();
       markerHeld_ = true;
     }
   } else if (inBand) {
-    s.SetMarkerX(0, x);
+    s.SetMarkerX(kGenMarker, x);
     Engine.FreqResync = true;
   }
   s.HitCursor(x, y, DragCursor);
@@ -42,13 +42,13 @@ void TMainForm::GraphMouseMove(int x, int y) {
 
   if (DragMarker >= 0) {
     s.SetMarkerX(DragMarker, x);
-    if (DragMarker == 0) Engine.FreqResync = true;
+    if (DragMarker == kGenMarker) Engine.FreqResync = true;
   }
   if (DragCursor.Index >= 0) s.MoveCursor(DragCursor.Index, x, y);
 }
 
 void TMainForm::GraphMouseUp() {
-  if (DragMarker == 0) Engine.FreqResync = true;
+  if (DragMarker == kGenMarker) Engine.FreqResync = true;
   DragMarker = -1;
   DragCursor = {};
   // Only a drag that held the sweep asks for a restart; a plain click leaves

@@ -38,7 +38,7 @@ void TMainForm::FormCreate(int imageWidth, int imageHeight) {
     Engine.ResetSweep();
   }
   Engine.OverlayBuf = NewChBuffer(LengthOf(Engine.TraceBuf), 0);
-  FRAScreen->Channels[0].Visible = false;
+  FRAScreen->Channels[kLiveChannel].Visible = false;
 }
 
 void TMainForm::InitEngine() {
@@ -102,8 +102,8 @@ void TMainForm::FormClose(const std::function<void()>& processPending) {
 }
 
 void TMainForm::FormDestroy() {
-  FRAScreen->Channels[0].Data.reset();
-  FRAScreen->Channels[1].Data.reset();
+  FRAScreen->Channels[kLiveChannel].Data.reset();
+  FRAScreen->Channels[kOverlayChannel].Data.reset();
   FRAScreen->References.Clear();
   FRAScreen->Difference.Data.reset();
   FRAScreen->DifferenceCache = {};

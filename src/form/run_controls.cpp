@@ -71,21 +71,19 @@ void TMainForm::SweepBtnClick() {
 
 namespace {
 
-constexpr double kLowestFreq = 10, kHighestFreq = 15000000;
-
 // Generator frequencies in Hz with the decimals the entry box shows them with.
 std::string HzText(double f) { return Fixed(f, 15, 3) + " Hz"; }
 
 // Why a typed range end that fits the band is refused, or "" when it is not:
 // each end stays at least one generator step inside the other.
 std::string RangeOrderRefusal(int tag, int32_t n, int32_t startWord, int32_t stopWord) {
-  if (tag == 1 && n >= stopWord) {
+  if (tag == kStartMarker && n >= stopWord) {
     const std::string why =
         "The start frequency must lie below the stop frequency, " + HzText(TuningWordFreq(stopWord)) + ".\r\n";
     if (MarkerTuningWord(kLowestFreq) > stopWord - 1) return why + "Raise the stop first.";
     return why + "Accepted: 10 Hz to " + HzText(TuningWordFreq(stopWord - 1)) + ".";
   }
-  if (tag == 2 && n <= startWord) {
+  if (tag == kStopMarker && n <= startWord) {
     const std::string why =
         "The stop frequency must lie above the start frequency, " + HzText(TuningWordFreq(startWord)) + ".\r\n";
     if (startWord + 1 > MarkerTuningWord(kHighestFreq)) return why + "Lower the start first.";
@@ -102,7 +100,7 @@ void TMainForm::FSetBtnClick(int tag) {
   // while it is open.
   std::optional<TEngine::THold> hold;
   if (RunBtn.IsDown()) hold.emplace(Engine);
-  const std::string w = tag == 1 ? "art " : "op ";
+  const std::string w = tag == kStartMarker ? "art " : "op ";
   std::string text = Fixed(FRAScreen->Markers[tag].Freq.load(), 15, 3);
   if (!dialogs_.InputQuery("Enter st" + w + "frequency value", "St" + w + "frequency value in Hz:", text)) return;
   const double f = FrequencyTextToHz(text).value_or(0.0);
@@ -110,8 +108,8 @@ void TMainForm::FSetBtnClick(int tag) {
   if (!(f >= kLowestFreq && f <= kHighestFreq)) {
     refusal = kFrequencyRangeText;
   } else {
-    refusal = RangeOrderRefusal(tag, MarkerTuningWord(f), FRAScreen->Markers[1].TuningWord.load(),
-                                FRAScreen->Markers[2].TuningWord.load());
+    refusal = RangeOrderRefusal(tag, MarkerTuningWord(f), FRAScreen->Markers[kStartMarker].TuningWord.load(),
+                                FRAScreen->Markers[kStopMarker].TuningWord.load());
   }
   if (!refusal.empty()) {
     ShowError(dialogs_, std::string(kInvalidFrequencyText) + "\r\n" + refusal);

@@ -46,8 +46,8 @@ void SetPeakMark(TFRAScreen& s, std::string text, std::string note, bool follow)
   TPeakMark& m = s.PeakMark;
   m.Set = true;
   for (int i = 0; i < 4; ++i) m.CursorPos[i] = s.Cursors[i].Pos;
-  m.ViewStart = s.Markers[1].Pos;
-  m.ViewStop = s.Markers[2].Pos;
+  m.ViewStart = s.Markers[kStartMarker].Pos;
+  m.ViewStop = s.Markers[kStopMarker].Pos;
   m.LevelTop = s.LevelTop;
   m.LevelBottom = s.LevelBottom;
   m.TraceSum = TraceFingerprint(s.ReadTrace());
@@ -64,7 +64,7 @@ bool PeakMarkApplies(const TFRAScreen& s) {
   if (!m.Set) return false;
   for (int i = 0; i < 4; ++i)
     if (!s.Cursors[i].Visible || s.Cursors[i].Pos != m.CursorPos[i]) return false;
-  if (s.Markers[1].Pos != m.ViewStart || s.Markers[2].Pos != m.ViewStop || s.LevelTop != m.LevelTop ||
+  if (s.Markers[kStartMarker].Pos != m.ViewStart || s.Markers[kStopMarker].Pos != m.ViewStop || s.LevelTop != m.LevelTop ||
       s.LevelBottom != m.LevelBottom)
     return false;
   if (m.Follow) return TraceIdentity(s.ReadTrace()) == m.TraceId;

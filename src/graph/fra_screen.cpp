@@ -16,23 +16,23 @@ constexpr TColor kCursorColors[2] = {0x00FF00, 0x00FFFF};
 }  // namespace
 
 TFRAScreen::TFRAScreen() {
-  MinPos = FreqToPos(QuantizeFreq(10));
-  MaxPos = FreqToPos(QuantizeFreq(15000000));
+  MinPos = FreqToPos(QuantizeFreq(kLowestFreq));
+  MaxPos = FreqToPos(QuantizeFreq(kHighestFreq));
   for (int i = 0; i < 2; ++i) Channels[i].Color = kChannelColors[i];
-  Markers[0].Color = 0x2700FF;
-  SetMarkerFreq(0, 1000);
-  Markers[1].Color = 0xC0C000;
-  SetMarkerPos(1, MinPos);  // the stop is still at 0 here, so the start lands at 0
-  Markers[2].Color = 0xC0C000;
-  SetMarkerPos(2, MaxPos);
+  Markers[kGenMarker].Color = 0x2700FF;
+  SetMarkerFreq(kGenMarker, 1000);
+  Markers[kStartMarker].Color = 0xC0C000;
+  SetMarkerPos(kStartMarker, MinPos);  // the stop is still at 0 here, so the start lands at 0
+  Markers[kStopMarker].Color = 0xC0C000;
+  SetMarkerPos(kStopMarker, MaxPos);
   for (int i = 0; i < 4; ++i) {
     Cursors[i].Color = kCursorColors[i % 2];
     Cursors[i].Kind = i < 2 ? 1 : 2;
   }
-  Cursors[0].Pos = FreqToPos(QuantizeFreq(100));
-  Cursors[1].Pos = FreqToPos(QuantizeFreq(2000000));
-  Cursors[2].Pos = 1.0 / 6.0;
-  Cursors[3].Pos = 5.0 / 6.0;
+  Cursors[kFreqCursorA].Pos = FreqToPos(QuantizeFreq(100));
+  Cursors[kFreqCursorB].Pos = FreqToPos(QuantizeFreq(2000000));
+  Cursors[kLevelCursorA].Pos = 1.0 / 6.0;
+  Cursors[kLevelCursorB].Pos = 5.0 / 6.0;
   ComputeLayout();
 }
 
@@ -40,15 +40,12 @@ void TFRAScreen::SetMarkerPos(int i, double p) {
   if (i < 0 || i > 2) return;
   if (!(p >= 0)) p = 0;
   if (p > 1) p = 1;
-  if (i == 1 && p > Markers[2].Pos.load()) p = Markers[2].Pos.load();
-  if (i == 2 && p < Markers[1].Pos.load()) p = Markers[1].Pos.load();
-  const double clock = ClockHz();
-  int32_t n = RoundInt(PosToFreq(p) * TuningScale / clock);
-  if (n > MaxTuningWord) n = MaxTuningWord;
-  if (n < 1) n = 1;
+  if (i == kStartMarker && p > Markers[kStopMarker].Pos.load()) p = Markers[kStopMarker].Pos.load();
+  if (i == kStopMarker && p < Markers[kStartMarker].Pos.load()) p = Markers[kStartMarker].Pos.load();
+  const int32_t n = MarkerTuningWord(PosToFreq(p));
   Markers[i].Pos.store(p);
   Markers[i].TuningWord.store(n);
-  Markers[i].Freq.store(clock * (n / TuningScale));
+  Markers[i].Freq.store(TuningWordFreq(n));
 }
 
 void TFRAScreen::MoveMarkerPos(int i, double increment) {
@@ -63,9 +60,9 @@ void TFRAScreen::SetMarkerFreq(int i, double f) {
   Markers[i].TuningWord.store(n);
   Markers[i].Freq.store(q);
   double pos;
-  if (q < QuantizeFreq(10)) {
+  if (q < QuantizeFreq(kLowestFreq)) {
     pos = MinPos;
-  } else if (q > QuantizeFreq(15000000)) {
+  } else if (q > QuantizeFreq(kHighestFreq)) {
     pos = MaxPos;
   } else {
     pos = static_cast<double>((std::log10(static_cast<long double>(f)) - 1) / AxisDecades);
@@ -98,19 +95,19 @@ bool TFRAScreen::ViewByWords() const {
   // a range of fewer steps than the plot has columns that shows (on one step
   // it is the whole view), so there the view is the words' frequencies. On
   // wider ranges the two differ by less than half a column.
-  const int64_t steps = static_cast<int64_t>(Markers[2].TuningWord.load()) - Markers[1].TuningWord.load();
+  const int64_t steps = static_cast<int64_t>(Markers[kStopMarker].TuningWord.load()) - Markers[kStartMarker].TuningWord.load();
   return steps < std::max(PlotWidth, 1);
 }
 
 void TFRAScreen::ViewOf(long double& logStart, long double& decades) const {
   if (!ViewByWords()) {
-    const double start = Markers[1].Pos.load(), stop = Markers[2].Pos.load();
+    const double start = Markers[kStartMarker].Pos.load(), stop = Markers[kStopMarker].Pos.load();
     logStart = AxisDecades * start + 1;
     decades = AxisDecades * (stop - start);
     return;
   }
-  const int32_t a = std::max<int32_t>(Markers[1].TuningWord.load(), 1);
-  const int32_t b = std::max<int32_t>(Markers[2].TuningWord.load(), a + 1);  // reversed or equal: one step
+  const int32_t a = std::max<int32_t>(Markers[kStartMarker].TuningWord.load(), 1);
+  const int32_t b = std::max<int32_t>(Markers[kStopMarker].TuningWord.load(), a + 1);  // reversed or equal: one step
   logStart = std::log10(static_cast<long double>(TuningWordFreq(a)));
   decades = std::log10(static_cast<long double>(b) / a);
 }
@@ -136,7 +133,7 @@ int TFRAScreen::LevelToY(double level) const {
 
 double TFRAScreen::CursorFreq(double p) const {
   const double f = static_cast<double>(std::pow(10.0L, ViewDecades * p + ViewLogStart));
-  const double lo = Markers[1].Freq.load(), hi = Markers[2].Freq.load();
+  const double lo = Markers[kStartMarker].Freq.load(), hi = Markers[kStopMarker].Freq.load();
   return lo < hi ? std::clamp(f, lo, hi) : f;
 }
 

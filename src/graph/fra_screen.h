@@ -18,6 +18,21 @@
 
 namespace selvane {
 
+// The indices of TFRAScreen's markers, channels and cursors.
+inline constexpr int kGenMarker = 0;    // the generator's frequency, stepped by the sweep
+inline constexpr int kStartMarker = 1;  // the sweep range's ends
+inline constexpr int kStopMarker = 2;
+inline constexpr int kLiveChannel = 0;  // the trace the sweep measures
+inline constexpr int kOverlayChannel = 1;
+inline constexpr int kFreqCursorA = 0;  // the two vertical (frequency) cursors
+inline constexpr int kFreqCursorB = 1;
+inline constexpr int kLevelCursorA = 2;  // the two horizontal (level) cursors
+inline constexpr int kLevelCursorB = 3;
+
+// The graph's picture at the window's designed size, in pixels.
+inline constexpr int kGraphWidth = 709;
+inline constexpr int kGraphHeight = 369;
+
 struct TChannel {
   TColor Color = 0;
   bool Visible = false;
@@ -141,11 +156,11 @@ class TFRAScreen {
 
   TColor BackColor = clNavy;
   TColor FontColor = clSilver;
-  TFreqMarker Markers[3];  // [0] generator, [1] start, [2] stop
-  TChannel Channels[2];    // [0] live trace, [1] overlay
+  TFreqMarker Markers[3];  // kGenMarker, kStartMarker, kStopMarker
+  TChannel Channels[2];    // kLiveChannel, kOverlayChannel
   bool GenMarkerMovable = true;
   bool RangeUnlocked = true;
-  TGraphCursor Cursors[4];  // [0], [1] vertical; [2], [3] horizontal
+  TGraphCursor Cursors[4];  // kFreqCursorA, kFreqCursorB, kLevelCursorA, kLevelCursorB
   int32_t LevelTop = 3000000;
   int32_t LevelBottom = -9000000;
   std::atomic<int32_t> CurPoint{0};
@@ -157,7 +172,7 @@ class TFRAScreen {
   double FullPixPerDecade = 0, PixPerLevel = 0;
   long double ViewLogStart = 0, ViewDecades = 0;
 
-  double MinPos = 0, MaxPos = 0;  // positions of QuantizeFreq(10) and QuantizeFreq(15e6)
+  double MinPos = 0, MaxPos = 0;  // positions of QuantizeFreq(kLowestFreq) and QuantizeFreq(kHighestFreq)
   int32_t TraceMin = 0x7FFFFFFF, TraceMax = -0x7FFFFFFF;  // left by the trace drawing
   // 1 dB in level units: a flat trace fitted into +-1 dB sits midway between
   // two labelled 1 dB grid lines, which name its level.

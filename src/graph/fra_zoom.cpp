@@ -15,7 +15,7 @@ namespace {
 // The full-axis position of the frequency at fraction p of the view.
 double ViewFracToPos(const TFRAScreen& s, double p) {
   if (!s.ViewByWords()) {
-    const double s1 = s.Markers[1].Pos, s2 = s.Markers[2].Pos;
+    const double s1 = s.Markers[kStartMarker].Pos, s2 = s.Markers[kStopMarker].Pos;
     return s1 + (s2 - s1) * p;
   }
   long double logStart, decades;
@@ -26,8 +26,8 @@ double ViewFracToPos(const TFRAScreen& s, double p) {
 }  // namespace
 
 void TFRAScreen::ShowCursors(bool vertical, bool horizontal) {
-  Cursors[0].Visible = Cursors[1].Visible = vertical;
-  Cursors[2].Visible = Cursors[3].Visible = horizontal;
+  Cursors[kFreqCursorA].Visible = Cursors[kFreqCursorB].Visible = vertical;
+  Cursors[kLevelCursorA].Visible = Cursors[kLevelCursorB].Visible = horizontal;
 }
 
 bool TFRAScreen::HitMarker(int x, int y, bool& inBand, int& index) const {
@@ -38,14 +38,14 @@ bool TFRAScreen::HitMarker(int x, int y, bool& inBand, int& index) const {
   inBand = GenMarkerMovable && x > PlotLeft - 4 && x < PlotRight + 4;
   for (int i = 0; i < 3; ++i) {
     const int mx = PosToX(Markers[i].Pos.load());
-    const bool movable = i == 0 ? GenMarkerMovable : RangeUnlocked;
+    const bool movable = i == kGenMarker ? GenMarkerMovable : RangeUnlocked;
     if (x > mx - 8 && x < mx + 8 && movable) {
       index = i;
       break;
     }
   }
   // Start and stop stacked at the left end: take the stop, so they can be pulled apart.
-  if (index == 1 && RoundInt(PlotWidth * Markers[2].Pos.load()) < 8) index = 2;
+  if (index == kStartMarker && RoundInt(PlotWidth * Markers[kStopMarker].Pos.load()) < 8) index = kStopMarker;
   return index >= 0;
 }
 
@@ -72,8 +72,8 @@ void TFRAScreen::SetMarkerX(int index, int x) {
   double p = static_cast<double>(x - PlotLeft) / PlotWidth;
   // A dragged end stays at least one generator step inside the other, so the
   // range never shrinks to a single frequency.
-  if (index == 1) p = std::fmin(p, FreqToPos(TuningWordFreq(std::max(Markers[2].TuningWord.load() - 1, 1))));
-  if (index == 2) p = std::fmax(p, FreqToPos(TuningWordFreq(Markers[1].TuningWord.load() + 1)));
+  if (index == kStartMarker) p = std::fmin(p, FreqToPos(TuningWordFreq(std::max(Markers[kStopMarker].TuningWord.load() - 1, 1))));
+  if (index == kStopMarker) p = std::fmax(p, FreqToPos(TuningWordFreq(Markers[kStartMarker].TuningWord.load() + 1)));
   SetMarkerPos(index, p);
 }
 
@@ -95,21 +95,21 @@ void TFRAScreen::MoveCursor(int index, int x, int y) {
 }
 
 bool TFRAScreen::ZoomToFreqCursors() {
-  double& p0 = Cursors[0].Pos;
-  double& p1 = Cursors[1].Pos;
+  double& p0 = Cursors[kFreqCursorA].Pos;
+  double& p1 = Cursors[kFreqCursorB].Pos;
   if ((p0 == MinPos && p1 == MaxPos) || (p0 == MaxPos && p1 == MinPos)) return false;
   const double a = ViewFracToPos(*this, p0), b = ViewFracToPos(*this, p1);
   // A range narrower than one generator step would start on its own stop.
   if (MarkerTuningWord(PosToFreq(a)) == MarkerTuningWord(PosToFreq(b))) return false;
   // Both lie inside the current view, so the start never passes the old stop.
   if (p0 < p1) {
-    SetMarkerPos(1, a);
-    SetMarkerPos(2, b);
+    SetMarkerPos(kStartMarker, a);
+    SetMarkerPos(kStopMarker, b);
     p0 = MinPos;
     p1 = MaxPos;
   } else {
-    SetMarkerPos(1, b);
-    SetMarkerPos(2, a);
+    SetMarkerPos(kStartMarker, b);
+    SetMarkerPos(kStopMarker, a);
     p0 = MaxPos;
     p1 = MinPos;
   }
@@ -118,11 +118,11 @@ bool TFRAScreen::ZoomToFreqCursors() {
 }
 
 bool TFRAScreen::ZoomFreqAll() {
-  if (Markers[1].Freq <= QuantizeFreq(10) && Markers[2].Freq >= QuantizeFreq(15000000)) return false;
+  if (Markers[kStartMarker].Freq <= QuantizeFreq(kLowestFreq) && Markers[kStopMarker].Freq >= QuantizeFreq(kHighestFreq)) return false;
   if (!FreqFitZoom) {
-    double& p0 = Cursors[0].Pos;
-    double& p1 = Cursors[1].Pos;
-    if (Cursors[0].Visible && Cursors[1].Visible) {
+    double& p0 = Cursors[kFreqCursorA].Pos;
+    double& p1 = Cursors[kFreqCursorB].Pos;
+    if (Cursors[kFreqCursorA].Visible && Cursors[kFreqCursorB].Visible) {
       const double a = ViewFracToPos(*this, p0), b = ViewFracToPos(*this, p1);
       const double lo = std::fmin(a, b), hi = std::fmax(a, b);
       p0 = lo;
@@ -132,25 +132,25 @@ bool TFRAScreen::ZoomFreqAll() {
       p1 = FreqToPos(QuantizeFreq(2000000));
     }
   }
-  SetMarkerFreq(1, 10);
-  SetMarkerFreq(2, 15000000);
+  SetMarkerFreq(kStartMarker, kLowestFreq);
+  SetMarkerFreq(kStopMarker, kHighestFreq);
   FreqFitZoom = false;
   return true;
 }
 
 bool TFRAScreen::ZoomFitFreq() {
   FreqFitZoom = true;
-  const double start = Channels[0].StartFreq, stop = Channels[0].StopFreq;
-  if (Markers[1].Freq == start && Markers[2].Freq == stop) return false;
-  SetMarkerFreq(1, start);
-  SetMarkerFreq(2, stop);
+  const double start = Channels[kLiveChannel].StartFreq, stop = Channels[kLiveChannel].StopFreq;
+  if (Markers[kStartMarker].Freq == start && Markers[kStopMarker].Freq == stop) return false;
+  SetMarkerFreq(kStartMarker, start);
+  SetMarkerFreq(kStopMarker, stop);
   return true;
 }
 
 void TFRAScreen::ZoomToLevelCursors() {
   const int64_t span = static_cast<int64_t>(LevelTop) - LevelBottom;
-  double& p2 = Cursors[2].Pos;
-  double& p3 = Cursors[3].Pos;
+  double& p2 = Cursors[kLevelCursorA].Pos;
+  double& p3 = Cursors[kLevelCursorB].Pos;
   const int32_t a = LevelTop - RoundInt(static_cast<double>(span) * p2);
   const int32_t b = LevelTop - RoundInt(static_cast<double>(span) * p3);
   if (a == b) return;
@@ -202,28 +202,28 @@ void TFRAScreen::FitLevelRange(int32_t lo, int32_t hi) {
 }
 
 bool TFRAScreen::FreqInView(double f) const {
-  const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
-  return (FreqToPos(f) >= s1 || f >= Markers[1].Freq) && (FreqToPos(f) <= s2 || f <= Markers[2].Freq);
+  const double s1 = Markers[kStartMarker].Pos, s2 = Markers[kStopMarker].Pos;
+  return (FreqToPos(f) >= s1 || f >= Markers[kStartMarker].Freq) && (FreqToPos(f) <= s2 || f <= Markers[kStopMarker].Freq);
 }
 
 bool TFRAScreen::WidenFreqView(double lo, double hi, double limitLo, double limitHi) {
   if (FreqInView(lo) && FreqInView(hi)) return false;
-  const double s1 = Markers[1].Pos, s2 = Markers[2].Pos;
+  const double s1 = Markers[kStartMarker].Pos, s2 = Markers[kStopMarker].Pos;
   const double a = FreqToPos(lo), b = FreqToPos(hi);
   const double spare = (std::fmax(b, s2) - std::fmin(a, s1)) / 20;
   // The stop first: the start is never set above it.
   if (!FreqInView(hi)) {
     if (b + spare < FreqToPos(limitHi)) {
-      SetMarkerPos(2, b + spare);
+      SetMarkerPos(kStopMarker, b + spare);
     } else {
-      SetMarkerFreq(2, limitHi);
+      SetMarkerFreq(kStopMarker, limitHi);
     }
   }
   if (!FreqInView(lo)) {
     if (a - spare > FreqToPos(limitLo)) {
-      SetMarkerPos(1, a - spare);
+      SetMarkerPos(kStartMarker, a - spare);
     } else {
-      SetMarkerFreq(1, limitLo);
+      SetMarkerFreq(kStartMarker, limitLo);
     }
   }
   FreqFitZoom = false;

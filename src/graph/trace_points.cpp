@@ -15,11 +15,7 @@ namespace {
 double GeneratorFreqAt(double p) {
   if (!(p >= 0)) p = 0;
   if (p > 1) p = 1;
-  const double clock = ClockHz();
-  int32_t n = RoundInt(PosToFreq(p) * TuningScale / clock);
-  if (n > MaxTuningWord) n = MaxTuningWord;
-  if (n < 1) n = 1;
-  return clock * (n / TuningScale);
+  return TuningWordFreq(MarkerTuningWord(PosToFreq(p)));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ namespace selvane {
 
 namespace {
 
-bool OverlaySet(const TFRAScreen& s) { return LengthOf(s.Channels[1].Data) >= 2; }
+bool OverlaySet(const TFRAScreen& s) { return LengthOf(s.Channels[kOverlayChannel].Data) >= 2; }
 
-bool LiveComplete(const TFRAScreen& s) { return s.Channels[0].Data && IsCompleteTrace(*s.Channels[0].Data); }
+bool LiveComplete(const TFRAScreen& s) { return s.Channels[kLiveChannel].Data && IsCompleteTrace(*s.Channels[kLiveChannel].Data); }
 
 std::optional<double> Level(const TChArray& data, size_t j) {
   if (j >= data.Size()) return std::nullopt;
@@ -40,7 +40,7 @@ std::vector<TTraceRow> TraceRows(const TFRAScreen& s) {
   const TChannel& base = s.Channels[live ? 0 : 1];
   const TChArray& data = *base.Data;
   const TTraceSpan span = SpanOf(base);
-  const TChannel& ovr = s.Channels[1];
+  const TChannel& ovr = s.Channels[kOverlayChannel];
   const TTraceSpan ovrSpan = SpanOf(ovr);
   // Measured by the same sweep: the overlay's point for the same sweep point.
   const bool sameSweep = live && overlay && SameSweep(span, ovrSpan);

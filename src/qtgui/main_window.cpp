@@ -85,7 +85,7 @@ TMainWindow::TMainWindow(IDialogs& dialogs, ITimer* timer, QWidget* parent)
   right_ = new QFrame(body);
   right_->setFrameStyle(QFrame::Panel | QFrame::Raised);
   graph_ = new TGraphView(*bitmap_, body);
-  graph_->setGeometry(0, 0, 709, 369);
+  graph_->setGeometry(0, 0, kGraphWidth, kGraphHeight);
   BuildBottomPanel();
   BuildRightPanel();
   BuildMenus();
@@ -119,7 +119,7 @@ TMainWindow::TMainWindow(IDialogs& dialogs, ITimer* timer, QWidget* parent)
   };
   f.OnRender = [this] { Refresh(); };
 
-  f.FormCreate(709, 369);
+  f.FormCreate(kGraphWidth, kGraphHeight);
   setMinimumSize(kMinWidth, kMinHeight);
   resize(f.Width, f.Height);
   if (QScreen* screen = QGuiApplication::primaryScreen())

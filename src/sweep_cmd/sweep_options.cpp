@@ -5,12 +5,12 @@
 #include <functional>
 
 #include "values/number_parse.h"
+#include "values/scales.h"
 
 namespace selvane {
 
 namespace {
 
-constexpr double kLowestHz = 10, kHighestHz = 15000000;
 constexpr size_t kMaxAtFrequencies = 100;
 constexpr int kMaxRepeat = 1000;
 
@@ -23,7 +23,7 @@ constexpr std::string_view kVersionText =
 
 std::optional<double> Frequency(std::string_view s) {
   const std::optional<double> f = FrequencyTextToHz(s);
-  if (!f || !(*f >= kLowestHz && *f <= kHighestHz)) return std::nullopt;
+  if (!f || !(*f >= kLowestFreq && *f <= kHighestFreq)) return std::nullopt;
   return f;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "values/scales.h"
+
 namespace selvane {
 
 inline constexpr const char* kSweepCommand = "selvane-sweep";
@@ -25,7 +27,7 @@ struct TBenchOptions {
 };
 
 struct TSweepOptions {
-  double startHz = 10, stopHz = 15000000;
+  double startHz = kLowestFreq, stopHz = kHighestFreq;
   int seconds = 10;
   double levelVrms = 1;
   bool probe = false;

@@ -36,7 +36,7 @@ namespace {
 
 // The window's image size at its default window size; the graph's size
 // changes nothing in the sweep.
-constexpr int kImageWidth = 709, kImageHeight = 369;
+constexpr int kImageWidth = kGraphWidth, kImageHeight = kGraphHeight;
 
 class TCommandError {
  public:

@@ -14,6 +14,10 @@ namespace selvane {
 // Decades between 10 Hz and 15 MHz: log10(1500000).
 inline constexpr long double AxisDecades = 6.176091259055681242L;
 
+// The band the analyzer measures, in Hz.
+inline constexpr double kLowestFreq = 10;
+inline constexpr double kHighestFreq = 15000000;
+
 // 2^28: the generator's phase accumulator range.
 inline constexpr double TuningScale = 268435456.0;
 // Largest tuning word the generator accepts (one less than half of 2^28).
@@ -48,14 +52,18 @@ double PosToFreq(double p);
 // Inverse of PosToFreq; f in Hz, f > 0.
 double FreqToPos(double f);
 
-// Nearest frequency the generator produces at the current Clock, in Hz.
-double QuantizeFreq(double f);
-
-// The tuning word of a marker set to f Hz: the nearest, kept within
-// 1 .. MaxTuningWord (unlike QuantizeFreq, also just below Clock / 2).
+// The generator's tuning word for f Hz at the current Clock: the nearest,
+// kept within 1 .. MaxTuningWord (also for f at or above Clock / 2, and for
+// a rounding just below it that would reach 2^27). The one place that turns
+// a frequency into the word a marker, and so the generator, gets.
 int32_t MarkerTuningWord(double f);
 
 // What tuning word n produces at the current Clock, in Hz.
 inline double TuningWordFreq(int32_t n) { return ClockHz() * (n / TuningScale); }
+
+// Nearest frequency of the generator's steps at the current Clock, in Hz:
+// the band's ends and calibration points on the axis. Unlike a marker's word,
+// a rounding just below Clock / 2 gives Clock / 2 itself.
+double QuantizeFreq(double f);
 
 }  // namespace selvane
