@@ -51,26 +51,10 @@ class TRecordLink {
   std::vector<uint8_t> scratch_;
 };
 
-// No tick runs while this lives: the guard is parked and a tick that had
-// already passed it is waited for.
-class TTickPark {
- public:
-  explicit TTickPark(TEngine& e) : e_(e) {
-    e_.TickGuard = kTickGuardParked;
-    e_.WaitForWholeTick();
-  }
-  ~TTickPark() { e_.TickGuard = 0; }
-  TTickPark(const TTickPark&) = delete;
-  TTickPark& operator=(const TTickPark&) = delete;
-
- private:
-  TEngine& e_;
-};
-
 // Read request, then the 28 records in order, messages processed after each.
 void ReadAll(TEngine& engine, TRecordLink& link, TImage& image, bool (&ok)[kCalRecords]) {
   link.Send(image[0]);  // the request: ten zero bytes
-  TTickPark park(engine);
+  TEngine::THold park(engine, THoldScope::WholeTick);  // no tick meets the records
   for (int k = 0; k < kCalRecords; ++k) {
     ok[k] = link.Read(image[k]);
     WaitMs(0);
@@ -199,7 +183,7 @@ bool SameRecord(const uint8_t* a, const uint8_t* b) { return std::equal(a + 1, a
 bool TMeterCalibration::WriteTable(IMeterPort& meter, bool probe, const CalTable& table) {
   TRecordLink link(meter);
   uint8_t slot[kRecordSize] = {};
-  TTickPark park(engine_);
+  TEngine::THold park(engine_, THoldScope::WholeTick);
   // The basic conversion first, then the others in entry order.
   int k = RecordOf(probe, kBasicEntry);
   EncodeWriteRecord(slot, k, table[kBasicEntry]);

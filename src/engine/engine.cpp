@@ -48,27 +48,12 @@ class TEngine::TTickSection {
 };
 
 void TEngine::TimerProc() {
-  // Only this thread changes the guard from 0 to busy; the calibration
-  // transfers park it from the window thread.
-  int32_t g = TickGuard.load();
-  while (g > 0) {
-    if (TickGuard.compare_exchange_weak(g, g - 1)) return;
-  }
-  // Running before the guard is taken: a transfer that parks the guard and
-  // then finds no tick running knows that none can start until it lets go.
+  // Running before the hold is looked at: a tick holder that raised its hold
+  // and then finds no tick running knows that none can start until it lets go.
   TickRunning.store(true);
-  if (!TickGuard.compare_exchange_strong(g, kTickGuardBusy)) {  // parked meanwhile
-    TicksRun.fetch_add(1);
-    TickRunning.store(false);
-    return;
-  }
-  EngineTick();
+  if (!EngineHold.TickHeld()) EngineTick();
   TicksRun.fetch_add(1);
   TickRunning.store(false);
-  int32_t busy = TickGuard.load();
-  // Leave a guard that was parked during the tick parked.
-  while (busy <= kTickGuardBusy && !TickGuard.compare_exchange_weak(busy, 0)) {
-  }
 }
 
 void TEngine::TimerOverrun() {
@@ -240,14 +225,16 @@ void TEngine::ClosingSequence(IGeneratorPort* g) {
   for (uint32_t w : {CmdStop1(false), CmdLevel(0), kCmdStop2, kCmdStop3, CmdRun(false)}) SendWordTo(g, w);
 }
 
-void TEngine::RaiseHold() {
-  EngineHold.Raise();
-  WaitForTickToEnd();
+TEngine::THold::THold(TEngine& e, THoldScope scope) : e_(e), scope_(scope) {
+  e_.EngineHold.Raise(scope);
+  if (scope == THoldScope::Trace) {
+    e_.WaitForTickToEnd();
+  } else {
+    e_.WaitForWholeTick();
+  }
 }
 
-TEngine::THold::THold(TEngine& e) : e_(e) { e_.RaiseHold(); }
-
-TEngine::THold::~THold() { e_.EngineHold.Lower(); }
+TEngine::THold::~THold() { e_.EngineHold.Lower(scope_); }
 
 namespace {
 

@@ -27,16 +27,13 @@
 
 namespace selvane {
 
-inline constexpr int32_t kTickGuardBusy = 10;
-inline constexpr int32_t kTickGuardParked = 2147483647;
-
 class TEngine {
  public:
   TEngine(TMainControls& controls, TFRAScreen& screen, IWindowPost& post);
 
   void ClearEngineFlags();
 
-  // Timer thread: the timer callback with its re-entry and suspension guard.
+  // Timer thread: the timer callback; no tick while a tick hold stands.
   void TimerProc();
   void EngineTick();
   // The timer's clock thread, at a period that finds the tick still running
@@ -74,21 +71,21 @@ class TEngine {
   // Window thread, once no tick runs: the words that leave generator `g` idle.
   void ClosingSequence(IGeneratorPort* g);
 
-  // Window thread: raise EngineHold and wait until a tick's section that
+  // Window thread: the engine held for one scope, raised at construction and
+  // lowered by its own end. A trace hold waits until a tick's section that
   // passed its test before is over (microseconds, no transfer), so buffers
-  // and the range can be changed safely. Each RaiseHold is undone by one
-  // EngineHold.Lower().
-  void RaiseHold();
-  // The same for one scope; lowers its own raise when it goes.
+  // and the range can be changed safely; a tick hold waits for the whole
+  // tick seen running, transfers included, and keeps every tick out.
   class THold {
    public:
-    explicit THold(TEngine& e);
+    explicit THold(TEngine& e, THoldScope scope = THoldScope::Trace);
     ~THold();
     THold(const THold&) = delete;
     THold& operator=(const THold&) = delete;
 
    private:
     TEngine& e_;
+    THoldScope scope_;
   };
   // Waits for the tick's section seen under way (microseconds: no transfer
   // runs in one); a section that starts later sees what the caller set before.
@@ -102,11 +99,10 @@ class TEngine {
   std::function<void(bool single)> OnSweepComplete;
 
   // Shared state.
-  std::atomic<int32_t> TickGuard{0};
   std::atomic<bool> TickBusy{false};     // a tick is in one of its sections
   std::atomic<uint32_t> TicksEnded{0};   // counts the sections that have ended
-  std::atomic<bool> TickRunning{false};  // a tick (or a parked try) is under way, transfers included
-  std::atomic<uint32_t> TicksRun{0};     // counts the ticks (and parked tries) that have ended
+  std::atomic<bool> TickRunning{false};  // a tick (or a try under a tick hold) is under way, transfers included
+  std::atomic<uint32_t> TicksRun{0};     // counts the ticks (and tries under a tick hold) that have ended
   std::atomic<uint32_t> Overruns{0};     // periods that found the tick still running
   std::atomic<bool> SelgenInitPending{false};
   std::atomic<bool> SweepActive{false};
@@ -115,7 +111,7 @@ class TEngine {
   std::atomic<bool> OutLevelChanged{false};
   std::atomic<bool> SweepRestart{false};
   std::atomic<bool> FreqResync{false};
-  // Held by the window thread only; ClearEngineFlags leaves it to its holders.
+  // Raised by THold only; ClearEngineFlags leaves it to its holders.
   TEngineHold EngineHold;
 
   TMeterReport MeterReport = {};  // timer thread only; processed only when it came in time

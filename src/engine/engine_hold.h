@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The engine hold: while any holder has it raised, the tick neither processes
-// the meter nor steps the sweep. It counts its holders rather than being one
-// flag, so holds nest and no holder can end another's: each raise is undone
-// by its own lower. Raised and lowered on the window thread; the tick only
-// reads it.
+// The engine's holds, counted by their scope. While a trace hold stands (a
+// buffer or range change, a drag, an entry box), the tick neither processes
+// the meter nor steps the sweep; while a tick hold stands (the calibration's
+// record transfers, which must not meet the tick's on the instruments), no
+// tick runs at all. Holds nest and no holder can end another's: they are
+// raised and lowered only by TEngine::THold, one raise and one lower per
+// scope, on the window thread. The tick only reads them.
 #pragma once
 
 #include <atomic>
@@ -11,20 +13,23 @@
 
 namespace selvane {
 
+enum class THoldScope { Trace, WholeTick };
+
 class TEngineHold {
  public:
-  void Raise() { count_.fetch_add(1); }
-  // A lower without a raise leaves the hold at zero rather than owing one.
-  void Lower() {
-    int32_t c = count_.load();
-    while (c > 0 && !count_.compare_exchange_weak(c, c - 1)) {
-    }
-  }
-  bool Held() const { return count_.load() > 0; }
+  // A trace hold or a tick hold stands: the tick touches no trace.
+  bool Held() const { return trace_.load() > 0 || tick_.load() > 0; }
   explicit operator bool() const { return Held(); }
+  // A tick hold stands: no tick runs.
+  bool TickHeld() const { return tick_.load() > 0; }
 
  private:
-  std::atomic<int32_t> count_{0};
+  friend class TEngine;
+  std::atomic<int32_t>& Count(THoldScope s) { return s == THoldScope::Trace ? trace_ : tick_; }
+  void Raise(THoldScope s) { Count(s).fetch_add(1); }
+  void Lower(THoldScope s) { Count(s).fetch_sub(1); }
+  std::atomic<int32_t> trace_{0};
+  std::atomic<int32_t> tick_{0};
 };
 
 }  // namespace selvane

@@ -17,10 +17,7 @@ void TMainForm::GraphMouseDown(bool leftButton, int x, int y) {
     // trace that an entry, a level change or an instrument made invalid.
     const bool rangeMarker = DragMarker == kStartMarker || DragMarker == kStopMarker;
     if (rangeMarker) Engine.TraceInvalid = true;
-    if (RunBtn.IsDown() && rangeMarker && !markerHeld_) {
-      Engine.RaiseHold();
-      markerHeld_ = true;
-    }
+    if (RunBtn.IsDown() && rangeMarker && !markerHold_) markerHold_.emplace(Engine);
   } else if (inBand) {
     s.SetMarkerX(kGenMarker, x);
     Engine.FreqResync = true;
@@ -53,16 +50,15 @@ void TMainForm::GraphMouseUp() {
   DragCursor = {};
   // Only a drag that held the sweep asks for a restart; a plain click leaves
   // one that another change asked for (a new sweep time, say) pending.
-  if (markerHeld_) {
+  if (markerHold_) {
     Engine.SweepRestart = true;
     InvalidateTraceTools();
-    Engine.EngineHold.Lower();
-    markerHeld_ = false;
+    markerHold_.reset();
   }
 }
 
 void TMainForm::EndInterruptedDrags() {
-  if (DragMarker >= 0 || DragCursor.Index >= 0 || markerHeld_) GraphMouseUp();
+  if (DragMarker >= 0 || DragCursor.Index >= 0 || markerHold_) GraphMouseUp();
   if (swGaugeBarPressed_) SwGaugeBarMouseUp(true);
 }
 

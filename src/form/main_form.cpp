@@ -24,7 +24,6 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate(int imageWidth, int imageHeight) {
   Engine.Chain.DesignLowPass();
-  Engine.TickGuard = 0;
   Width = kMainWidth;
   Height = kMainHeight;
   InitEngine();

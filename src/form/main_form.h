@@ -193,9 +193,9 @@ class TMainForm : public TMainControls, public IHidEvents {
   bool timerRunning_ = false;
   // The left button is down on the sweep time slider; the hold it raised.
   bool swGaugeBarPressed_ = false;
-  bool swGaugeBarHeld_ = false;
+  std::optional<TEngine::THold> swGaugeBarHold_;
   // A start or stop marker is being dragged during a run, under a hold.
-  bool markerHeld_ = false;
+  std::optional<TEngine::THold> markerHold_;
   // The file the overlay was loaded from; empty when it is not from a file.
   // The calibration puts it back with the overlay its initial scan replaced.
   std::string overlayFile_;

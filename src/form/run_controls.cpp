@@ -153,10 +153,7 @@ void TMainForm::SwGaugeBarMoved() {
 void TMainForm::SwGaugeBarMouseDown(bool leftButton) {
   if (!leftButton) return;
   swGaugeBarPressed_ = true;
-  if (RunBtn.IsDown() && !swGaugeBarHeld_) {
-    Engine.RaiseHold();
-    swGaugeBarHeld_ = true;
-  }
+  if (RunBtn.IsDown() && !swGaugeBarHold_) swGaugeBarHold_.emplace(Engine);
 }
 
 void TMainForm::SwGaugeBarMouseUp(bool leftButton) {
@@ -170,10 +167,7 @@ void TMainForm::SwGaugeBarMouseUp(bool leftButton) {
     Engine.AllocTrace();
     Engine.SweepRestart = true;
   }
-  if (swGaugeBarHeld_) {
-    swGaugeBarHeld_ = false;
-    Engine.EngineHold.Lower();
-  }
+  swGaugeBarHold_.reset();
 }
 
 void TMainForm::SwRstBtnClick() { Engine.SweepRestart = true; }

@@ -51,12 +51,11 @@ class MeterCalibrationTest : public ::testing::Test {
     before[0] = engine.Cal.Table(false);
     before[1] = engine.Cal.Table(true);
     engine.Selmet.Claim(&meter);
-    // The tick guard must be parked (skipped ticks count it down from
-    // there) whenever a record moves, except for the read request, which
-    // goes out just before.
+    // A tick hold must stand whenever a record moves, except for the read
+    // request, which goes out just before.
     meter.onTransfer = [this] {
       ++transfers;
-      if (engine.TickGuard.load() <= kTickGuardParked - 1000) ++unparked;
+      if (!engine.EngineHold.TickHeld()) ++unparked;
     };
   }
   // Entry e of a table as the load should leave it when its record was good.
@@ -79,12 +78,12 @@ TEST_F(MeterCalibrationTest, AllRecordsValid) {
     for (int e = 0; e < kCalPoints; ++e) EXPECT_EQ(engine.Cal.Entry(probe, e), FromMeter(probe, e)) << probe << e;
   EXPECT_TRUE(form.Compensationoff1.Enabled);
   EXPECT_FALSE(form.Compensationoff1.Checked);
-  // One read request and 28 reads; only the request with the guard free.
+  // One read request and 28 reads; only the request without the tick hold.
   ASSERT_EQ(meter.sent.size(), 1u);
   EXPECT_EQ(meter.sent[0], std::vector<uint8_t>(10, 0));
   EXPECT_EQ(meter.recordReads, 28);
   EXPECT_EQ(unparked, 1);
-  EXPECT_EQ(engine.TickGuard.load(), 0);
+  EXPECT_FALSE(engine.EngineHold.TickHeld());
   // Messages were processed between the records, and no tick read the meter.
   EXPECT_GE(time.now, 28u * 50);
   EXPECT_EQ(meter.inputReads, inputReads);
@@ -430,7 +429,7 @@ TEST_F(MeterCalibrationTest, SaveThatFails) {
     for (int k = 0; k <= 14; ++k) old += meter.records[k].gain == MeterEntry(k).Gain;
     EXPECT_EQ(old == 15, c.oldTableInMeter) << old << " old records";
     for (int k = 15; k < kCalRecords; ++k) EXPECT_EQ(meter.records[k].gain, MeterEntry(k).Gain);
-    EXPECT_EQ(engine.TickGuard.load(), 0);
+    EXPECT_FALSE(engine.EngineHold.TickHeld());
 
     // The meter working (and plugged in) again, a save stores the table
     // and nothing is left to warn of.
@@ -552,7 +551,7 @@ TEST_F(MeterCalibrationTest, MeterUnpluggedDuringTheTransfer) {
   EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{kCompErrText + " x1 x10" + kCompTail});
   EXPECT_EQ(engine.Cal.Entry(false, 3), FromMeter(false, 3));
   EXPECT_EQ(engine.Cal.Entry(true, 3), before[1][3]);
-  EXPECT_EQ(engine.TickGuard.load(), 0);
+  EXPECT_FALSE(engine.EngineHold.TickHeld());
 }
 
 TEST(MeterCalibrationLink, ShortAnswersFromTheMeterThroughTheWholeLink) {

@@ -70,10 +70,11 @@ TEST_F(MeterPathTest, HoldAndPauseFreezeTheFilter) {
   Fill(3000);
   Process(5);
   const double before = f.engine.MeterCounts;
-  f.engine.EngineHold.Raise();
-  Process(20);
-  EXPECT_EQ(f.engine.MeterCounts, before);
-  f.engine.EngineHold.Lower();
+  {
+    TEngine::THold hold(f.engine);
+    Process(20);
+    EXPECT_EQ(f.engine.MeterCounts, before);
+  }
   f.form.PauseBtn.Down = true;
   Process(20);
   EXPECT_EQ(f.engine.MeterCounts, before);

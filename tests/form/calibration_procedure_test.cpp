@@ -167,7 +167,7 @@ TEST(CalibrationProcedureRuns, DirectAndProbe) {
     // The reload after the save unlocked the compensation.
     EXPECT_TRUE(t.form.Compensationoff1.Enabled);
     EXPECT_FALSE(t.form.Compensationoff1.Checked);
-    EXPECT_TRUE(t.f.engine.TickGuard.load() <= kTickGuardBusy);
+    EXPECT_FALSE(t.f.engine.EngineHold.TickHeld());
   }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -316,29 +317,39 @@ TEST(Readout, RedAboveTheDirectInputLimitAlsoWithTheProbe) {
   }
 }
 
-TEST(TickGuard, ParkedGuardRunsNoTick) {
+TEST(TickHold, AHeldTickRunsNot) {
   TFormFixture f;
   test::TRecordingGenerator gen;
   f.engine.Selgen.Claim(&gen);
   f.Press(f.form.RunBtn);
-  f.engine.TickGuard = kTickGuardParked;
   const int refreshes = f.window.refreshes;
-  f.Tick(10);
-  EXPECT_EQ(f.window.refreshes, refreshes);
-  EXPECT_TRUE(gen.words.empty());
-  EXPECT_EQ(f.engine.TickGuard, kTickGuardParked - 10);
-  f.engine.TickGuard = 0;
+  const uint32_t tries = f.engine.TicksRun;
+  {
+    TEngine::THold park(f.engine, THoldScope::WholeTick);
+    f.Tick(10);
+    EXPECT_EQ(f.window.refreshes, refreshes);
+    EXPECT_TRUE(gen.words.empty());
+    EXPECT_EQ(f.engine.TicksRun, tries + 10);
+    EXPECT_TRUE(f.engine.EngineHold.TickHeld());
+  }
   f.Tick();
   EXPECT_EQ(f.window.refreshes, refreshes + 1);
   EXPECT_FALSE(gen.words.empty());
-  EXPECT_EQ(f.engine.TickGuard, 0);
+  EXPECT_FALSE(f.engine.EngineHold.TickHeld());
 }
 
-TEST(TickGuard, BusyGuardCountsDown) {
+// Tick holds nest: the ticks come back when the last of them ends.
+TEST(TickHold, NestedHoldsCount) {
   TFormFixture f;
-  f.engine.TickGuard = 3;
+  std::optional<TEngine::THold> outer, inner;
+  outer.emplace(f.engine, THoldScope::WholeTick);
+  inner.emplace(f.engine, THoldScope::WholeTick);
   f.Tick(3);
   EXPECT_EQ(f.window.refreshes, 0);
+  outer.reset();  // not the last: the other still holds
+  f.Tick(3);
+  EXPECT_EQ(f.window.refreshes, 0);
+  inner.reset();
   f.Tick();
   EXPECT_EQ(f.window.refreshes, 1);
 }

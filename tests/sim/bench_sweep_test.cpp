@@ -176,9 +176,8 @@ TEST(BenchSweep, AResumedSweepStoresWhatAnUninterruptedOneStores) {
       f.Tick(80);
       f.Press(f.form.PauseBtn);
     } else if (interruption == 2) {
-      f.engine.RaiseHold();
+      TEngine::THold hold(f.engine);
       f.Tick(80);
-      f.engine.EngineHold.Lower();
     }
     return TraceAtNextRewind(f);
   };
