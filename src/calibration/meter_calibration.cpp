@@ -90,6 +90,7 @@ void TMeterCalibration::LoadCalibration() {
     return;
   }
   c_.Compensationoff1.Checked = true;
+  engine_.PublishControls();
   c_.Compensationoff1.Enabled = false;
   // The built-in basic conversion, except in a table still pending, which no
   // tick should see replaced even for a moment.
@@ -149,6 +150,7 @@ void TMeterCalibration::LoadCalibration() {
   if (usable[0] || usable[1]) {
     c_.Compensationoff1.Enabled = true;
     c_.Compensationoff1.Checked = false;
+    engine_.PublishControls();
   }
 
   std::string text;
@@ -166,6 +168,7 @@ void TMeterCalibration::TableMeasured(bool probe) {
   if (!c_.Compensationoff1.Enabled) {
     c_.Compensationoff1.Enabled = true;
     c_.Compensationoff1.Checked = false;
+    engine_.PublishControls();
   }
 }
 

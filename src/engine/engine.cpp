@@ -14,7 +14,9 @@
 namespace selvane {
 
 TEngine::TEngine(TMainControls& controls, TFRAScreen& screen, IWindowPost& post)
-    : c_(controls), screen_(screen), post_(post) {}
+    : c_(controls), screen_(screen), post_(post) {
+  PublishControls();
+}
 
 void TEngine::ClearEngineFlags() {
   RunStateChanged = false;
@@ -25,15 +27,72 @@ void TEngine::ClearEngineFlags() {
   // here would end a hold that a handler still relies on.
 }
 
+void TEngine::PublishControls() {
+  const TEngineSettings s{c_.RunBtn.IsDown(),       c_.PauseBtn.IsDown(),          c_.ProbeBtn.IsDown(),
+                          c_.SineGaugeBar.Position, c_.SwGaugeBar.Position,        c_.CompOnBtn.IsDown(),
+                          c_.SingleSweepBtn.IsDown(), c_.Compensationoff1.Checked};
+  std::lock_guard lock(settingsMutex_);
+  settings_ = s;
+}
+
+TEngineSettings TEngine::Settings() const {
+  std::lock_guard lock(settingsMutex_);
+  return settings_;
+}
+
+void TEngine::RequestRunChange() {
+  PublishControls();
+  RunStateChanged = true;
+}
+
+void TEngine::RequestLevel() {
+  PublishControls();
+  OutLevelChanged = true;
+}
+
+void TEngine::ResyncFreq() { FreqResync = true; }
+
+void TEngine::RestartSweep(TTraceFate fate) {
+  PublishControls();
+  if (fate == TTraceFate::Invalid) TraceInvalid = true;
+  SweepRestart = true;
+}
+
+void TEngine::CancelRestart() { SweepRestart = false; }
+
+void TEngine::InvalidateTrace() { TraceInvalid = true; }
+
+void TEngine::MarkTraceValid() { TraceInvalid = false; }
+
+bool TEngine::MarkTraceStale() { return !TraceStale.exchange(true); }
+
+void TEngine::ClaimGenerator(IGeneratorPort* g) {
+  WaitForTickToEnd();
+  Selgen.Claim(g);
+  SelgenInitPending = true;
+  // A generator just plugged in holds no frequency we know of, so its first
+  // frequency is sent in full rather than as a step from the last.
+  FreqResync = true;
+  RequestRunChange();
+}
+
+void TEngine::DropRequests() {
+  WaitForTickToEnd();
+  ClearEngineFlags();
+}
+
 // One of the tick's two sections: the only places where it reads the
-// handlers' requests and touches the trace. Marked busy before anything is
-// read, so a holder that raised its hold and then finds no section busy knows
-// that the next section sees the hold.
+// settings and the handlers' requests and touches the trace. Marked busy
+// before anything is read, so a holder that raised its hold and then finds no
+// section busy knows that the next section sees the hold; the settings are
+// taken after that, so a request made before sees the controls it was made
+// with.
 class TEngine::TTickSection {
  public:
   explicit TTickSection(TEngine& e) : e_(e) {
     e_.TickBusy.store(true);
     e_.inSection_ = true;
+    e_.tick_ = e_.Settings();
   }
   ~TTickSection() {
     e_.inSection_ = false;
@@ -74,7 +133,7 @@ void TEngine::EngineTick() {
     gen = Selgen.Device();
     if (RunStateChanged.exchange(false)) {
       runChange = true;
-      runServed_ = c_.RunBtn.IsDown();
+      runServed_ = tick_.run;
       if (runServed_) {
         OutLevelChanged = true;
         if (SweepActive) {
@@ -83,7 +142,7 @@ void TEngine::EngineTick() {
           FreqResync = true;
         }
       }
-    } else if (!c_.RunBtn.IsDown()) {
+    } else if (!tick_.run) {
       runServed_ = false;
     }
   }
@@ -95,19 +154,21 @@ void TEngine::EngineTick() {
   const bool fresh = ReadMeterReport();
 
   bool level = false, setup = false;
+  int levelCode = 0;
   freqDue_ = false;
   {
     TTickSection section(*this);
     // A report that failed or came too late feeds nothing into the level and
     // steps no sweep: the sweep waits for the meter.
     const bool usable = fresh || !MeterPathTaken();
-    if (usable) ProcessReport(c_.ProbeBtn.IsDown());
+    if (usable) ProcessReport(tick_.probe);
     // Run pressed but its change not yet served: its words wait for CmdRun 1.
-    if (!runServed_ || !c_.RunBtn.IsDown() || RunStateChanged || Selgen.Device() != gen) return;
+    if (!runServed_ || !tick_.run || RunStateChanged || Selgen.Device() != gen) return;
     level = OutLevelChanged.exchange(false);
+    levelCode = tick_.levelCode;
     setup = SelgenInitPending.exchange(false);
     if (SweepActive) {
-      if (usable && !EngineHold && (!c_.PauseBtn.IsDown() || SweepRestart)) {
+      if (usable && !EngineHold && (!tick_.pause || SweepRestart)) {
         AdvanceSweep();
       } else {
         sweepFrozen_ = true;  // the meter path settles on one frequency meanwhile, or was fed nothing
@@ -116,7 +177,7 @@ void TEngine::EngineTick() {
       freqDue_ = true;
     }
   }
-  if (level) SendWordTo(gen, CmdLevel(c_.SineGaugeBar.Position & 0xFF));
+  if (level) SendWordTo(gen, CmdLevel(levelCode & 0xFF));
   if (setup) SendWordTo(gen, kCmdSetup);
   if (freqDue_) SendFreqTo(gen);
 }
@@ -133,11 +194,12 @@ bool TEngine::ReadMeterReport() {
   return ok && Overruns.load() == overruns;
 }
 
-bool TEngine::MeterPathTaken() const { return Selmet.Present() && (Selgen.Present() || !c_.RunBtn.IsDown()); }
+bool TEngine::MeterPathTaken() const { return Selmet.Present() && (Selgen.Present() || !tick_.run); }
 
 void TEngine::ProcessReport(bool probe) {
+  if (!inSection_) tick_ = Settings();
   if (EngineHold) return;
-  if (c_.PauseBtn.IsDown() && !SweepRestart) return;
+  if (tick_.pause && !SweepRestart) return;
   if (MeterPathTaken()) {
     MeterPath(probe);
   } else {
@@ -164,13 +226,13 @@ void TEngine::MeterPath(bool probe) {
   const double position = screen_.Markers[kStartMarker].Pos.load() + PointIndex.load() * SweepStep.load();
   // A table its meter could not give whole is not interpolated, whatever the
   // menu says: the other input's table may still be.
-  const CalEntry e = Cal.ReadingEntry(probe, c_.Compensationoff1.Checked, position);
+  const CalEntry e = Cal.ReadingEntry(probe, tick_.basicOff, position);
   LevelDb = e.Gain * counts + e.Offset;
 }
 
 void TEngine::DemoPath(bool probe) {
   const long double r = DemoResonanceDb(PosToFreq(screen_.Markers[kGenMarker].Pos.load()));
-  const long double a = CodeToAmplitude(c_.SineGaugeBar.Position, Intercept, MaxSine);
+  const long double a = CodeToAmplitude(tick_.levelCode, Intercept, MaxSine);
   Chain.PushRing(static_cast<double>(r * a / kSqrt2 + kDemoOffsetDb));
   double level = Chain.Delayed();
   MeterCounts = ClampCounts((level + 107.6338) * 23.6584);

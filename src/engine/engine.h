@@ -2,20 +2,24 @@
 // The measurement engine: shared state, the 50 ms tick, the signal chain's
 // two paths, the sweep sequencer and the generator's command routines.
 // TimerProc and everything it calls run on the timer thread; the window
-// thread reads and writes the shared values below, all of them atomics.
-// A tick does its transfers outside its two short sections (TickBusy), in
-// which alone it reads the handlers' requests and touches the trace; the
-// window thread's holds and instrument changes wait for a section, never for
-// a transfer.
+// thread reads and writes the shared values below, all of them atomics or
+// behind a short lock. The tick reads the controls only as the settings the
+// window publishes, and the window's requests are the methods below, each of
+// which sets what it must in the order the tick needs. A tick does its
+// transfers outside its two short sections (TickBusy), in which alone it
+// reads the settings and requests and touches the trace; the window thread's
+// holds and instrument changes wait for a section, never for a transfer.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "controls/main_controls.h"
 #include "engine/cal_lookup.h"
 #include "engine/engine_hold.h"
+#include "engine/engine_settings.h"
 #include "engine/instrument_slot.h"
 #include "engine/signal_chain.h"
 #include "window_ports/window_post.h"
@@ -33,6 +37,52 @@ class TEngine {
 
   void ClearEngineFlags();
 
+  // Window thread: the controls the tick reads, published as one value. Run
+  // after any change of a control the settings hold; the requests below run
+  // it first themselves, so the tick that serves a request sees the controls
+  // it was made with.
+  void PublishControls();
+  // The settings last published. Any thread (a short lock).
+  TEngineSettings Settings() const;
+
+  // Requests of the window thread, served by the next tick's sections.
+  // The run state changed (Run pressed or released, or an instrument came or
+  // went): the next tick sends the run words, and those of a run only after
+  // its CmdRun 1.
+  void RequestRunChange();
+  // The output level changed: the next running tick sends it.
+  void RequestLevel();
+  // The generator's frequency went elsewhere than the last word sent: the
+  // next frequency goes in full.
+  void ResyncFreq();
+  // What becomes of the live trace at a restart.
+  enum class TTraceFate {
+    Kept,     // kept where it still fits the sweep
+    Invalid,  // measured on another range, sweep time or source: emptied
+  };
+  // The sweep starts again at its next step. The trace is marked as `fate`
+  // says before the restart is asked for, so no tick restarts on points the
+  // mark should have emptied.
+  void RestartSweep(TTraceFate fate = TTraceFate::Kept);
+  // No restart after all: the sweep under way goes on (its marks stay).
+  void CancelRestart();
+  // The next run or restart empties the live trace (TraceInvalid), or no
+  // longer does: the trace fits the sweep that comes next.
+  void InvalidateTrace();
+  void MarkTraceValid();
+  // The trace's points were measured at other conditions than the controls
+  // now show (see TraceStale); false when it was marked so already.
+  bool MarkTraceStale();
+  // A generator claimed into its slot: the next tick sends it the stop words
+  // and the run state, and its first frequency in full. Waits for a tick's
+  // section under way (microseconds), so the run change goes with the
+  // generator it belongs to.
+  void ClaimGenerator(IGeneratorPort* g);
+  // After the generator left its slot and Run was released: the requests
+  // still pending are dropped, once the section under way (which may have
+  // seen Run down) is over.
+  void DropRequests();
+
   // Timer thread: the timer callback; no tick while a tick hold stands.
   void TimerProc();
   void EngineTick();
@@ -41,19 +91,24 @@ class TEngine {
   // read under way is known to be too late for its point.
   void TimerOverrun();
 
-  // Signal chain (timer thread).
+  // Signal chain (timer thread; outside a tick, with the settings published
+  // now).
   void ProcessReport(bool probe);
 
-  // Sweep sequencer.
+  // Sweep sequencer. The sweep keeps its place in SweepStepIndex and stands
+  // marker 0 on it: marker 0 is also the generator frequency the user sets
+  // while no sweep runs and the one the graph draws, and the tick's words
+  // always go to where it stands, so a second copy would only have to follow
+  // it both ways.
   void AllocTrace();    // window thread, while no tick can step the sweep
   void ResetSweep();    // timer thread, or window thread under THold
-  void StorePoint();    // timer thread
+  void StorePoint();    // timer thread (outside a tick: with the settings published now)
   void RewindSweep();   // timer thread
   void ResumeSweep();   // timer thread: the first step after a pause or hold
   void AdvanceSweep();  // timer thread
   void SetGenFreq(double f);  // window thread
   void SetFullRange();        // window thread
-  int TraceLength() const;    // N for the current sweep time
+  int TraceLength() const;    // N for the published sweep time
   // The live trace was measured over the markers' range with the current
   // length and is not marked invalid, so a sweep starting now keeps it.
   // Either thread (atomics only).
@@ -155,6 +210,11 @@ class TEngine {
   bool SendWordTo(IGeneratorPort* g, uint32_t word);
   void StopSequenceTo(IGeneratorPort* g);
   void SendFreqTo(IGeneratorPort* g);
+  // The settings the tick's section took (timer thread only), and the
+  // published ones with their lock.
+  TEngineSettings tick_;
+  mutable std::mutex settingsMutex_;
+  TEngineSettings settings_;
   // Timer thread only: a tick of an active sweep passed without a step (Pause
   // or a hold), and the point the replay after it stores first.
   bool sweepFrozen_ = false;

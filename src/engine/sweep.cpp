@@ -28,7 +28,7 @@ int32_t StoredPoint(double levelDb, int32_t compensation) {
 
 }  // namespace
 
-int TEngine::TraceLength() const { return c_.SwGaugeBar.Position * 1000 / 50 + 1; }
+int TEngine::TraceLength() const { return Settings().sweepSeconds * 1000 / 50 + 1; }
 
 void TEngine::AllocTrace() {
   THold hold(*this);
@@ -93,6 +93,7 @@ static_assert((1 + kSettleTicks + kResumeSteps) % 5 == 0);
 }  // namespace
 
 void TEngine::StorePoint() {
+  if (!inSection_) tick_ = Settings();
   const int32_t i = PointIndex;
   if (i < storeFrom_) {  // the run-in after a rewind, or points a resume replays
     PointIndex = i + 1;
@@ -102,7 +103,7 @@ void TEngine::StorePoint() {
   const int32_t last = static_cast<int32_t>(LengthOf(TraceBuf)) - 1;
   if (i > last) return;
   if (i == last && LastPointWaits()) return;
-  const int32_t c = c_.CompOnBtn.IsDown() ? CompBuf->Get(i) : 0;
+  const int32_t c = tick_.compOn ? CompBuf->Get(i) : 0;
   const double level = LevelDb;
   if (level == level) TraceBuf->Set(i, StoredPoint(level, c));  // a level that is no number leaves the point empty
   PointIndex = i + 1;
@@ -186,7 +187,7 @@ void TEngine::AdvanceSweep() {
     return;
   }
   RewindSweep();
-  const bool single = c_.SingleSweepBtn.IsDown();
+  const bool single = tick_.singleSweep;
   post_.PostCall([this, single] {
     if (OnSweepComplete) OnSweepComplete(single);
   });

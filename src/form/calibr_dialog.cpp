@@ -53,6 +53,7 @@ void TCalibrDialog::FormClose() {
   Press(f_.RunBtn, false);
   RestoreUserSettings();
   f_.Compensationoff1.Checked = basicOffAtShow_;
+  f_.Engine.PublishControls();
 }
 
 void TCalibrDialog::Changed() {

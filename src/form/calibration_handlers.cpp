@@ -56,6 +56,9 @@ bool TMainForm::CanClose() {
                       TAnswer::No);
 }
 
-void TMainForm::Compensationoff1Click() { Compensationoff1.Checked = !Compensationoff1.Checked; }
+void TMainForm::Compensationoff1Click() {
+  Compensationoff1.Checked = !Compensationoff1.Checked;
+  Engine.PublishControls();
+}
 
 }  // namespace selvane

@@ -34,6 +34,7 @@ void TCalibrDialog::Press(TSpeedButton& b, bool down) {
   if (&b == &f_.RunBtn) f_.RunBtnClick();
   else if (&b == &f_.SingleSweepBtn) f_.SweepBtnClick();
   else if (&b == &f_.OvrOnBtn) f_.OvrOnBtnClick();
+  f_.Engine.PublishControls();
 }
 
 void TCalibrDialog::SaveUserSettings() {
@@ -63,7 +64,7 @@ void TCalibrDialog::RestoreUserSettings() {
   f_.SingleSweepBtn.Down = user_.singleSweep;
   f_.SweepBtnClick();
   for (int i = 0; i < 3; ++i) f_.FRAScreen->SetMarkerFreq(i, user_.markerFreq[i]);
-  f_.Engine.TraceInvalid = true;
+  f_.Engine.InvalidateTrace();
   f_.SwGaugeBar.SetPosition(user_.sweepTime);
   SetLevel(user_.outputLevel);
   // The initial scan or a measurement's readings were taken through the
@@ -98,10 +99,11 @@ void TCalibrDialog::EmptyLiveTrace() {
   }
   f_.InvalidateTraceTools();
   if (compBack) {
-    e.TraceInvalid = false;
+    e.MarkTraceValid();
     f_.CompOnBtn.Enabled = true;
     f_.CompOnBtn.Down = user_.compOn;
     UpdateButtonColor(f_.CompOnBtn);
+    e.PublishControls();
   }
 }
 
@@ -169,6 +171,7 @@ void TCalibrDialog::OKBtnClick() {
   Press(f_.RunBtn, false);
   Press(f_.SingleSweepBtn, true);
   f_.Compensationoff1.Checked = true;  // the initial scan uses the basic conversion only
+  f_.Engine.PublishControls();
   SetLevel(LevelToCode(1.0, intercept, maxSine));
   f_.ZoomAllBtnClick();
   f_.Engine.SetFullRange();
@@ -190,6 +193,7 @@ void TCalibrDialog::OKBtnClick() {
       tableStored_ = true;
       measuredProbe_ = probe;
       f_.Compensationoff1.Checked = false;  // the resulting scan interpolates the new table
+      f_.Engine.PublishControls();
       CalMemo.Add(kResultScanText);
       Progress = kFinalScanFrom;
       Changed();

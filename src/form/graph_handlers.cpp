@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main form's handlers for the graph: the pointer on markers and cursors,
 // the cursor buttons and the three zoom buttons. Window thread. Range changes
-// reach the sweep through the engine flags.
+// reach the sweep as the engine's requests.
 #include "form/main_form.h"
 
 namespace selvane {
@@ -16,11 +16,11 @@ void TMainForm::GraphMouseDown(bool leftButton, int x, int y) {
     // Only ever set here: a press on the generator marker must not revive a
     // trace that an entry, a level change or an instrument made invalid.
     const bool rangeMarker = DragMarker == kStartMarker || DragMarker == kStopMarker;
-    if (rangeMarker) Engine.TraceInvalid = true;
+    if (rangeMarker) Engine.InvalidateTrace();
     if (RunBtn.IsDown() && rangeMarker && !markerHold_) markerHold_.emplace(Engine);
   } else if (inBand) {
     s.SetMarkerX(kGenMarker, x);
-    Engine.FreqResync = true;
+    Engine.ResyncFreq();
   }
   s.HitCursor(x, y, DragCursor);
 }
@@ -39,19 +39,19 @@ void TMainForm::GraphMouseMove(int x, int y) {
 
   if (DragMarker >= 0) {
     s.SetMarkerX(DragMarker, x);
-    if (DragMarker == kGenMarker) Engine.FreqResync = true;
+    if (DragMarker == kGenMarker) Engine.ResyncFreq();
   }
   if (DragCursor.Index >= 0) s.MoveCursor(DragCursor.Index, x, y);
 }
 
 void TMainForm::GraphMouseUp() {
-  if (DragMarker == kGenMarker) Engine.FreqResync = true;
+  if (DragMarker == kGenMarker) Engine.ResyncFreq();
   DragMarker = -1;
   DragCursor = {};
   // Only a drag that held the sweep asks for a restart; a plain click leaves
   // one that another change asked for (a new sweep time, say) pending.
   if (markerHold_) {
-    Engine.SweepRestart = true;
+    Engine.RestartSweep(TEngine::TTraceFate::Invalid);
     InvalidateTraceTools();
     markerHold_.reset();
   }
@@ -72,13 +72,16 @@ void TMainForm::CurBtnClick(TSpeedButton& sender) {
 
 void TMainForm::ZoomAreaBtnClick() {
   if (LvlCurBtn.IsDown()) FRAScreen->ZoomToLevelCursors();
-  // Marked invalid before the restart is asked for: a tick between the two
-  // would otherwise restart on the old points.
   if (FreqCurBtn.IsDown() && !RLockBtn.IsDown() && FRAScreen->ZoomToFreqCursors() && RunBtn.IsDown()) {
-    Engine.TraceInvalid = true;
-    Engine.SweepRestart = true;
+    Engine.RestartSweep(TEngine::TTraceFate::Invalid);
     InvalidateTraceTools();
   }
+}
+
+void TMainForm::RangeChanged() {
+  if (!RunBtn.IsDown()) return Engine.InvalidateTrace();  // never marked valid here
+  Engine.RestartSweep(TEngine::TTraceFate::Invalid);
+  InvalidateTraceTools();
 }
 
 void TMainForm::ZoomAllBtnClick() {
@@ -89,22 +92,14 @@ void TMainForm::ZoomAllBtnClick() {
     if (!RLockBtn.IsDown()) changed = FRAScreen->ZoomFreqAll();
     FRAScreen->ZoomLevelAll();
   }
-  if (changed) Engine.TraceInvalid = true;  // before the restart, as above; never cleared here
-  if (changed && RunBtn.IsDown()) {
-    Engine.SweepRestart = true;
-    InvalidateTraceTools();
-  }
+  if (changed) RangeChanged();
 }
 
 void TMainForm::ZoomFitBtnClick() {
   FRAScreen->ZoomFitLevel();
   bool changed = false;
   if (!RLockBtn.IsDown()) changed = FRAScreen->ZoomFitFreq();
-  if (changed) Engine.TraceInvalid = true;  // before the restart, as above; never cleared here
-  if (changed && RunBtn.IsDown()) {
-    Engine.SweepRestart = true;
-    InvalidateTraceTools();
-  }
+  if (changed) RangeChanged();
 }
 
 }  // namespace selvane

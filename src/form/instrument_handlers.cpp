@@ -2,7 +2,7 @@
 // The main form's instrument discovery: the HID controller's three events
 // pick the generator and the meter out of all HID devices and claim each into
 // its slot. Window thread. Nothing is sent here: the claim of a generator
-// sets the flag that makes the next tick send it the stop words.
+// asks the next tick to send it the stop words.
 #include <algorithm>
 
 #include "form/main_form.h"
@@ -53,16 +53,9 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
     if (IHidDevice* dev = claim("generator", kSelgenName)) {
       ReleaseRunForInstruments("the generator was plugged in");
       // A tick's first section takes the generator and the run change
-      // together: one under way is let finish (microseconds), so the claim's
-      // run change goes with the generator it belongs to. A tick past it
-      // keeps the generator it began with and sends this one nothing.
-      Engine.WaitForTickToEnd();
-      Engine.Selgen.Claim(dev);
-      Engine.SelgenInitPending = true;
-      Engine.RunStateChanged = true;
-      // A generator just plugged in holds no frequency we know of, so its
-      // first frequency is sent in full rather than as a step from the last.
-      Engine.FreqResync = true;
+      // together; a tick past it keeps the generator it began with and sends
+      // this one nothing.
+      Engine.ClaimGenerator(dev);
       result = false;
     }
   }
@@ -70,10 +63,10 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
     if (IHidDevice* dev = claim("meter", kSelmetName)) {
       // A run on, Demo or measuring, stops: its trace would go on with
       // readings of another source under the same caption.
-      Engine.TraceInvalid = true;  // another source from here on, as below
+      Engine.InvalidateTrace();  // another source from here on, as below
       if (RunBtn.IsDown()) {
         ReleaseRunForInstruments("the meter was plugged in");
-        Engine.RunStateChanged = true;
+        Engine.RequestRunChange();
       }
       Engine.Selmet.Claim(dev);
       LoadCalibration();
@@ -89,19 +82,18 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
     Engine.Selgen.Release();
     ReleaseRunForInstruments("the generator was unplugged");
     // A tick's section under way that saw Run down would ask for words again
-    // after the flags were cleared; the ticks after it see Run up and ask for
-    // none. The section is waited for, never a transfer.
-    Engine.WaitForTickToEnd();
-    Engine.ClearEngineFlags();
+    // after the requests were dropped; the ticks after it see Run up and ask
+    // for none. The section is waited for, never a transfer.
+    Engine.DropRequests();
     System1.Enabled = false;
   }
   if (static_cast<IMeterPort*>(&hidDev) == Engine.Selmet.Device()) {
     // A measurement on stops rather than going on with the Demo signal
     // under the caption "Run"; the generator gets its stop words.
-    Engine.TraceInvalid = true;  // another source from here on, as below
+    Engine.InvalidateTrace();  // another source from here on, as below
     if (RunBtn.IsDown()) {
       ReleaseRunForInstruments("the meter was unplugged");
-      Engine.RunStateChanged = true;
+      Engine.RequestRunChange();
     }
     Engine.Selmet.Release();
     LGVPanel.Caption.clear();
@@ -113,9 +105,10 @@ void TMainForm::ReleaseRunForInstruments(const char* why) {
   // Readings from here on come from another source (Demo or instruments):
   // the next run starts on an empty trace, so no trace mixes the two. A
   // finished trace stays to be looked at until then.
-  Engine.TraceInvalid = true;
+  Engine.InvalidateTrace();
   const bool wasDown = RunBtn.IsDown();
   RunBtn.Down = false;  // without its click handling: no sweep is reset, no trace allocated
+  Engine.PublishControls();
   RunBtn.Caption = "Run";
   RunBtn.FontColor = clBlack;
   if (!wasDown) return;

@@ -50,7 +50,7 @@ void TMainForm::InitEngine() {
   DragCursor = {};
   SwGaugeBarChange();
   SineGaugeBarChange();
-  Engine.TraceInvalid = true;
+  Engine.InvalidateTrace();
   const TConfigRecord cfg = GetConfig();
   Engine.Intercept = cfg.Intercept;
   Engine.MaxSine = cfg.MaxSine;
@@ -137,6 +137,8 @@ void TMainForm::Click(TSpeedButton& b) {
       b.Down = true;
     }
   }
+  // The tick sees the buttons as they are now, and again after the handler.
+  Engine.PublishControls();
   if (&b == &RunBtn) RunBtnClick();
   else if (&b == &AutoSweepBtn || &b == &SingleSweepBtn) SweepBtnClick();
   else if (&b == &FStartBtn || &b == &FstopBtn) FSetBtnClick(b.Tag);
@@ -155,6 +157,7 @@ void TMainForm::Click(TSpeedButton& b) {
   else if (&b == &ZoomFitBtn) ZoomFitBtnClick();
   else if (&b == &PeakBtn) PeakBtnClick();
   else if (&b == &FitCurveBtn) FitCurveBtnClick();
+  Engine.PublishControls();
 }
 
 void TMainForm::InBtnClick(int tag) {
@@ -164,6 +167,7 @@ void TMainForm::InBtnClick(int tag) {
 
 void TMainForm::ProbeBtnClick() {
   UpdateButtonColor(ProbeBtn);
+  Engine.PublishControls();
   MeasuringConditionsChanged();  // the readings switch to the probe's table and scale
 }
 
@@ -176,7 +180,7 @@ void TMainForm::SweepComplete(bool single) {
   // A restart asked for after the tick ended this sweep (a new level, range
   // or sweep time) is about to empty the trace: its tools wait for the next.
   if (RunBtn.IsDown() && Engine.SweepRestart && Engine.TraceInvalid) return;
-  Engine.TraceInvalid = false;
+  Engine.MarkTraceValid();
   UpdateTraceTools();
 }
 

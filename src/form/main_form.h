@@ -206,6 +206,9 @@ class TMainForm : public TMainControls, public IHidEvents {
   // line when a run was on): the controls of a stopped run; the engine flags
   // are left to the caller.
   void ReleaseRunForInstruments(const char* why);
+  // The sweep range changed from a zoom: the trace no longer fits, and a
+  // sweep under way starts again on an emptied one.
+  void RangeChanged();
   // The output level or the probe changed: the trace is of other conditions
   // now (see TEngine::TraceStale).
   void MeasuringConditionsChanged();

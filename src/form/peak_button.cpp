@@ -72,7 +72,7 @@ bool TMainForm::ApplyPeak(bool follow) {
   // sweep; a locked range stays).
   const double lowFreq = r.lowFreq.value_or(start), highFreq = r.highFreq.value_or(stop);
   if (!RunBtn.IsDown() && !RLockBtn.IsDown() && s.WidenFreqView(lowFreq, highFreq, start, stop))
-    Engine.TraceInvalid = true;  // the range no longer matches the trace, as after a zoom
+    Engine.InvalidateTrace();  // the range no longer matches the trace, as after a zoom
   s.ComputeLayout();
   const double span = static_cast<double>(s.LevelTop) - s.LevelBottom;
   auto levelPos = [&](double level) { return std::clamp((s.LevelTop - level) / span, 0.0, 1.0); };

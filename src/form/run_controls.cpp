@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Handlers of the run button and the sweep controls, and the output slider.
 // Window thread. They never talk to the instruments: they prepare the trace
-// and set the flags that the next tick serves.
+// and make the requests that the next tick serves.
 #include <cstdio>
 #include <optional>
 
@@ -34,7 +34,7 @@ void TMainForm::RunBtnClick() {
     RunBtn.Caption = "Run";
     ShowRunStopped();
   }
-  Engine.RunStateChanged = true;
+  Engine.RequestRunChange();
 }
 
 void TMainForm::FollowRunState() {
@@ -60,7 +60,13 @@ void TMainForm::SweepBtnClick() {
   AutoSweepBtn.FontColor = AutoSweepBtn.IsDown() ? clFuchsia : clPurple;
   SingleSweepBtn.FontColor = SingleSweepBtn.IsDown() ? clFuchsia : clPurple;
   const bool mode = AutoSweepBtn.IsDown() || SingleSweepBtn.IsDown();
-  Engine.SweepRestart = RunBtn.IsDown() && mode && !Engine.SweepActive;
+  Engine.PublishControls();
+  // A sweep starts with its mode; a switch of modes during one lets it go on.
+  if (RunBtn.IsDown() && mode && !Engine.SweepActive) {
+    Engine.RestartSweep();
+  } else {
+    Engine.CancelRestart();
+  }
   const bool active = mode && RunBtn.IsDown();
   Engine.SweepActive = active;
   FRAScreen->GenMarkerMovable = !active;
@@ -117,12 +123,12 @@ void TMainForm::FSetBtnClick(int tag) {
     return;
   }
   FRAScreen->SetMarkerFreq(tag, f);
-  // Marked invalid before the restart is asked for, both before the hold
-  // ends, so the restart always empties the trace.
-  Engine.TraceInvalid = true;
+  // Before the hold ends, so the restart always empties the trace.
   if (RunBtn.IsDown()) {
-    Engine.SweepRestart = true;
+    Engine.RestartSweep(TEngine::TTraceFate::Invalid);
     InvalidateTraceTools();
+  } else {
+    Engine.InvalidateTrace();
   }
 }
 
@@ -141,6 +147,7 @@ void TMainForm::SwGaugeBarChange() {
   char buf[32];
   std::snprintf(buf, sizeof buf, "Sweep time: %3d s", SwGaugeBar.Position.load());
   SwTimeLabel.Caption = buf;
+  Engine.PublishControls();  // the trace's length follows the sweep time
 }
 
 void TMainForm::SwGaugeBarMoved() {
@@ -159,24 +166,28 @@ void TMainForm::SwGaugeBarMouseDown(bool leftButton) {
 void TMainForm::SwGaugeBarMouseUp(bool leftButton) {
   if (!leftButton) return;
   swGaugeBarPressed_ = false;
-  Engine.TraceInvalid = true;
   if (RunBtn.IsDown()) {
     // Held to the end, so no tick steps the new trace before the restart.
     TEngine::THold hold(Engine);
     InvalidateTraceTools();
     Engine.AllocTrace();
-    Engine.SweepRestart = true;
+    Engine.RestartSweep(TEngine::TTraceFate::Invalid);
+  } else {
+    Engine.InvalidateTrace();
   }
   swGaugeBarHold_.reset();
 }
 
-void TMainForm::SwRstBtnClick() { Engine.SweepRestart = true; }
+void TMainForm::SwRstBtnClick() { Engine.RestartSweep(); }
 
-void TMainForm::PauseBtnClick() { UpdateButtonColor(PauseBtn); }
+void TMainForm::PauseBtnClick() {
+  UpdateButtonColor(PauseBtn);
+  Engine.PublishControls();
+}
 
 void TMainForm::SineGaugeBarChange() {
   OutLevelLabel.Caption = OutputLevelText(SineGaugeBar.Position, Engine.Intercept, Engine.MaxSine);
-  Engine.OutLevelChanged = true;
+  Engine.RequestLevel();
   MeasuringConditionsChanged();
 }
 
@@ -188,9 +199,9 @@ void TMainForm::MeasuringConditionsChanged() {
   // at for its export. No hold is needed: the tick empties the trace itself
   // at its rewind, and the mark is set before the restart is asked for. The
   // compensation stays: its offsets do not depend on the level.
-  if (!Engine.TraceStale.exchange(true)) traceConditions_ = shownConditions_;
+  if (Engine.MarkTraceStale()) traceConditions_ = shownConditions_;
   if (RunBtn.IsDown()) WithdrawTraceTools();
-  if (Engine.SweepActive) Engine.SweepRestart = true;
+  if (Engine.SweepActive) Engine.RestartSweep();
   shownConditions_ = {SineGaugeBar.Position.load(), ProbeBtn.IsDown()};
 }
 

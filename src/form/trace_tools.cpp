@@ -23,10 +23,11 @@ void TMainForm::CompSetBtnClick() {
       Engine.TraceBuf->Set(i, b);
     }
   }
-  Engine.TraceInvalid = false;
+  Engine.MarkTraceValid();
   CompOnBtn.Enabled = true;
   CompOnBtn.Down = true;
   UpdateButtonColor(CompOnBtn);
+  Engine.PublishControls();
 }
 
 void TMainForm::CompOnBtnClick() {
@@ -44,6 +45,7 @@ void TMainForm::CompOnBtnClick() {
     }
   }
   UpdateButtonColor(CompOnBtn);
+  Engine.PublishControls();
 }
 
 void TMainForm::OvrSetBtnClick() {
@@ -93,6 +95,7 @@ void TMainForm::UpdateTraceTools() {
 void TMainForm::InvalidateTraceTools() {
   CompOnBtn.Down = false;
   UpdateButtonColor(CompOnBtn);
+  Engine.PublishControls();
   CompOnBtn.Enabled = false;
   WithdrawTraceTools();
 }

@@ -184,10 +184,11 @@ std::string LoadCompensation(TMainForm& form, const std::string& path) {
   const int32_t b = BaselineOf(*fit.data);
   for (size_t i = 0; i < n; ++i)
     e.CompBuf->Set(i, static_cast<int32_t>(static_cast<uint32_t>(fit.data->Get(i)) - static_cast<uint32_t>(b)));
-  e.TraceInvalid = false;
+  e.MarkTraceValid();
   form.CompOnBtn.Enabled = true;
   form.CompOnBtn.Down = true;
   UpdateButtonColor(form.CompOnBtn);
+  e.PublishControls();
   return "";
 }
 

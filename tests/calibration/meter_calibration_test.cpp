@@ -179,6 +179,7 @@ TEST_F(MeterCalibrationTest, OnlyACompleteTableIsInterpolated) {
   for (Case c : {Case{false, false, engine.Cal.CalLookup(false, false, at)}, Case{true, false, BuiltIn(true)},
                  Case{false, true, FromMeter(false, kBasicEntry)}, Case{true, true, BuiltIn(true)}}) {
     form.Compensationoff1.Checked = c.basicOff;
+    engine.PublishControls();  // as the menu's handler does
     engine.ProcessReport(c.probe);
     EXPECT_DOUBLE_EQ(engine.LevelDb.load(), c.want.Gain * engine.MeterCounts.load() + c.want.Offset)
         << c.probe << c.basicOff;

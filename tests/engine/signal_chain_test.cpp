@@ -76,6 +76,7 @@ TEST_F(MeterPathTest, HoldAndPauseFreezeTheFilter) {
     EXPECT_EQ(f.engine.MeterCounts, before);
   }
   f.form.PauseBtn.Down = true;
+  f.engine.PublishControls();  // as the button's handler does
   Process(20);
   EXPECT_EQ(f.engine.MeterCounts, before);
   f.engine.SweepRestart = true;  // a pending restart lets it run on

@@ -309,6 +309,7 @@ TEST(StorePoint, ClampsTheLevelBeforeItIsStored) {
   };
   test::TFormFixture f;
   f.form.CompOnBtn.Down = true;  // compensation on
+  f.engine.PublishControls();
   for (const Case& c : cases) {
     f.engine.TraceBuf->Fill(kEmptyPoint);
     f.engine.CompBuf->Set(0, c.compensation);
