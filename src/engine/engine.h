@@ -159,14 +159,16 @@ class TEngine {
   std::atomic<bool> TickRunning{false};  // a tick (or a try under a tick hold) is under way, transfers included
   std::atomic<uint32_t> TicksRun{0};     // counts the ticks (and tries under a tick hold) that have ended
   std::atomic<uint32_t> Overruns{0};     // periods that found the tick still running
+  std::atomic<bool> SweepActive{false};  // written by the window as the run and sweep mode show
+  // The requests' marks: set by the request methods above (and by the tick
+  // itself), consumed by the tick. Read here by the window and the tests.
   std::atomic<bool> SelgenInitPending{false};
-  std::atomic<bool> SweepActive{false};
-  // Engine flags.
   std::atomic<bool> RunStateChanged{false};
   std::atomic<bool> OutLevelChanged{false};
   std::atomic<bool> SweepRestart{false};
   std::atomic<bool> FreqResync{false};
-  // Raised by THold only; ClearEngineFlags leaves it to its holders.
+  // Raised by THold only; ClearEngineFlags and DropRequests leave it to its
+  // holders.
   TEngineHold EngineHold;
 
   TMeterReport MeterReport = {};  // timer thread only; processed only when it came in time

@@ -203,8 +203,8 @@ class TMainForm : public TMainControls, public IHidEvents {
   // Recognised instruments that could not be opened and were reported once.
   std::vector<const IHidDevice*> unopenable_;
   // Run released because an instrument came or went (`why`, for the status
-  // line when a run was on): the controls of a stopped run; the engine flags
-  // are left to the caller.
+  // line when a run was on): the controls of a stopped run; the engine's
+  // requests are left to the caller.
   void ReleaseRunForInstruments(const char* why);
   // The sweep range changed from a zoom: the trace no longer fits, and a
   // sweep under way starts again on an emptied one.

@@ -55,7 +55,7 @@ class MeterCalibrationTest : public ::testing::Test {
     // request, which goes out just before.
     meter.onTransfer = [this] {
       ++transfers;
-      if (!engine.EngineHold.TickHeld()) ++unparked;
+      if (!engine.EngineHold.TickHeld()) ++unheld;
     };
   }
   // Entry e of a table as the load should leave it when its record was good.
@@ -67,7 +67,7 @@ class MeterCalibrationTest : public ::testing::Test {
   test::TVirtualWait time{f};
   TFakeRecordMeter meter;
   CalTable before[2];
-  int transfers = 0, unparked = 0;
+  int transfers = 0, unheld = 0;
 };
 
 TEST_F(MeterCalibrationTest, AllRecordsValid) {
@@ -82,7 +82,7 @@ TEST_F(MeterCalibrationTest, AllRecordsValid) {
   ASSERT_EQ(meter.sent.size(), 1u);
   EXPECT_EQ(meter.sent[0], std::vector<uint8_t>(10, 0));
   EXPECT_EQ(meter.recordReads, 28);
-  EXPECT_EQ(unparked, 1);
+  EXPECT_EQ(unheld, 1);
   EXPECT_FALSE(engine.EngineHold.TickHeld());
   // Messages were processed between the records, and no tick read the meter.
   EXPECT_GE(time.now, 28u * 50);
@@ -288,15 +288,15 @@ TEST_F(MeterCalibrationTest, SaveOfTheDirectTableOnly) {
   meter.sent.clear();
   f.dialogs.shown.clear();
   f.dialogs.answers = {true};
-  unparked = 0;
+  unheld = 0;
   form.SaveCalibration();
 
   std::vector<int> want = {0};
   for (int k = 2; k <= 14; ++k) want.push_back(k);
   EXPECT_EQ(meter.written, want);
-  // Writes and reads parked; only the read requests of the read-back and of
-  // the reload went out before.
-  EXPECT_EQ(unparked, 2);
+  // Writes and reads under the tick hold; only the read requests of the
+  // read-back and of the reload went out before.
+  EXPECT_EQ(unheld, 2);
   EXPECT_EQ(f.dialogs.shown[0].text, "Calibration and basic compensation data x1\r\nwill be overwritten, continue?");
   EXPECT_EQ(f.dialogs.shown[1], (test::TShownBox{"Information", "Done."}));
   // The reload after the save reports the probe record; the direct table

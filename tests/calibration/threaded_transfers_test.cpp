@@ -33,7 +33,7 @@ class TOverlapMeter : public test::TFakeRecordMeter {
     return Record([&] { return TFakeRecordMeter::ReadFeature(buf, len); });
   }
   bool SendFeature(const uint8_t* buf, size_t len) override {
-    // The read request goes out before the guard is parked; only writes count.
+    // The read request goes out before the tick hold; only writes count.
     if (len > 1 && buf[1] == 0) return TFakeRecordMeter::SendFeature(buf, len);
     return Record([&] { return TFakeRecordMeter::SendFeature(buf, len); });
   }

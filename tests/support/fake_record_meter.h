@@ -2,7 +2,7 @@
 // A meter port that keeps the 28 calibration records and nothing else: a
 // read request starts the record sequence, write reports store records. Its
 // faults are set per record; it notes what the program sent and whether the
-// engine's tick guard was parked at each record transfer.
+// engine's tick hold stood at each record transfer.
 #pragma once
 
 #include <algorithm>
