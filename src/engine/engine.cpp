@@ -28,8 +28,8 @@ void TEngine::ClearEngineFlags() {
 }
 
 void TEngine::PublishControls() {
-  const TEngineSettings s{c_.RunBtn.IsDown(),       c_.PauseBtn.IsDown(),          c_.ProbeBtn.IsDown(),
-                          c_.SineGaugeBar.Position, c_.SwGaugeBar.Position,        c_.CompOnBtn.IsDown(),
+  const TEngineSettings s{c_.RunBtn.IsDown(),         c_.PauseBtn.IsDown(),       c_.ProbeBtn.IsDown(),
+                          c_.SineGaugeBar.Position,   c_.SwGaugeBar.Position,     c_.CompOnBtn.IsDown(),
                           c_.SingleSweepBtn.IsDown(), c_.Compensationoff1.Checked};
   std::lock_guard lock(settingsMutex_);
   settings_ = s;

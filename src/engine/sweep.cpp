@@ -143,7 +143,8 @@ void TEngine::ResumeSweep() {
   SettleCount = kSettleTicks;
   SweepEndSeen = false;
   SweepStepIndex = from + kLagPoints;
-  screen_.SetMarkerPos(kGenMarker, PointPos(SpanOf(screen_.Channels[kLiveChannel]), static_cast<size_t>(SweepStepIndex)));
+  screen_.SetMarkerPos(kGenMarker,
+                       PointPos(SpanOf(screen_.Channels[kLiveChannel]), static_cast<size_t>(SweepStepIndex)));
   SendFreq();
 }
 

@@ -40,7 +40,7 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
   // A live trace knows whether it went through the meter, whatever is
   // plugged in now.
   m.calibration = CalibrationStateText(form, live ? form.FRAScreen->Channels[0].ThroughMeter.load()
-                                                 : form.Engine.Selgen.Present() && form.Engine.Selmet.Present());
+                                                  : form.Engine.Selgen.Present() && form.Engine.Selmet.Present());
   m.levelReference = LevelReferenceText(ref);
   return m;
 }
@@ -56,7 +56,8 @@ std::string TraceExportText(TMainForm& form, const std::string& date, TLevelRefe
 
 void TMainForm::UpdateStatusLine() {
   const bool both = Engine.Selgen.Present() && Engine.Selmet.Present();
-  StatusLine.SetState({Engine.Selgen.Present(), Engine.Selmet.Present(), CalibrationStateText(*this, both), ProbeBtn.IsDown()});
+  StatusLine.SetState({Engine.Selgen.Present(), Engine.Selmet.Present(), CalibrationStateText(*this, both),
+                       ProbeBtn.IsDown()});
 }
 
 }  // namespace selvane

@@ -64,8 +64,8 @@ bool PeakMarkApplies(const TFRAScreen& s) {
   if (!m.Set) return false;
   for (int i = 0; i < 4; ++i)
     if (!s.Cursors[i].Visible || s.Cursors[i].Pos != m.CursorPos[i]) return false;
-  if (s.Markers[kStartMarker].Pos != m.ViewStart || s.Markers[kStopMarker].Pos != m.ViewStop || s.LevelTop != m.LevelTop ||
-      s.LevelBottom != m.LevelBottom)
+  if (s.Markers[kStartMarker].Pos != m.ViewStart || s.Markers[kStopMarker].Pos != m.ViewStop ||
+      s.LevelTop != m.LevelTop || s.LevelBottom != m.LevelBottom)
     return false;
   if (m.Follow) return TraceIdentity(s.ReadTrace()) == m.TraceId;
   // Last, since it reads every point: the one check that costs per frame.

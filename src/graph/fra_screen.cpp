@@ -95,7 +95,8 @@ bool TFRAScreen::ViewByWords() const {
   // a range of fewer steps than the plot has columns that shows (on one step
   // it is the whole view), so there the view is the words' frequencies. On
   // wider ranges the two differ by less than half a column.
-  const int64_t steps = static_cast<int64_t>(Markers[kStopMarker].TuningWord.load()) - Markers[kStartMarker].TuningWord.load();
+  const int64_t steps = static_cast<int64_t>(Markers[kStopMarker].TuningWord.load()) -
+                        Markers[kStartMarker].TuningWord.load();
   return steps < std::max(PlotWidth, 1);
 }
 

@@ -72,7 +72,8 @@ void TFRAScreen::SetMarkerX(int index, int x) {
   double p = static_cast<double>(x - PlotLeft) / PlotWidth;
   // A dragged end stays at least one generator step inside the other, so the
   // range never shrinks to a single frequency.
-  if (index == kStartMarker) p = std::fmin(p, FreqToPos(TuningWordFreq(std::max(Markers[kStopMarker].TuningWord.load() - 1, 1))));
+  if (index == kStartMarker)
+    p = std::fmin(p, FreqToPos(TuningWordFreq(std::max(Markers[kStopMarker].TuningWord.load() - 1, 1))));
   if (index == kStopMarker) p = std::fmax(p, FreqToPos(TuningWordFreq(Markers[kStartMarker].TuningWord.load() + 1)));
   SetMarkerPos(index, p);
 }
@@ -118,7 +119,9 @@ bool TFRAScreen::ZoomToFreqCursors() {
 }
 
 bool TFRAScreen::ZoomFreqAll() {
-  if (Markers[kStartMarker].Freq <= QuantizeFreq(kLowestFreq) && Markers[kStopMarker].Freq >= QuantizeFreq(kHighestFreq)) return false;
+  if (Markers[kStartMarker].Freq <= QuantizeFreq(kLowestFreq) &&
+      Markers[kStopMarker].Freq >= QuantizeFreq(kHighestFreq))
+    return false;
   if (!FreqFitZoom) {
     double& p0 = Cursors[kFreqCursorA].Pos;
     double& p1 = Cursors[kFreqCursorB].Pos;
@@ -203,7 +206,8 @@ void TFRAScreen::FitLevelRange(int32_t lo, int32_t hi) {
 
 bool TFRAScreen::FreqInView(double f) const {
   const double s1 = Markers[kStartMarker].Pos, s2 = Markers[kStopMarker].Pos;
-  return (FreqToPos(f) >= s1 || f >= Markers[kStartMarker].Freq) && (FreqToPos(f) <= s2 || f <= Markers[kStopMarker].Freq);
+  return (FreqToPos(f) >= s1 || f >= Markers[kStartMarker].Freq) &&
+         (FreqToPos(f) <= s2 || f <= Markers[kStopMarker].Freq);
 }
 
 bool TFRAScreen::WidenFreqView(double lo, double hi, double limitLo, double limitHi) {

@@ -13,7 +13,9 @@ namespace {
 
 bool OverlaySet(const TFRAScreen& s) { return LengthOf(s.Channels[kOverlayChannel].Data) >= 2; }
 
-bool LiveComplete(const TFRAScreen& s) { return s.Channels[kLiveChannel].Data && IsCompleteTrace(*s.Channels[kLiveChannel].Data); }
+bool LiveComplete(const TFRAScreen& s) {
+  return s.Channels[kLiveChannel].Data && IsCompleteTrace(*s.Channels[kLiveChannel].Data);
+}
 
 std::optional<double> Level(const TChArray& data, size_t j) {
   if (j >= data.Size()) return std::nullopt;
