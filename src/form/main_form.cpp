@@ -137,8 +137,9 @@ void TMainForm::Click(TSpeedButton& b) {
       b.Down = true;
     }
   }
-  // The tick sees the buttons as they are now, and again after the handler.
-  Engine.PublishControls();
+  // The tick sees the buttons once the handler has run, not before: a
+  // handler that changes the trace for its button (On of the compensation)
+  // publishes them itself under its hold.
   if (&b == &RunBtn) RunBtnClick();
   else if (&b == &AutoSweepBtn || &b == &SingleSweepBtn) SweepBtnClick();
   else if (&b == &FStartBtn || &b == &FstopBtn) FSetBtnClick(b.Tag);

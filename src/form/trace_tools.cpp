@@ -22,12 +22,13 @@ void TMainForm::CompSetBtnClick() {
       comp.Set(i, static_cast<int32_t>(static_cast<uint32_t>(copy->Get(i)) - static_cast<uint32_t>(b)));
       Engine.TraceBuf->Set(i, b);
     }
+    // Under the hold: the next point stored is compensated like the trace.
+    CompOnBtn.Down = true;
+    Engine.PublishControls();
   }
   Engine.MarkTraceValid();
   CompOnBtn.Enabled = true;
-  CompOnBtn.Down = true;
   UpdateButtonColor(CompOnBtn);
-  Engine.PublishControls();
 }
 
 void TMainForm::CompOnBtnClick() {
@@ -43,9 +44,11 @@ void TMainForm::CompOnBtnClick() {
       const uint32_t t = static_cast<uint32_t>(trace.Get(i)), c = static_cast<uint32_t>(comp.Get(i));
       trace.Set(i, static_cast<int32_t>(on ? t - c : t + c));
     }
+    // Under the hold, so no point is stored between the shift and the state
+    // it was made for.
+    Engine.PublishControls();
   }
   UpdateButtonColor(CompOnBtn);
-  Engine.PublishControls();
 }
 
 void TMainForm::OvrSetBtnClick() {

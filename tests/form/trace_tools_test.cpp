@@ -93,6 +93,24 @@ TEST_F(TraceToolsTest, NewPointsAreCompensatedOnlyWhileOnIsDown) {
   for (int32_t v : Trace()) EXPECT_NEAR(v, b, 1);
 }
 
+// A press of "On" sets the button down before its handler shifts the trace
+// under a hold; a tick that stores a point between the two must store it as
+// the trace still is, uncompensated, or the shift takes the compensation off
+// that point a second time.
+TEST_F(TraceToolsTest, ATickBetweenOnAndItsHandlerStoresThePointOnce) {
+  f.Press(f.form.CompSetBtn);
+  const int32_t b = f.engine.TraceBuf->Get(0);
+  f.Press(f.form.CompOnBtn);  // up: raw points from now on
+  f.Press(f.form.RunBtn);
+  f.Tick(120);
+  f.form.CompOnBtn.Down = true;  // as a click does, before the handler runs
+  f.Tick();
+  f.form.CompOnBtnClick();
+  const int32_t stored = f.engine.PointIndex;
+  ASSERT_GT(stored, 100);
+  for (int32_t i = 0; i < stored; ++i) ASSERT_NEAR(Trace()[i], b, 1) << i;
+}
+
 // A drag of a start or stop marker, a zoom with the range locked (which
 // changes nothing) and a run without a sweep mode: the old points were
 // labelled with the new range and read at the wrong frequencies.
