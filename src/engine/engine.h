@@ -95,11 +95,11 @@ class TEngine {
   // now).
   void ProcessReport(bool probe);
 
-  // Sweep sequencer. The sweep keeps its place in SweepStepIndex and stands
-  // marker 0 on it: marker 0 is also the generator frequency the user sets
-  // while no sweep runs and the one the graph draws, and the tick's words
-  // always go to where it stands, so a second copy would only have to follow
-  // it both ways.
+  // Sweep sequencer. The sweep keeps its place itself (SweepStepIndex) and
+  // stands marker 0 on each step; the frequency words are marker 0's. Marker
+  // 0 stays the one home of the generator's frequency: the user also sets it
+  // there while no sweep runs and the graph draws it, so a copy in the engine
+  // would have to follow it both ways.
   void AllocTrace();    // window thread, while no tick can step the sweep
   void ResetSweep();    // timer thread, or window thread under THold
   void StorePoint();    // timer thread (outside a tick: with the settings published now)
@@ -111,7 +111,7 @@ class TEngine {
   int TraceLength() const;    // N for the published sweep time
   // The live trace was measured over the markers' range with the current
   // length and is not marked invalid, so a sweep starting now keeps it.
-  // Either thread (atomics only).
+  // Either thread (atomics and the settings' short lock).
   bool TraceFitsSweep() const;
   // The markers' sweep for the live trace's length, through the meter path
   // when both instruments are present.
