@@ -70,6 +70,7 @@ TFRABitmap::~TFRABitmap() = default;
 void TFRABitmap::SetFont(const QFont& font) {
   font_ = font;
   store_.texts.clear();
+  pictureStore_.texts.clear();
   s_.FontColor = clSilver;
   redrawAll_ = true;  // the recorded calls do not name the font
 }
@@ -83,6 +84,28 @@ const QImage& TFRABitmap::ResizeScreen(int width, int height) {
   }
   s_.SetSize(width, height);
   return RenderScreen();
+}
+
+void TFRABitmap::SetPixelRatio(double ratio) {
+  if (!(ratio > 0) || ratio > 16) ratio = 1;  // nothing a screen reports
+  if (ratio == ratio_) return;
+  ratio_ = ratio;
+  screen_ = QImage();
+  store_.texts.clear();  // prepared for the old ratio
+  redrawAll_ = true;
+}
+
+std::vector<const TDrawList*> TFRABitmap::Drawing() const { return {&still_[0], &moving_[now_ ^ 1]}; }
+
+void TFRABitmap::DrawPicture() {
+  pictureStale_ = false;
+  TGraphCanvas c(bitmap_, font_, pictureStore_);
+  for (const TDrawList* list : Drawing()) list->Play(c, c.Whole());
+}
+
+const QImage& TFRABitmap::Bitmap() {
+  if (pictureStale_) DrawPicture();
+  return bitmap_;
 }
 
 TFRABitmap::TStillKey TFRABitmap::StillKey() const {
@@ -142,7 +165,18 @@ const QImage& TFRABitmap::RenderScreen() {
     // Each changed box drawn again, everything that reaches into it in the
     // order of the steps: the frame, band and grid cost little inside a small
     // box (their background is a fill), and nothing needs to be kept.
-    TGraphCanvas c(bitmap_, font_, store_);
+    QImage* target = &bitmap_;
+    if (ratio_ != 1) {
+      const QSize device(static_cast<int>(TGraphCanvas::DeviceEdge(bitmap_.width(), ratio_)),
+                         static_cast<int>(TGraphCanvas::DeviceEdge(bitmap_.height(), ratio_)));
+      if (screen_.size() != device) {
+        screen_ = QImage(device, QImage::Format_RGB32);
+        screen_.setDevicePixelRatio(ratio_);
+      }
+      target = &screen_;
+    }
+    pictureStale_ = ratio_ != 1;
+    TGraphCanvas c(*target, font_, store_, bitmap_.size(), ratio_);
     for (const TClipBox& box : changed_) {
       still.Play(c, box);
       moving.Play(c, box);
@@ -150,7 +184,7 @@ const QImage& TFRABitmap::RenderScreen() {
   }
   redrawAll_ = false;
   now_ = before;
-  return bitmap_;
+  return Screen();
 }
 
 TClipBox TFRABitmap::PlotClip() const { return {s_.PlotLeft, s_.PlotTop, s_.PlotRight + 1, s_.PlotBottom}; }

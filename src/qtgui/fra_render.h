@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The graph's picture: a 32-bit image drawn from scratch from the TFRAScreen
-// model on every refresh and resize. Window thread only.
+// The graph's picture: a 32-bit image drawn from the TFRAScreen model on
+// every refresh and resize, in logical pixels (the model's geometry). On a
+// screen with a pixel ratio above 1 the screen's picture holds the device
+// pixels, drawn from the same recorded calls; the logical picture, which
+// "&Save screen" writes, is then drawn from them only when asked for. Window
+// thread only.
 #pragma once
 
 #include <QFont>
@@ -30,14 +34,31 @@ class TFRABitmap {
 
   // The label font; its colour is silver.
   void SetFont(const QFont& font);
-  // Sets the picture's size (and the model's), then renders.
+  // Sets the picture's size (and the model's) in logical pixels, then
+  // renders; returns the screen's picture.
   const QImage& ResizeScreen(int width, int height);
+  // Device pixels per logical pixel of the screen the picture is shown on
+  // (1, 1.25, 1.5, 2 ...); the next render draws the whole screen's picture.
+  void SetPixelRatio(double ratio);
+  double PixelRatio() const { return ratio_; }
   // The five drawing steps; returns the picture, which stays owned here.
   // The steps are recorded, not drawn: only where the record differs from
   // the last frame's is the picture redrawn (everything when the frame,
   // band or grid changed, or the size or font).
+  // Returns the screen's picture (see Screen()).
   const QImage& RenderScreen();
-  const QImage& Bitmap() const { return bitmap_; }
+  // The picture in logical pixels, as last rendered: at ratio 1 the screen's
+  // own, otherwise drawn now from the last render's calls if it is not yet.
+  const QImage& Bitmap();
+  // The picture for the screen: device pixels, with the image's device pixel
+  // ratio set (the logical picture itself at ratio 1).
+  const QImage& Screen() const { return ratio_ == 1 ? bitmap_ : screen_; }
+  // The picture's size in logical pixels.
+  QSize Size() const { return bitmap_.size(); }
+  // The last render's calls, in the order drawn: frame, band and grid, then
+  // the rest. Vector pictures are drawn from them.
+  std::vector<const TDrawList*> Drawing() const;
+  const QFont& Font() const { return font_; }
   // Where the last render changed the picture; empty when nothing visible
   // changed.
   const std::vector<TClipBox>& Changed() const { return changed_; }
@@ -75,8 +96,14 @@ class TFRABitmap {
   // The plot area, both ends included: all trace drawing is limited to it.
   TClipBox PlotClip() const;
 
+  // Brings the logical picture up to date from the last render's calls.
+  void DrawPicture();
+
   TFRAScreen& s_;
   QImage bitmap_;
+  QImage screen_;  // device pixels, while the ratio is not 1
+  double ratio_ = 1;
+  bool pictureStale_ = false;  // the logical picture lags the last render
   // Everything the frame, band and grid are drawn from.
   struct TStillKey {
     int width, height;
@@ -108,6 +135,7 @@ class TFRABitmap {
   std::vector<int> lineX_;  // columns of the frequency grid
   std::vector<TGridLabel> labels_;
   TGraphCanvas::TStore store_;  // prepared label texts, drawing buffers
+  TGraphCanvas::TStore pictureStore_;  // the same for the logical picture
 };
 
 }  // namespace selvane

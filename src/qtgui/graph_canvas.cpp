@@ -6,26 +6,45 @@
 
 namespace selvane {
 
-TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font, TStore& store)
+TGraphCanvas::TGraphCanvas(QImage& image, const QFont& font, TStore& store, QSize logical, double ratio)
     : image_(image),
       bits_(image.bits()),
       bytesPerLine_(image.bytesPerLine()),
-      width_(image.width()),
-      height_(image.height()),
+      width_(logical.isEmpty() ? image.width() : logical.width()),
+      height_(logical.isEmpty() ? image.height() : logical.height()),
+      ratio_(ratio),
+      unit_(ratio == 1),
+      deviceWidth_(image.width()),
+      deviceHeight_(image.height()),
       font_(font),
       metrics_(font),
       fontHeight_(metrics_.height()),
       store_(store),
       texts_(store.texts),
-      clip_(Whole()) {}
+      clip_(Whole()),
+      deviceClip_(DeviceBox(clip_)) {}
+
+TClipBox TGraphCanvas::DeviceBox(const TClipBox& b) const {
+  if (unit_) return b;
+  if (b.Empty()) return {};
+  const TClipBox d{Dev(b.left), Dev(b.top), Dev(b.right + 1) - 1, Dev(b.bottom + 1) - 1};
+  return d.Intersect({0, 0, deviceWidth_ - 1, deviceHeight_ - 1});
+}
 
 void TGraphCanvas::SetClip(const TClipBox& box) {
   clip_ = box.Intersect(Whole());
+  deviceClip_ = DeviceBox(clip_);
   if (!painter_) return;
   if (clip_ == Whole()) {
     painter_->setClipping(false);
-  } else {
+  } else if (unit_) {
     painter_->setClipRect(QRect(QPoint(clip_.left, clip_.top), QPoint(clip_.right, clip_.bottom)));
+  } else {
+    // In logical units that land on the device clip's own edges: the texts
+    // must stop exactly where the trace's pixels do.
+    const TClipBox& d = deviceClip_;
+    painter_->setClipRect(QRectF(d.left / ratio_, d.top / ratio_, (d.right - d.left + 1) / ratio_,
+                                 (d.bottom - d.top + 1) / ratio_));
   }
 }
 
@@ -51,13 +70,7 @@ void TGraphCanvas::FillRect(int left, int top, int right, int bottom, TColor c) 
     op_->a = left, op_->b = top, op_->c = right, op_->d = bottom, op_->color = c;
     return;
   }
-  left = std::max(left, clip_.left);
-  top = std::max(top, clip_.top);
-  right = std::min(right, clip_.right + 1);
-  bottom = std::min(bottom, clip_.bottom + 1);
-  if (right <= left) return;
-  const QRgb rgb = ToRgb(c);
-  for (int y = top; y < bottom; ++y) std::fill(Row(y) + left, Row(y) + right, rgb);
+  PlotRect(Dev(left), Dev(top), Dev(right), Dev(bottom), ToRgb(c), Mode::Copy);
 }
 
 void TGraphCanvas::FrameRect(int left, int top, int right, int bottom, TColor c) {
@@ -79,6 +92,22 @@ inline void Plot(QRgb& px, QRgb rgb, TGraphCanvas::Mode mode) {
 
 }  // namespace
 
+void TGraphCanvas::PlotRect(int left, int top, int right, int bottom, QRgb rgb, Mode mode) {
+  left = std::max(left, deviceClip_.left);
+  top = std::max(top, deviceClip_.top);
+  right = std::min(right, deviceClip_.right + 1);
+  bottom = std::min(bottom, deviceClip_.bottom + 1);
+  if (right <= left) return;
+  for (int y = top; y < bottom; ++y) {
+    QRgb* row = Row(y);
+    if (mode == Mode::Copy) {
+      std::fill(row + left, row + right, rgb);
+    } else {
+      for (int x = left; x < right; ++x) Plot(row[x], rgb, mode);
+    }
+  }
+}
+
 void TGraphCanvas::HLine(int x0, int x1, int y, TColor c, Mode mode, bool dotted) {
   if (record_) {
     const int lo = x1 < x0 ? x1 + 1 : x0, hi = x1 < x0 ? x0 : x1 - 1;
@@ -89,8 +118,15 @@ void TGraphCanvas::HLine(int x0, int x1, int y, TColor c, Mode mode, bool dotted
   if (y < clip_.top || y > clip_.bottom) return;
   if (x1 < x0) std::swap(x0, x1), ++x0, ++x1;  // still stops before the end point
   const int from = std::max(x0, clip_.left), to = std::min(x1, clip_.right + 1);
-  QRgb* row = Row(y);
   const QRgb rgb = ToRgb(c);
+  if (!unit_) {
+    const int top = Dev(y), bottom = Dev(y + 1);
+    if (!dotted) return PlotRect(Dev(from), top, Dev(to), bottom, rgb, mode);
+    for (int x = from; x < to; ++x)
+      if (((x - x0) & 1) == 0) PlotRect(Dev(x), top, Dev(x + 1), bottom, rgb, mode);
+    return;
+  }
+  QRgb* row = Row(y);
   for (int x = from; x < to; ++x)
     if (!dotted || ((x - x0) & 1) == 0) Plot(row[x], rgb, mode);
 }
@@ -106,6 +142,13 @@ void TGraphCanvas::VLine(int x, int y0, int y1, TColor c, Mode mode, bool dotted
   if (y1 < y0) std::swap(y0, y1), ++y0, ++y1;
   const int from = std::max(y0, clip_.top), to = std::min(y1, clip_.bottom + 1);
   const QRgb rgb = ToRgb(c);
+  if (!unit_) {
+    const int left = Dev(x), right = Dev(x + 1);
+    if (!dotted) return PlotRect(left, Dev(from), right, Dev(to), rgb, mode);
+    for (int y = from; y < to; ++y)
+      if (((y - y0) & 1) == 0) PlotRect(left, Dev(y), right, Dev(y + 1), rgb, mode);
+    return;
+  }
   for (int y = from; y < to; ++y)
     if (!dotted || ((y - y0) & 1) == 0) Plot(Row(y)[x], rgb, mode);
 }
@@ -115,20 +158,27 @@ void TGraphCanvas::ClearWithColumns(TColor back, int y0, int y1, const std::vect
     op_->a = y0, op_->b = y1, op_->color = back, op_->color2 = line, op_->xs = xs;
     return;
   }
-  if (clip_.Empty()) return;
+  const TClipBox& box = deviceClip_;
+  if (box.Empty()) return;
   // One prepared row copied down the plot: memcpy outruns a fill plus the
   // column pixels written row by row.
   const QRgb bg = ToRgb(back);
-  std::vector<QRgb> plotRow(static_cast<size_t>(width_), bg);
+  std::vector<QRgb> plotRow(static_cast<size_t>(deviceWidth_), bg);
   for (int x : xs)
-    if (x >= 0 && x < width_) plotRow[x] = ToRgb(line);
-  const int left = clip_.left;
-  const size_t bytes = static_cast<size_t>(clip_.right - left + 1) * sizeof(QRgb);
-  for (int y = clip_.top; y <= clip_.bottom; ++y) {
-    if (y >= y0 && y < y1) {
+    if (x >= 0 && x < width_) {
+      if (unit_) {
+        plotRow[x] = ToRgb(line);
+      } else {
+        std::fill(plotRow.begin() + Dev(x), plotRow.begin() + std::min(Dev(x + 1), deviceWidth_), ToRgb(line));
+      }
+    }
+  const int left = box.left, top = Dev(y0), bottom = Dev(y1);
+  const size_t bytes = static_cast<size_t>(box.right - left + 1) * sizeof(QRgb);
+  for (int y = box.top; y <= box.bottom; ++y) {
+    if (y >= top && y < bottom) {
       std::memcpy(Row(y) + left, plotRow.data() + left, bytes);
     } else {
-      std::fill(Row(y) + left, Row(y) + clip_.right + 1, bg);
+      std::fill(Row(y) + left, Row(y) + box.right + 1, bg);
     }
   }
 }
@@ -139,7 +189,7 @@ const TGraphCanvas::TPreparedText& TGraphCanvas::Prepared(const QString& s) {
     if (texts_.size() > 512) texts_.clear();  // readouts change; keep the cache small
     QStaticText st(s);
     st.setTextFormat(Qt::PlainText);
-    st.prepare(QTransform(), font_);
+    st.prepare(QTransform::fromScale(ratio_, ratio_), font_);  // as the painter will draw it
     it = texts_.insert(s, {st, metrics_.horizontalAdvance(s)});
   }
   return *it;
@@ -180,11 +230,10 @@ void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TCl
     return;
   }
   if (count < 1) return;
+  const QRgb rgb = ToRgb(c);
+  if (!unit_) return DevicePolyline(points, count, rgb, clip);
   const TClipBox box = clip.Intersect(clip_);
   if (box.Empty()) return;
-  const QRgb rgb = ToRgb(c);
-  QRgb* bits = reinterpret_cast<QRgb*>(bits_);
-  const ptrdiff_t stride = bytesPerLine_ / static_cast<qsizetype>(sizeof(QRgb));
   std::vector<TClippedWalk>& walks = store_.walks;
   walks.clear();
   int64_t steep = 0;
@@ -194,6 +243,49 @@ void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TCl
     if (!w.xMajor) steep += w.Pixels();
     walks.push_back(w);
   }
+  WriteWalks(rgb, box, steep);
+  const TPixel& end = points[count - 1];
+  if (box.Contains(end.x, end.y)) Row(static_cast<int>(end.y))[end.x] = rgb;
+}
+
+void TGraphCanvas::DevicePolyline(const TPixel* points, int count, QRgb rgb, const TClipBox& clip) {
+  const TClipBox box = DeviceBox(clip.Intersect(clip_));
+  if (box.Empty()) return;
+  // A pen as wide as a logical pixel: each segment walked once more for
+  // every further device pixel across its direction of travel. Each walk
+  // owns its pixels whatever the box, so pieces still add up to the whole.
+  const int pen = std::max(1, static_cast<int>(std::lround(ratio_)));
+  auto device = [this](const TPixel& p) {
+    return TPixel{std::clamp(DeviceEdge(p.x, ratio_), -kPixelLimit, kPixelLimit),
+                  std::clamp(DeviceEdge(p.y, ratio_), -kPixelLimit, kPixelLimit)};
+  };
+  std::vector<TClippedWalk>& walks = store_.walks;
+  walks.clear();
+  int64_t steep = 0;
+  TPixel a = device(points[0]);
+  for (int k = 0; k + 1 < count; ++k) {
+    const TPixel b = device(points[k + 1]);
+    const bool xMajor = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
+    for (int across = 0; across < pen; ++across) {
+      const TPixel shift{xMajor ? 0 : across, xMajor ? across : 0};
+      TClippedWalk w;
+      if (!w.Prepare({a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y}, box)) continue;
+      if (!w.xMajor) steep += w.Pixels();
+      walks.push_back(w);
+    }
+    a = b;
+  }
+  WriteWalks(rgb, box, steep);
+  // The end pixel, as wide as the pen both ways.
+  for (int64_t y = a.y; y < a.y + pen; ++y)
+    for (int64_t x = a.x; x < a.x + pen; ++x)
+      if (box.Contains(x, y)) Row(static_cast<int>(y))[x] = rgb;
+}
+
+void TGraphCanvas::WriteWalks(QRgb rgb, const TClipBox& box, int64_t steep) {
+  QRgb* bits = reinterpret_cast<QRgb*>(bits_);
+  const ptrdiff_t stride = bytesPerLine_ / static_cast<qsizetype>(sizeof(QRgb));
+  const std::vector<TClippedWalk>& walks = store_.walks;
   // Steep walks write one pixel per row, a cache line each. Where they cover
   // much of the box (a zoom that every segment crosses), their vertical runs
   // are gathered and merged column by column, so no pixel is written twice
@@ -234,8 +326,6 @@ void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TCl
       for (int64_t n = y1 - y0; n > 0; --n, p += stride) *p = rgb;
     }
   }
-  const TPixel& end = points[count - 1];
-  if (box.Contains(end.x, end.y)) Row(static_cast<int>(end.y))[end.x] = rgb;
 }
 
 void TGraphCanvas::Polygon(const QPoint* points, int count, TColor c) {
@@ -253,9 +343,19 @@ void TGraphCanvas::Polygon(const QPoint* points, int count, TColor c) {
     return;
   }
   QPainter& p = Painter();
-  p.setPen(QPen(QColor(ToRgb(c)), 0));
   p.setBrush(QColor(ToRgb(c)));
-  p.drawPolygon(points, count);
+  if (unit_) {
+    p.setPen(QPen(QColor(ToRgb(c)), 0));
+    p.drawPolygon(points, count);
+  } else {
+    // The outline a logical pixel wide around the vertices' pixel centres:
+    // the glyph covers the device pixels of the logical ones it covers at
+    // ratio 1, with smooth edges between them.
+    p.setPen(QPen(QColor(ToRgb(c)), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.translate(0.5, 0.5);
+    p.drawPolygon(points, count);
+    p.translate(-0.5, -0.5);
+  }
   p.setBrush(Qt::NoBrush);
 }
 

@@ -3,9 +3,19 @@
 // (half-open rectangles, opaque text cells, XOR and OR pens), written straight
 // into a 32-bit image where that is cheaper than QPainter. Colours are
 // 0x00BBGGRR, converted here and nowhere else. Window thread only.
+//
+// Every coordinate is in logical pixels. On a screen with more device pixels
+// than logical ones (a pixel ratio above 1, fractional too) the image holds
+// the device pixels: logical pixel x covers the device columns DeviceEdge(x)
+// .. DeviceEdge(x + 1) - 1, so neighbouring fills meet without a gap or an
+// overlap; text and glyphs are drawn at the device resolution, and a trace is
+// walked between its vertices in device pixels, its pen as wide as a logical
+// pixel.
 #pragma once
 
 #include <QFont>
+#include <cmath>
+#include <QSize>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
@@ -47,7 +57,15 @@ class TGraphCanvas {
     std::vector<TColumnRun> columns;
   };
 
-  TGraphCanvas(QImage& image, const QFont& font, TStore& store);
+  // `logical` is the picture's size in logical pixels (the image's own size
+  // when empty); `ratio` device pixels per logical pixel, the image holding
+  // DeviceEdge(width) x DeviceEdge(height) of them.
+  TGraphCanvas(QImage& image, const QFont& font, TStore& store, QSize logical = {}, double ratio = 1);
+
+  // The first device pixel of logical pixel v.
+  static int64_t DeviceEdge(int64_t v, double ratio) {
+    return ratio == 1 ? v : static_cast<int64_t>(std::floor(static_cast<long double>(v) * ratio + 0.5L));
+  }
 
   // Every call below draws only inside the clip box (the whole image at
   // first); a pixel's colour never depends on where the box lies.
@@ -79,13 +97,27 @@ class TGraphCanvas {
  private:
   QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits_ + y * bytesPerLine_); }
   QPainter& Painter();
+  int Dev(int v) const { return unit_ ? v : static_cast<int>(DeviceEdge(v, ratio_)); }
+  // The device pixels of logical box `b`, both ends included.
+  TClipBox DeviceBox(const TClipBox& b) const;
+  // Device rectangle [left, right) x [top, bottom) in `mode`, clipped to the
+  // device clip.
+  void PlotRect(int left, int top, int right, int bottom, QRgb rgb, Mode mode);
+  // A polyline at a pixel ratio other than 1: walked in device pixels.
+  void DevicePolyline(const TPixel* points, int count, QRgb rgb, const TClipBox& clip);
+  // Writes the prepared walks, steep ones merged column by column where
+  // they cover much of `box` (device pixels).
+  void WriteWalks(QRgb rgb, const TClipBox& box, int64_t steep);
   // Records a call touching `bounds`; false when drawing.
   bool Recorded(TDrawOp::Kind kind, const TClipBox& bounds);
 
   QImage& image_;
   uchar* bits_;  // taken once: the image is not detached while we draw
   qsizetype bytesPerLine_;
-  int width_, height_;
+  int width_, height_;  // logical
+  double ratio_;
+  bool unit_;  // ratio 1: device pixels are logical ones
+  int deviceWidth_, deviceHeight_;
   QFont font_;
   QFontMetrics metrics_;
   int fontHeight_;
@@ -95,6 +127,7 @@ class TGraphCanvas {
   TTextCache& texts_;
   std::optional<QPainter> painter_;  // one painter for all texts and lines of a render
   TClipBox clip_;
+  TClipBox deviceClip_;
   TDrawList* record_ = nullptr;
   TDrawOp* op_ = nullptr;  // the call being recorded
 };

@@ -12,20 +12,39 @@ TGraphView::TGraphView(TFRABitmap& bitmap, QWidget* parent) : QWidget(parent), b
   setMouseTracking(true);
 }
 
+bool TGraphView::FollowPixelRatio() {
+  const double ratio = devicePixelRatioF();
+  if (ratio == bitmap_.PixelRatio()) return false;
+  bitmap_.SetPixelRatio(ratio);
+  return true;
+}
+
 void TGraphView::paintEvent(QPaintEvent* event) {
+  if (FollowPixelRatio()) bitmap_.RenderScreen();
   QPainter p(this);
-  const QImage& img = bitmap_.Bitmap();
-  // Only what was asked for: a refresh asks for the parts that changed.
+  const QImage& img = bitmap_.Screen();
+  const double ratio = bitmap_.PixelRatio();
+  // Only what was asked for: a refresh asks for the parts that changed. Each
+  // part is taken in whole device pixels, on the same edges the picture was
+  // drawn with, and lands on the same device pixels: copied, never scaled.
   for (const QRect& r : event->region()) {
-    const QRect part = r & img.rect();
-    if (!part.isEmpty()) p.drawImage(part.topLeft(), img, part);  // straight from the picture, no copy
+    const int64_t left = TGraphCanvas::DeviceEdge(r.left(), ratio), top = TGraphCanvas::DeviceEdge(r.top(), ratio);
+    const QRect part = QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                             QPoint(static_cast<int>(TGraphCanvas::DeviceEdge(r.right() + 1, ratio)) - 1,
+                                    static_cast<int>(TGraphCanvas::DeviceEdge(r.bottom() + 1, ratio)) - 1)) &
+                       img.rect();
+    if (part.isEmpty()) continue;
+    p.drawImage(QRectF(part.left() / ratio, part.top() / ratio, part.width() / ratio, part.height() / ratio), img,
+                QRectF(part));  // straight from the picture, no copy
   }
   const QColor navy(0, 0, 128);
-  if (width() > img.width()) p.fillRect(img.width(), 0, width() - img.width(), height(), navy);
-  if (height() > img.height()) p.fillRect(0, img.height(), img.width(), height() - img.height(), navy);
+  const QSize shown = bitmap_.Size();
+  if (width() > shown.width()) p.fillRect(shown.width(), 0, width() - shown.width(), height(), navy);
+  if (height() > shown.height()) p.fillRect(0, shown.height(), shown.width(), height() - shown.height(), navy);
 }
 
 void TGraphView::RefreshChanged() {
+  if (FollowPixelRatio()) update();
   bitmap_.RenderScreen();
   // One rectangle around the changes: each separate rectangle is a paint and
   // a transfer to the display of its own, which costs more than the pixels
@@ -36,6 +55,7 @@ void TGraphView::RefreshChanged() {
 }
 
 void TGraphView::resizeEvent(QResizeEvent* event) {
+  FollowPixelRatio();
   bitmap_.ResizeScreen(event->size().width(), event->size().height());
   QWidget::resizeEvent(event);
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The graph control: shows the graph's picture unscaled at its top-left on a
 // navy background, re-renders it at every resize and hands the pointer on in
-// picture pixels. One picture pixel is one device-independent pixel, so on a
-// high-DPI screen Qt doubles pixels instead of blurring them. Window thread.
+// logical pixels. The picture is drawn at the screen's own pixels (its
+// device pixel ratio, read at every resize and paint, so a move to another
+// screen follows), and copied one to one onto them. Window thread.
 #pragma once
 
 #include <QWidget>
@@ -33,6 +34,9 @@ class TGraphView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Gives the picture the widget's pixel ratio; true when it changed.
+  bool FollowPixelRatio();
+
   TFRABitmap& bitmap_;
 };
 
