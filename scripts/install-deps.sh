@@ -6,10 +6,10 @@ set -euo pipefail
 
 # libudev-dev: the watch for instruments coming and going. libqt6opengl6-dev:
 # Qt Charts' CMake package needs Qt's OpenGL one, or the render benchmark's
-# comparison with Qt Charts is left out.
+# comparison with Qt Charts is left out. qt6-svg-dev: "Save screen" as SVG.
 packages=(cmake ninja-build g++ pkgconf qt6-base-dev libhidapi-dev libudev-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev zlib1g-dev fonts-dejavu-core fonts-liberation qt6-charts-dev
-          libqt6opengl6-dev)
+          libqt6opengl6-dev qt6-svg-dev)
 # The .deb (cpack, dpkg-shlibdeps) and its checks: the desktop files,
 # lintian, and the manual page rendered by man-db over groff.
 packages+=(dpkg-dev file desktop-file-utils appstream lintian man-db groff-base)

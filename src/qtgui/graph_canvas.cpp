@@ -251,10 +251,12 @@ void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TCl
 void TGraphCanvas::DevicePolyline(const TPixel* points, int count, QRgb rgb, const TClipBox& clip) {
   const TClipBox box = DeviceBox(clip.Intersect(clip_));
   if (box.Empty()) return;
-  // A pen as wide as a logical pixel: each segment walked once more for
-  // every further device pixel across its direction of travel. Each walk
-  // owns its pixels whatever the box, so pieces still add up to the whole.
-  const int pen = std::max(1, static_cast<int>(std::lround(ratio_)));
+  // A pen as wide as the narrowest logical pixel (so it never reaches into a
+  // logical pixel the trace's bounds leave out): each segment walked once
+  // more for every further device pixel across its direction of travel.
+  // Each walk owns its pixels whatever the box, so pieces still add up to
+  // the whole.
+  const int pen = std::max(1, static_cast<int>(std::floor(ratio_)));
   auto device = [this](const TPixel& p) {
     return TPixel{std::clamp(DeviceEdge(p.x, ratio_), -kPixelLimit, kPixelLimit),
                   std::clamp(DeviceEdge(p.y, ratio_), -kPixelLimit, kPixelLimit)};

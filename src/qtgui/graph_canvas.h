@@ -9,8 +9,8 @@
 // the device pixels: logical pixel x covers the device columns DeviceEdge(x)
 // .. DeviceEdge(x + 1) - 1, so neighbouring fills meet without a gap or an
 // overlap; text and glyphs are drawn at the device resolution, and a trace is
-// walked between its vertices in device pixels, its pen as wide as a logical
-// pixel.
+// walked between its vertices in device pixels, its pen as wide as the
+// narrowest logical pixel.
 #pragma once
 
 #include <QFont>

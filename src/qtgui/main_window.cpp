@@ -252,7 +252,7 @@ void TMainWindow::BuildMenus() {
   };
   QMenu* file = menuBar()->addMenu(Qs(f.File1.Caption));
   key(bind(file->addAction(Qs(f.SaveScr.Caption)), f.SaveScr), QKeySequence(Qt::CTRL | Qt::Key_S),
-      [this] { SaveScrClick(dialogs_, bitmap_->Bitmap()); });
+      [this] { SaveScrClick(dialogs_, *bitmap_); });
   key(bind(file->addAction(Qs(f.Exporttrace1.Caption)), f.Exporttrace1), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
     form_->Exporttrace1Click();
     SyncFromModel();

@@ -2,40 +2,110 @@
 #include "qtgui/picture_export.h"
 
 #include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSvgGenerator>
 
 #include "graph/picture_files.h"
+#include "qtgui/vector_drawing.h"
 
 namespace selvane {
+
+namespace {
+
+constexpr int kLogicalDpi = 96;
+
+std::vector<uint8_t> Bytes(const QByteArray& a) { return std::vector<uint8_t>(a.begin(), a.end()); }
+
+}  // namespace
 
 std::optional<std::vector<uint8_t>> EncodePng(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
   if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) return std::nullopt;
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  return Bytes(bytes);
 }
 
-void SaveScrClick(IDialogs& dialogs, const QImage& bitmap) {
+std::optional<std::vector<uint8_t>> EncodeSvg(QSize size, const TVectorDrawing& draw) {
+  if (size.isEmpty() || !draw) return std::nullopt;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
+  QSvgGenerator svg;
+  svg.setOutputDevice(&buffer);
+  svg.setSize(size);
+  svg.setViewBox(QRect(QPoint(0, 0), size));
+  svg.setResolution(kLogicalDpi);
+  svg.setTitle("Selvane");
+  QPainter p;
+  if (!p.begin(&svg)) return std::nullopt;
+  draw(p);
+  if (!p.end() || bytes.isEmpty()) return std::nullopt;
+  return Bytes(bytes);
+}
+
+std::optional<std::vector<uint8_t>> EncodePdf(QSize size, const TVectorDrawing& draw) {
+  if (size.isEmpty() || !draw) return std::nullopt;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
+  {
+    QPdfWriter pdf(&buffer);
+    pdf.setCreator("Selvane");
+    const QSizeF points(size.width() * 72.0 / kLogicalDpi, size.height() * 72.0 / kLogicalDpi);
+    pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                  QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter p;
+    if (!p.begin(&pdf)) return std::nullopt;
+    // The whole page is the picture, a logical pixel per unit.
+    p.setWindow(QRect(QPoint(0, 0), size));
+    p.setViewport(QRect(0, 0, pdf.width(), pdf.height()));
+    draw(p);
+    if (!p.end()) return std::nullopt;
+  }
+  if (!bytes.startsWith("%PDF")) return std::nullopt;
+  return Bytes(bytes);
+}
+
+void SaveScrClick(IDialogs& dialogs, const QImage& bitmap, const TVectorDrawing& vector) {
   TSaveChoice choice;
   if (!dialogs.SavePicture(choice)) return;
   const std::string failed = "Cannot save the picture to " + choice.path + ":\r\n";
   std::vector<uint8_t> bytes;
-  if (choice.filterIndex == 1) {
-    std::optional<std::vector<uint8_t>> png = EncodePng(bitmap);
-    if (!png) {
-      ShowError(dialogs, failed + "The PNG encoder failed.");
-      return;
+  auto encoded = [&](std::optional<std::vector<uint8_t>> b, const char* format) {
+    if (!b) {
+      ShowError(dialogs, failed + "The " + format + " encoder failed.");
+      return false;
     }
-    bytes = std::move(*png);
-  } else if (choice.filterIndex == 2) {
-    const QImage rgb = bitmap.convertToFormat(QImage::Format_RGB32);
-    bytes = EncodeBmp(rgb.constBits(), rgb.width(), rgb.height(), static_cast<size_t>(rgb.bytesPerLine()));
-  } else {
-    return;
+    bytes = std::move(*b);
+    return true;
+  };
+  switch (choice.filterIndex) {
+    case 1:
+      if (!encoded(EncodePng(bitmap), "PNG")) return;
+      break;
+    case 2: {
+      const QImage rgb = bitmap.convertToFormat(QImage::Format_RGB32);
+      bytes = EncodeBmp(rgb.constBits(), rgb.width(), rgb.height(), static_cast<size_t>(rgb.bytesPerLine()));
+      break;
+    }
+    case 3:
+      if (!encoded(EncodeSvg(bitmap.size(), vector), "SVG")) return;
+      break;
+    case 4:
+      if (!encoded(EncodePdf(bitmap.size(), vector), "PDF")) return;
+      break;
+    default: return;
   }
   std::string reason;
   if (!WriteFileAtomically(choice.path, bytes, reason))
     ShowError(dialogs, failed + reason);
+}
+
+void SaveScrClick(IDialogs& dialogs, TFRABitmap& picture) {
+  SaveScrClick(dialogs, picture.Bitmap(), [&picture](QPainter& p) { PaintDrawing(p, picture.Drawing(), picture.Font()); });
 }
 
 }  // namespace selvane

@@ -1,25 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "&Save screen": the graph's picture, as last drawn, to a PNG or BMP file
+// "&Save screen": the graph, as last drawn, to a PNG or BMP picture of its
+// logical pixels or to an SVG or PDF drawing of the same calls, in a file
 // chosen in the save dialog. The format follows the chosen filter, not the
 // typed extension. Window thread only.
 #pragma once
 
 #include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "qtgui/fra_render.h"
 #include "window_ports/dialogs.h"
 
 namespace selvane {
 
+// Paints the picture in logical pixels: (0, 0) to its size.
+using TVectorDrawing = std::function<void(QPainter&)>;
+
 // PNG bytes of the picture: opaque truecolour, 8 bits a channel; nothing when
 // the encoder fails (a null image, for one).
 std::optional<std::vector<uint8_t>> EncodePng(const QImage& image);
+// An SVG document of `size` logical pixels (one SVG unit each, at 96 dpi).
+std::optional<std::vector<uint8_t>> EncodeSvg(QSize size, const TVectorDrawing& draw);
+// A PDF document of one page with the picture's aspect, a logical pixel
+// 1/96 inch, no margins.
+std::optional<std::vector<uint8_t>> EncodePdf(QSize size, const TVectorDrawing& draw);
 
-// Shows the save dialog and writes the file; a failure is shown in an
+// Shows the save dialog and writes the file: `bitmap` for PNG and BMP,
+// `vector` (at the bitmap's size) for SVG and PDF. A failure is shown in an
 // "Error" box with the file name and the reason, and leaves any file that
 // was there as it was.
-void SaveScrClick(IDialogs& dialogs, const QImage& bitmap);
+void SaveScrClick(IDialogs& dialogs, const QImage& bitmap, const TVectorDrawing& vector);
+// The same for the graph's picture and its last render's calls.
+void SaveScrClick(IDialogs& dialogs, TFRABitmap& picture);
 
 }  // namespace selvane

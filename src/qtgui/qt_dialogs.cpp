@@ -2,6 +2,7 @@
 #include "qtgui/qt_dialogs.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -57,19 +58,19 @@ void TQtDialogs::Beep() { QApplication::beep(); }
 namespace selvane {
 
 bool TQtDialogs::SavePicture(TSaveChoice& choice) {
-  const QStringList filters{"PNG Image (*.png)", "BMP Image (*.bmp)"};
-  const QStringList suffixes{"png", "bmp"};
+  const QStringList filters{"PNG Image (*.png)", "BMP Image (*.bmp)", "SVG Image (*.svg)", "PDF Document (*.pdf)"};
+  const QStringList suffixes{"png", "bmp", "svg", "pdf"};
   QFileDialog dialog(parent_, "Save As", QDir::currentPath());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(filters);
-  const int start = lastFilter_ == 2 ? 1 : 0;
+  const int start = lastFilter_ >= 1 && lastFilter_ <= filters.size() ? lastFilter_ - 1 : 0;
   dialog.selectNameFilter(filters[start]);
   // A name typed without an extension gets the chosen format's, before the
   // dialog's own overwrite question looks at it.
   dialog.setDefaultSuffix(suffixes[start]);
   QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters, &suffixes](const QString& f) {
-    dialog.setDefaultSuffix(suffixes[f == filters[1] ? 1 : 0]);
+    dialog.setDefaultSuffix(suffixes[std::max<qsizetype>(0, filters.indexOf(f))]);
   });
   dialog.selectFile(lastPicture_.empty() ? QString("Picture") : QString::fromStdString(lastPicture_));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

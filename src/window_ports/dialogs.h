@@ -15,7 +15,8 @@ enum class TMsgKind { Error, Question, Information, Plain };
 
 inline constexpr const char* kApplicationTitle = "Selvane";
 
-// The save dialog of the pictures: filter 1 "PNG Image" (*.png), 2 "BMP Image" (*.bmp).
+// The save dialog of the pictures: filter 1 "PNG Image" (*.png), 2 "BMP Image"
+// (*.bmp), 3 "SVG Image" (*.svg), 4 "PDF Document" (*.pdf).
 struct TSaveChoice {
   std::string path;
   int filterIndex = 1;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The graph control repaints only what a refresh changed: nothing while
-// nothing changes, and the changed boxes, no more, when something does.
+// nothing changes, and the changed boxes, no more, when something does. It
+// shows the picture at the screen's device pixels, one to one (ctest runs
+// these at the scale factors 1, 1.5 and 2).
 #include "qtgui/graph_view.h"
 
 #include <QApplication>
@@ -68,6 +70,28 @@ TEST_F(GraphViewTest, AChangePaintsAroundItOnly) {
   }
   // The band's strip, not the picture.
   EXPECT_LT(log.regions[0].boundingRect().height(), 60);
+}
+
+// The picture follows the widget's pixel ratio and lands on the device
+// pixels unscaled: the widget shows exactly the device picture, after a
+// partial repaint too.
+TEST_F(GraphViewTest, ShowsTheDevicePixelsOneToOne) {
+  Refresh();
+  screen.MoveMarkerPos(0, 0.05);
+  Refresh();
+  const double ratio = view->devicePixelRatioF();
+  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))  // the run is at the ratio it is meant for
+    EXPECT_EQ(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+  EXPECT_EQ(bitmap.PixelRatio(), ratio);
+  const QImage& want = bitmap.Screen();
+  EXPECT_EQ(want.width(), TGraphCanvas::DeviceEdge(view->width(), ratio));
+  const QImage got = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_GE(got.width(), want.width());
+  ASSERT_GE(got.height(), want.height());
+  int wrong = 0;
+  for (int y = 0; y < want.height(); ++y)
+    for (int x = 0; x < want.width(); ++x) wrong += got.pixel(x, y) != want.pixel(x, y);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

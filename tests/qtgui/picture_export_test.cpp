@@ -27,7 +27,7 @@ class PictureExportTest : public ::testing::Test {
   std::string Save(const std::string& name, int filter) {
     const std::string path = (dir_ / name).string();
     dialogs.saveAs = TSaveChoice{path, filter};
-    SaveScrClick(dialogs, bitmap.Bitmap());
+    SaveScrClick(dialogs, bitmap);
     return path;
   }
   static std::string Head(const std::string& path, size_t n) {
@@ -85,7 +85,7 @@ TEST_F(PictureExportTest, FailedPngEncodingKeepsTheOldFile) {
   const std::string path = (dir_ / "graph.png").string();
   std::ofstream(path) << "old picture";
   dialogs.saveAs = TSaveChoice{path, 1};
-  SaveScrClick(dialogs, QImage());  // the encoder refuses a null image
+  SaveScrClick(dialogs, QImage(), {});  // the encoder refuses a null image
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1].caption, "Error");
   EXPECT_NE(dialogs.shown[1].text.find(path), std::string::npos);
@@ -95,7 +95,7 @@ TEST_F(PictureExportTest, FailedPngEncodingKeepsTheOldFile) {
 
 TEST_F(PictureExportTest, CancelWritesNothing) {
   dialogs.saveAs.reset();
-  SaveScrClick(dialogs, bitmap.Bitmap());
+  SaveScrClick(dialogs, bitmap);
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
