@@ -54,8 +54,9 @@ std::optional<std::vector<uint8_t>> EncodePdf(QSize size, const TVectorDrawing& 
   {
     QPdfWriter pdf(&buffer);
     pdf.setCreator("Selvane");
-    const QSizeF points(size.width() * 72.0 / kLogicalDpi, size.height() * 72.0 / kLogicalDpi);
-    pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
+    // A logical pixel a point: the page's size is written in whole points,
+    // so only this keeps the picture's aspect exactly.
+    pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter p;
     if (!p.begin(&pdf)) return std::nullopt;

@@ -26,8 +26,8 @@ using TVectorDrawing = std::function<void(QPainter&)>;
 std::optional<std::vector<uint8_t>> EncodePng(const QImage& image);
 // An SVG document of `size` logical pixels (one SVG unit each, at 96 dpi).
 std::optional<std::vector<uint8_t>> EncodeSvg(QSize size, const TVectorDrawing& draw);
-// A PDF document of one page with the picture's aspect, a logical pixel
-// 1/96 inch, no margins.
+// A PDF document of one page of the picture's aspect, a logical pixel a
+// point (1/72 inch), no margins.
 std::optional<std::vector<uint8_t>> EncodePdf(QSize size, const TVectorDrawing& draw);
 
 // Shows the save dialog and writes the file: `bitmap` for PNG and BMP,

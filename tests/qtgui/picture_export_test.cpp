@@ -5,6 +5,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "qtgui/fra_render.h"
@@ -91,6 +96,77 @@ TEST_F(PictureExportTest, FailedPngEncodingKeepsTheOldFile) {
   EXPECT_NE(dialogs.shown[1].text.find(path), std::string::npos);
   EXPECT_EQ(Head(path, 100), "old picture");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+// The vector pictures come from the frame's calls: the SVG holds the
+// trace's polyline, vertex for vertex, and the labels as text.
+TEST_F(PictureExportTest, SvgHoldsTheTraceAndTheLabels) {
+  TChannel& live = screen.Channels[0];
+  live.Data = NewChBuffer(201, 0);
+  for (int k = 0; k < 201; ++k) live.Data->Set(k, -2000000 - (k % 7) * 300000);
+  live.StartFreq = screen.Markers[1].Freq.load();
+  live.StopFreq = screen.Markers[2].Freq.load();
+  live.Visible = true;
+  screen.ShowCursors(true, true);
+  bitmap.RenderScreen();
+  std::vector<QString> texts;
+  std::vector<TPixel> trace;
+  for (const TDrawList* list : bitmap.Drawing())
+    for (size_t i = 0; i < list->Size(); ++i) {
+      const TDrawOp& op = (*list)[i];
+      if (op.kind == TDrawOp::Kind::Text) texts.push_back(op.text);
+      if (op.kind == TDrawOp::Kind::Polyline) trace = op.points;
+    }
+  ASSERT_EQ(trace.size(), 201u);
+
+  const std::string path = Save("graph.png", 3);  // the filter, not the name
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&file);
+  std::vector<QString> svgTexts;
+  std::vector<QString> polylines;
+  QString viewBox;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("svg")) viewBox = xml.attributes().value("viewBox").toString();
+    if (xml.name() == QLatin1String("polyline")) polylines.push_back(xml.attributes().value("points").toString());
+    if (xml.name() == QLatin1String("text")) svgTexts.push_back(xml.readElementText());
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(viewBox, "0 0 709 369");
+  // Each label drawn, as text.
+  for (const QString& t : texts)
+    EXPECT_NE(std::find(svgTexts.begin(), svgTexts.end(), t), svgTexts.end()) << t.toStdString();
+  // The trace through its vertices' pixel centres, in order.
+  QString want;
+  for (const TPixel& v : trace) want += QString("%1.5,%2.5 ").arg(v.x).arg(v.y);
+  EXPECT_NE(std::find_if(polylines.begin(), polylines.end(), [&](const QString& p) { return p.trimmed() == want.trimmed(); }),
+            polylines.end());
+  EXPECT_EQ(dialogs.shown.size(), 1u);  // the dialog only, no error
+}
+
+// One page, as wide against its height as the picture, that the file
+// written is a PDF; at a 2 x 1 picture too.
+TEST_F(PictureExportTest, PdfIsOnePageOfThePicturesAspect) {
+  const struct {
+    int w, h;
+  } sizes[] = {{709, 369}, {1600, 800}};
+  for (const auto& size : sizes) {
+    bitmap.ResizeScreen(size.w, size.h);
+    const std::string path = Save("graph.pdf", 4);
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page/") +
+                  pdf.count("/Type /Page "),
+              1);
+    const QRegularExpressionMatch box =
+        QRegularExpression(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])").match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_NEAR(box.captured(1).toDouble() / box.captured(2).toDouble(), double(size.w) / size.h, 1e-9) << size.w;
+  }
+  EXPECT_EQ(dialogs.shown.size(), 2u);  // the dialogs only, no error
 }
 
 TEST_F(PictureExportTest, CancelWritesNothing) {

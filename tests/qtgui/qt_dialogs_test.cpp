@@ -31,7 +31,7 @@ class SaveDialogTest : public ::testing::Test {
   }
   ~SaveDialogTest() override { std::filesystem::remove_all(dir_); }
 
-  // filter: 0 keeps the one the dialog opened with, else 1 PNG, 2 BMP.
+  // filter: 0 keeps the one the dialog opened with, else 1 PNG, 2 BMP, 3 SVG, 4 PDF.
   bool Save(int filter, const std::string& name, TSaveChoice& choice) {
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -73,6 +73,9 @@ TEST_F(SaveDialogTest, TypedNameWithoutExtensionGetsTheChosenFormats) {
       {"BMP kept from last time", 0, "third", 2, "third.bmp"},
       {"back to PNG", 1, "fourth", 1, "fourth.png"},
       {"a typed extension stays", 2, "fifth.png", 2, "fifth.png"},
+      {"SVG chosen", 3, "sixth", 3, "sixth.svg"},
+      {"PDF chosen", 4, "seventh", 4, "seventh.pdf"},
+      {"PDF kept from last time", 0, "eighth", 4, "eighth.pdf"},
   };
   for (const Case& c : cases) {
     TSaveChoice choice;
