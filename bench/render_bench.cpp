@@ -4,7 +4,9 @@
 // a new view beside it; the same frame zoomed in (a level
 // range of 3 units that every segment crosses, a view of 0.001 decade),
 // which must cost no more; beside it the same trace and grid drawn by Qt
-// Charts, and the ratio of the two at 1920 x 1080.
+// Charts, and the ratio of the two at 1920 x 1080. At device pixel ratio 2
+// the same 1920 x 1080 window is 3840 x 2160 device pixels: its whole frame
+// and sweep step beside the clear of that image.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -41,8 +43,9 @@ double Response(int k) {
 enum class View { Default, FlatFit, Narrow };
 
 struct Scene {
-  Scene(int w, int h, View view = View::Default) : bitmap(screen) {
-        bitmap.SetFont(GraphLabelFont());
+  Scene(int w, int h, View view = View::Default, double ratio = 1) : bitmap(screen) {
+    bitmap.SetFont(GraphLabelFont());
+    bitmap.SetPixelRatio(ratio);
     for (int ch = 0; ch < 2; ++ch) {
       TChannel& c = screen.Channels[ch];
       c.Data = NewChBuffer(kPoints, 0);
@@ -79,8 +82,8 @@ void ChangeEverythingMoving(TFRAScreen& s, int k) {
 }
 
 // A whole frame: everything but the frame, band and grid drawn again.
-void BM_RenderScreen(benchmark::State& state, int w, int h, View view) {
-  Scene scene(w, h, view);
+void BM_RenderScreen(benchmark::State& state, int w, int h, View view, double ratio) {
+  Scene scene(w, h, view, ratio);
   int k = 0;
   for (auto _ : state) {
     ChangeEverythingMoving(scene.screen, k++);
@@ -90,8 +93,8 @@ void BM_RenderScreen(benchmark::State& state, int w, int h, View view) {
 
 // What a refresh costs while a sweep runs: a point stored, the current
 // point and the generator marker moved on.
-void BM_RenderSweepStep(benchmark::State& state, int w, int h) {
-  Scene scene(w, h);
+void BM_RenderSweepStep(benchmark::State& state, int w, int h, double ratio) {
+  Scene scene(w, h, View::Default, ratio);
   TFRAScreen& s = scene.screen;
   int k = 0;
   for (auto _ : state) {
@@ -192,15 +195,16 @@ int main(int argc, char** argv) {
   const struct { const char* name; int w, h; } sizes[] = {{"800x540", 800, 540}, {"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}};
   for (const auto& s : sizes) {
     benchmark::RegisterBenchmark((std::string("BM_RenderScreen/") + s.name).c_str(), BM_RenderScreen, s.w, s.h,
-                                 View::Default)
+                                 View::Default, 1.0)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("BM_RenderScreen_FlatFit/") + s.name).c_str(), BM_RenderScreen, s.w,
-                                 s.h, View::FlatFit)
+                                 s.h, View::FlatFit, 1.0)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("BM_RenderScreen_Narrow/") + s.name).c_str(), BM_RenderScreen, s.w, s.h,
-                                 View::Narrow)
+                                 View::Narrow, 1.0)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((std::string("BM_RenderSweepStep/") + s.name).c_str(), BM_RenderSweepStep, s.w, s.h)
+    benchmark::RegisterBenchmark((std::string("BM_RenderSweepStep/") + s.name).c_str(), BM_RenderSweepStep, s.w, s.h,
+                                 1.0)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("BM_RenderIdle/") + s.name).c_str(), BM_RenderIdle, s.w, s.h)
         ->Unit(benchmark::kMicrosecond);
@@ -212,6 +216,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("BM_QtChart/") + s.name).c_str(), BM_QtChart, s.w, s.h)
         ->Unit(benchmark::kMicrosecond);
 #endif
+  }
+  // A 1920 x 1080 window at ratio 2 (and 1.5): compare with BM_ClearOnly/3840x2160.
+  for (double ratio : {1.5, 2.0}) {
+    const std::string suffix = "/1920x1080@" + std::string(ratio == 2 ? "2" : "1.5");
+    benchmark::RegisterBenchmark(("BM_RenderScreen" + suffix).c_str(), BM_RenderScreen, 1920, 1080, View::Default,
+                                 ratio)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_RenderSweepStep" + suffix).c_str(), BM_RenderSweepStep, 1920, 1080, ratio)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
