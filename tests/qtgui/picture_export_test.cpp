@@ -107,6 +107,11 @@ TEST_F(PictureExportTest, SvgHoldsTheTraceAndTheLabels) {
   live.StartFreq = screen.Markers[1].Freq.load();
   live.StopFreq = screen.Markers[2].Freq.load();
   live.Visible = true;
+  TChannel& overlay = screen.Channels[1];  // over the same range: two XOR'd marks
+  overlay.Data = live.Data;
+  overlay.StartFreq = live.StartFreq.load();
+  overlay.StopFreq = live.StopFreq.load();
+  overlay.Visible = true;
   screen.ShowCursors(true, true);
   bitmap.RenderScreen();
   std::vector<QString> texts;
@@ -125,15 +130,24 @@ TEST_F(PictureExportTest, SvgHoldsTheTraceAndTheLabels) {
   QXmlStreamReader xml(&file);
   std::vector<QString> svgTexts;
   std::vector<QString> polylines;
-  QString viewBox;
+  QString viewBox, fill, rangeMark;
+  // The range line's middle, where the two traces' XOR'd range marks meet.
+  const int markX = (screen.PlotLeft + screen.PlotRight) / 2, markY = screen.RangeLineY;
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const QXmlStreamAttributes a = xml.attributes();
+    if (xml.name() == QLatin1String("g") && a.hasAttribute("fill")) fill = a.value("fill").toString();
+    if (xml.name() == QLatin1String("rect") && a.value("y").toInt() == markY && a.value("height").toInt() == 1 &&
+        a.value("x").toInt() <= markX && a.value("x").toInt() + a.value("width").toInt() > markX)
+      rangeMark = fill;  // the last one painted there shows
     if (xml.name() == QLatin1String("svg")) viewBox = xml.attributes().value("viewBox").toString();
     if (xml.name() == QLatin1String("polyline")) polylines.push_back(xml.attributes().value("points").toString());
     if (xml.name() == QLatin1String("text")) svgTexts.push_back(xml.readElementText());
   }
   ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
   EXPECT_EQ(viewBox, "0 0 709 369");
+  // The XOR'd marks in the colour the screen shows.
+  EXPECT_EQ(rangeMark.toStdString(), QColor(bitmap.Bitmap().pixel(markX, markY)).name().toStdString());
   // Each label drawn, as text.
   for (const QString& t : texts)
     EXPECT_NE(std::find(svgTexts.begin(), svgTexts.end(), t), svgTexts.end()) << t.toStdString();
