@@ -16,42 +16,39 @@ namespace {
 
 constexpr int kLogicalDpi = 96;
 
-std::vector<uint8_t> Bytes(const QByteArray& a) { return std::vector<uint8_t>(a.begin(), a.end()); }
+// What `write` puts into a buffer; nothing when it fails or writes nothing.
+std::optional<std::vector<uint8_t>> Written(const std::function<bool(QBuffer&)>& write) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !write(buffer) || bytes.isEmpty()) return std::nullopt;
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
 
 }  // namespace
 
 std::optional<std::vector<uint8_t>> EncodePng(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-  if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) return std::nullopt;
-  return Bytes(bytes);
+  return Written([&](QBuffer& buffer) { return image.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG"); });
 }
 
 std::optional<std::vector<uint8_t>> EncodeSvg(QSize size, const TVectorDrawing& draw) {
   if (size.isEmpty() || !draw) return std::nullopt;
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-  QSvgGenerator svg;
-  svg.setOutputDevice(&buffer);
-  svg.setSize(size);
-  svg.setViewBox(QRect(QPoint(0, 0), size));
-  svg.setResolution(kLogicalDpi);
-  svg.setTitle("Selvane");
-  QPainter p;
-  if (!p.begin(&svg)) return std::nullopt;
-  draw(p);
-  if (!p.end() || bytes.isEmpty()) return std::nullopt;
-  return Bytes(bytes);
+  return Written([&](QBuffer& buffer) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setResolution(kLogicalDpi);
+    svg.setTitle("Selvane");
+    QPainter p;
+    if (!p.begin(&svg)) return false;
+    draw(p);
+    return p.end();
+  });
 }
 
 std::optional<std::vector<uint8_t>> EncodePdf(QSize size, const TVectorDrawing& draw) {
   if (size.isEmpty() || !draw) return std::nullopt;
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-  {
+  return Written([&](QBuffer& buffer) {
     QPdfWriter pdf(&buffer);
     pdf.setCreator("Selvane");
     // A logical pixel a point: the page's size is written in whole points,
@@ -59,15 +56,13 @@ std::optional<std::vector<uint8_t>> EncodePdf(QSize size, const TVectorDrawing& 
     pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter p;
-    if (!p.begin(&pdf)) return std::nullopt;
+    if (!p.begin(&pdf)) return false;
     // The whole page is the picture, a logical pixel per unit.
     p.setWindow(QRect(QPoint(0, 0), size));
     p.setViewport(QRect(0, 0, pdf.width(), pdf.height()));
     draw(p);
-    if (!p.end()) return std::nullopt;
-  }
-  if (!bytes.startsWith("%PDF")) return std::nullopt;
-  return Bytes(bytes);
+    return p.end();  // the writer finishes the document here
+  });
 }
 
 void SaveScrClick(IDialogs& dialogs, const QImage& bitmap, const TVectorDrawing& vector) {
