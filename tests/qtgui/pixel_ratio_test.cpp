@@ -61,9 +61,14 @@ class PixelRatioTest : public RenderTest {
         {"a vertical cursor moves", [&] { screen.MoveCursor(0, screen.PlotLeft + 101, screen.PlotTop + 50); }},
         {"a horizontal cursor moves", [&] { screen.MoveCursor(3, screen.PlotLeft + 100, screen.PlotTop + 121); }},
         {"the generator marker moves", [&] { screen.MoveMarkerPos(0, 0.05); }},
-        {"the view narrows", [&] { screen.SetMarkerFreq(1, 100); }},
         {"the overlay hides", [&] { screen.Channels[1].Visible = false; }},
         {"the sweep stops", [&] { screen.SetSweeping(false); }},
+        {"the view narrows", [&] { screen.SetMarkerFreq(1, 100); }},
+        {"a view of a generator step, the trace's vertices far outside",
+         [&] {
+           screen.SetMarkerFreq(2, 1000.2);
+           screen.SetMarkerFreq(1, 1000);
+         }},
     };
   }
   // Logical column or row of every device one.
