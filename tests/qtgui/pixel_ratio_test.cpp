@@ -16,6 +16,7 @@
 #include "qtgui/picture_export.h"
 #include "qtgui/render_fixture.h"
 #include "support/recording_dialogs.h"
+#include "support/trace_span.h"
 
 namespace selvane {
 namespace {
@@ -28,6 +29,7 @@ class PixelRatioTest : public RenderTest {
   // Traces, cursors and the sweep as a run leaves them; the view and the
   // cursors where a fresh graph has them.
   void Scene() {
+    screen.References.Clear();
     screen.SetMarkerPos(1, 0);
     screen.SetMarkerPos(2, 1);
     screen.Cursors[0].Pos = 0.15;
@@ -62,6 +64,11 @@ class PixelRatioTest : public RenderTest {
         {"a horizontal cursor moves", [&] { screen.MoveCursor(3, screen.PlotLeft + 100, screen.PlotTop + 121); }},
         {"the generator marker moves", [&] { screen.MoveMarkerPos(0, 0.05); }},
         {"the overlay hides", [&] { screen.Channels[1].Visible = false; }},
+        {"a reference trace with its legend",
+         [&] {
+           screen.References.Add(
+               {"ref.csv", kAutoColor, true, NewChBuffer(201, -4000000), test::SpanHz(100, 1e6, 201)});
+         }},
         {"the sweep stops", [&] { screen.SetSweeping(false); }},
         {"the view narrows", [&] { screen.SetMarkerFreq(1, 100); }},
         {"a view of a generator step, the trace's vertices far outside",
