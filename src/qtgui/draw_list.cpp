@@ -35,15 +35,21 @@ TClipBox Around(const std::vector<TPixel>& p, size_t first, size_t last) {
 TClipBox PolylineChange(const TDrawOp& was, const TDrawOp& is) {
   const std::vector<TPixel>& a = was.points;
   const std::vector<TPixel>& b = is.points;
+  // A vertex moved when it moved in logical or in device pixels.
+  auto same = [&](size_t i, size_t j) {
+    return a[i] == b[j] && (was.fine.size() != a.size() || is.fine.size() != b.size() || was.fine[i] == is.fine[j]);
+  };
   const size_t common = std::min(a.size(), b.size());
   size_t first = 0;
-  while (first < common && a[first] == b[first]) ++first;
-  if (first == common && a.size() == b.size()) return {};
+  while (first < common && same(first, first)) ++first;
+  if (first == common && a.size() == b.size() && was.fine.size() == is.fine.size()) return {};
   size_t last = std::max(a.size(), b.size()) - 1;
   if (a.size() == b.size())
-    while (last > first && a[last] == b[last]) --last;
+    while (last > first && same(last, last)) --last;
   const size_t from = first == 0 ? 0 : first - 1;
-  const TClipBox box = Union(Around(a, from, last + 1), Around(b, from, last + 1));
+  TClipBox box = Union(Around(a, from, last + 1), Around(b, from, last + 1));
+  // Device vertices lie within half a logical pixel of their logical ones.
+  if (!was.fine.empty() || !is.fine.empty()) box = {box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
   return box.Intersect(is.clip);
 }
 
@@ -58,6 +64,7 @@ TDrawOp& TDrawList::Add() {
   op.dotted = false;
   op.text.clear();
   op.points.clear();
+  op.fine.clear();
   op.xs.clear();
   op.clip = {};
   op.bounds = {};
@@ -84,7 +91,8 @@ void TDrawList::Play(TGraphCanvas& c, const TClipBox& box) const {
       case TDrawOp::Kind::Columns: c.ClearWithColumns(op.color, op.a, op.b, op.xs, op.color2); break;
       case TDrawOp::Kind::Text: c.TextOut(op.a, op.b, op.text, op.color, op.color2); break;
       case TDrawOp::Kind::Polyline:
-        c.Polyline(op.points.data(), static_cast<int>(op.points.size()), op.color, op.clip);
+        c.Polyline(op.points.data(), static_cast<int>(op.points.size()), op.color, op.clip,
+                   op.fine.size() == op.points.size() ? op.fine.data() : nullptr);
         break;
       case TDrawOp::Kind::Polygon: {
         std::vector<QPoint> pts;

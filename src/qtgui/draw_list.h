@@ -27,6 +27,9 @@ struct TDrawOp {
   bool dotted = false;
   QString text;
   std::vector<TPixel> points;  // Polyline, Polygon
+  // Polyline at a pixel ratio other than 1: the same vertices in device
+  // pixels, from their unrounded positions (empty otherwise).
+  std::vector<TPixel> fine;
   std::vector<int> xs;         // Columns
   TClipBox clip;               // Polyline
   TClipBox bounds;             // every pixel the call may touch

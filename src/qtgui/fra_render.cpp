@@ -334,6 +334,10 @@ void TFRABitmap::FreqGrid() {
 }
 
 void TFRABitmap::DrawTraces(TGraphCanvas& c) {
+  // Vertices in device pixels too, for the screen's picture.
+  for (TTraceVertices& v : vertices_) v.SetPixelRatio(ratio_);
+  for (TTraceVertices& v : referenceVertices_) v.SetPixelRatio(ratio_);
+  differenceVertices_.SetPixelRatio(ratio_);
   if (s_.DifferenceShown()) {
     // The difference alone: the other traces' levels are of another axis.
     // Zoom fit fits what is drawn, so no difference leaves no extremes.
@@ -389,7 +393,8 @@ void TFRABitmap::DrawVertices(TGraphCanvas& c, const TTraceVertices& v, TColor c
   s_.TraceMin = v.Lo();
   s_.TraceMax = v.Hi();
   const TClipBox clip = PlotClip();
-  c.Polyline(v.Points().data(), static_cast<int>(v.Points().size()), color, clip);
+  c.Polyline(v.Points().data(), static_cast<int>(v.Points().size()), color, clip,
+             v.Fine().empty() ? nullptr : v.Fine().data());
   // The point being measured, when its column lies in the plot.
   if (v.CurShown() && v.Cur() >= clip.left && v.Cur() <= clip.right)
     c.VLine(static_cast<int>(v.Cur()), clip.top, clip.bottom + 1, kOrange);

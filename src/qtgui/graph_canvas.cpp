@@ -211,7 +211,7 @@ void TGraphCanvas::TextOut(int x, int y, const QString& s, TColor text, TColor b
   p.drawStaticText(x, y, t.text);
 }
 
-void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TClipBox& clip) {
+void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TClipBox& clip, const TPixel* fine) {
   if (record_) {
     TClipBox around;
     if (count > 0) {
@@ -221,17 +221,20 @@ void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TCl
         t = std::min(t, points[i].y), b = std::max(b, points[i].y);
       }
       auto narrow = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
-      around = TClipBox{narrow(l), narrow(t), narrow(r), narrow(b)}.Intersect(clip);
+      // Device vertices lie within half a logical pixel of their logical ones.
+      const int grow = fine ? 1 : 0;
+      around = TClipBox{narrow(l) - grow, narrow(t) - grow, narrow(r) + grow, narrow(b) + grow}.Intersect(clip);
     }
     Recorded(TDrawOp::Kind::Polyline, around);
     op_->points.assign(points, points + count);
+    if (fine) op_->fine.assign(fine, fine + count);
     op_->color = c;
     op_->clip = clip;
     return;
   }
   if (count < 1) return;
   const QRgb rgb = ToRgb(c);
-  if (!unit_) return DevicePolyline(points, count, rgb, clip);
+  if (!unit_) return DevicePolyline(points, count, rgb, clip, fine);
   const TClipBox box = clip.Intersect(clip_);
   if (box.Empty()) return;
   std::vector<TClippedWalk>& walks = store_.walks;
@@ -248,25 +251,24 @@ void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TCl
   if (box.Contains(end.x, end.y)) Row(static_cast<int>(end.y))[end.x] = rgb;
 }
 
-void TGraphCanvas::DevicePolyline(const TPixel* points, int count, QRgb rgb, const TClipBox& clip) {
+void TGraphCanvas::DevicePolyline(const TPixel* points, int count, QRgb rgb, const TClipBox& clip,
+                                  const TPixel* fine) {
   const TClipBox box = DeviceBox(clip.Intersect(clip_));
   if (box.Empty()) return;
-  // A pen as wide as the narrowest logical pixel (so it never reaches into a
-  // logical pixel the trace's bounds leave out): each segment walked once
-  // more for every further device pixel across its direction of travel.
-  // Each walk owns its pixels whatever the box, so pieces still add up to
-  // the whole.
-  const int pen = std::max(1, static_cast<int>(std::floor(ratio_)));
-  auto device = [this](const TPixel& p) {
-    return TPixel{std::clamp(DeviceEdge(p.x, ratio_), -kPixelLimit, kPixelLimit),
-                  std::clamp(DeviceEdge(p.y, ratio_), -kPixelLimit, kPixelLimit)};
+  // Each segment walked once more for every further device pixel of the
+  // pen across its direction of travel. Each walk owns its pixels whatever
+  // the box, so pieces still add up to the whole.
+  const int pen = PenWidth(ratio_);
+  auto device = [&](int k) {
+    if (fine) return TPixel{std::clamp(fine[k].x, -kPixelLimit, kPixelLimit), std::clamp(fine[k].y, -kPixelLimit, kPixelLimit)};
+    return TPixel{DeviceVertex(points[k].x, ratio_), DeviceVertex(points[k].y, ratio_)};
   };
   std::vector<TClippedWalk>& walks = store_.walks;
   walks.clear();
   int64_t steep = 0;
-  TPixel a = device(points[0]);
+  TPixel a = device(0);
   for (int k = 0; k + 1 < count; ++k) {
-    const TPixel b = device(points[k + 1]);
+    const TPixel b = device(k + 1);
     const bool xMajor = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
     for (int across = 0; across < pen; ++across) {
       const TPixel shift{xMajor ? 0 : across, xMajor ? across : 0};

@@ -9,11 +9,13 @@
 // the device pixels: logical pixel x covers the device columns DeviceEdge(x)
 // .. DeviceEdge(x + 1) - 1, so neighbouring fills meet without a gap or an
 // overlap; text and glyphs are drawn at the device resolution, and a trace is
-// walked between its vertices in device pixels, its pen as wide as the
-// narrowest logical pixel.
+// walked in device pixels between its vertices (given in device pixels too,
+// or else scaled from the logical ones), its pen as wide as the narrowest
+// logical pixel.
 #pragma once
 
 #include <QFont>
+#include <algorithm>
 #include <cmath>
 #include <QSize>
 #include <QFontMetrics>
@@ -91,7 +93,21 @@ class TGraphCanvas {
   // A polyline through `points`, each segment stopping before its end point,
   // then the final end pixel; everything clipped to `clip`. Each segment is
   // cut to the box before it is walked, so the cost follows the box.
-  void Polyline(const TPixel* points, int count, TColor c, const TClipBox& clip);
+  // `fine`, when given, holds the same vertices in device pixels (see
+  // DeviceVertex), drawn instead of the scaled logical ones at a ratio
+  // other than 1.
+  void Polyline(const TPixel* points, int count, TColor c, const TClipBox& clip, const TPixel* fine = nullptr);
+  // The trace pen's width in device pixels: the narrowest logical pixel's,
+  // so the pen never reaches into a logical pixel the trace's bounds leave
+  // out.
+  static int PenWidth(double ratio) { return std::max(1, static_cast<int>(std::floor(ratio))); }
+  // The device pixel a trace's pen starts on for the unrounded logical
+  // coordinate v (pixel centres at whole numbers): the pen centred on it.
+  static int64_t DeviceVertex(long double v, double ratio) {
+    constexpr long double kLimit = static_cast<long double>(kPixelLimit) / 16;
+    v = std::clamp(v, -kLimit, kLimit);
+    return static_cast<int64_t>(std::floor(v * ratio + (ratio - PenWidth(ratio)) / 2 + 0.5L));
+  }
   void Polygon(const QPoint* points, int count, TColor c);
 
  private:
@@ -104,7 +120,7 @@ class TGraphCanvas {
   // device clip.
   void PlotRect(int left, int top, int right, int bottom, QRgb rgb, Mode mode);
   // A polyline at a pixel ratio other than 1: walked in device pixels.
-  void DevicePolyline(const TPixel* points, int count, QRgb rgb, const TClipBox& clip);
+  void DevicePolyline(const TPixel* points, int count, QRgb rgb, const TClipBox& clip, const TPixel* fine);
   // Writes the prepared walks, steep ones merged column by column where
   // they cover much of `box` (device pixels).
   void WriteWalks(QRgb rgb, const TClipBox& box, int64_t steep);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qtgui/graph_canvas.h"
 #include "values/scales.h"
 
 namespace selvane {
@@ -49,6 +50,12 @@ int64_t Row(const TFRAScreen& s, int32_t level) {
 }
 
 }  // namespace
+
+void TTraceVertices::SetPixelRatio(double ratio) {
+  if (ratio == ratio_) return;
+  ratio_ = ratio;
+  valid_ = false;  // the fine vertices follow the ratio
+}
 
 bool TTraceVertices::Update(const TFRAScreen& s, int ch) {
   const TChannel& chan = s.Channels[ch];
@@ -97,6 +104,7 @@ bool TTraceVertices::Columns(const TFRAScreen& s) {
   } else {
     vertices_ = last + 1;
   }
+  dx_ = dx;
   // The vertices that can be seen: from one left of the plot to the first
   // right of it (or of the trace's end).
   const int n = vertices_ - 1;
@@ -166,8 +174,10 @@ bool TTraceVertices::Vertices(const TFRAScreen& s, bool extremes) {
   hi_ = hi;
 
   points_.clear();
+  fine_.clear();
   cur_ = 0;
   curShown_ = false;
+  const double g = s.LevelTop * s.PixPerLevel + s.PlotTop;
   for (size_t k = 0; k < vertexX_.size(); ++k) {
     const int j = first_ + static_cast<int>(k);
     const int64_t x = vertexX_[k];
@@ -178,6 +188,11 @@ bool TTraceVertices::Vertices(const TFRAScreen& s, bool extremes) {
       break;
     }
     points_.push_back({x, Row(s, vertexLevels_[j])});
+    if (ratio_ != 1) {
+      const long double exactX = static_cast<long double>(x0_) + j * dx_;
+      const long double exactY = g - static_cast<long double>(vertexLevels_[j]) * s.PixPerLevel;
+      fine_.push_back({TGraphCanvas::DeviceVertex(exactX, ratio_), TGraphCanvas::DeviceVertex(exactY, ratio_)});
+    }
   }
   return true;
 }

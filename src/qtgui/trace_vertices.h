@@ -30,6 +30,12 @@ class TTraceVertices {
 
   // From the last vertex left of the plot to the first right of it.
   const std::vector<TPixel>& Points() const { return points_; }
+  // Device pixels per logical pixel of the picture drawn; at other than 1
+  // Fine() holds the same vertices in device pixels, placed from their
+  // unrounded positions (TGraphCanvas::DeviceVertex), so a gentle slope
+  // steps by device pixels, not by logical ones. Empty at ratio 1.
+  void SetPixelRatio(double ratio);
+  const std::vector<TPixel>& Fine() const { return fine_; }
   // The current-point line's column, when there is one.
   bool CurShown() const { return curShown_; }
   int64_t Cur() const { return cur_; }
@@ -72,10 +78,13 @@ class TTraceVertices {
   int vertices_ = 0;
   std::vector<int> pointColumn_;  // thinned: each point's column
   int first_ = 0;                 // the first vertex that can be seen
+  long double dx_ = 0;            // columns from one vertex to the next
   std::vector<int64_t> vertexX_;  // columns of vertices first_, first_ + 1, ...
 
   std::vector<int32_t> vertexLevels_;  // kEmptyPoint where the trace ends
   std::vector<TPixel> points_;
+  double ratio_ = 1;
+  std::vector<TPixel> fine_;
   int64_t cur_ = 0;
   bool curShown_ = false;
   int32_t lo_ = 0x7FFFFFFF, hi_ = -0x7FFFFFFF;

@@ -226,7 +226,8 @@ TEST_F(PixelRatioTest, TextsGlyphsAndTraceAreDrawnAtTheDevicePixels) {
   EXPECT_EQ(RowsOf(img, kGridRgb, x, 2 * screen.PlotTop, 2 * y20 + 4), (std::vector<int>{2 * y20, 2 * y20 + 1}));
 }
 
-// A flat trace keeps the weight it has at ratio 1: two device rows at ratio 2.
+// A flat trace keeps the weight it has at ratio 1: two device rows at ratio
+// 2, no further than half a logical pixel from its row at ratio 1.
 TEST_F(PixelRatioTest, AFlatTraceIsALogicalPixelThick) {
   screen.Channels[1].Visible = false;
   screen.SetSweeping(false);
@@ -236,7 +237,36 @@ TEST_F(PixelRatioTest, AFlatTraceIsALogicalPixelThick) {
   const int y = rows[0];
   bitmap.SetPixelRatio(2);
   const QImage& img = Render(width, height);
-  EXPECT_EQ(RowsOf(img, kAquaRgb, 600, 0, img.height() - 1), (std::vector<int>{2 * y, 2 * y + 1}));
+  const std::vector<int> device = RowsOf(img, kAquaRgb, 600, 0, img.height() - 1);
+  ASSERT_EQ(device.size(), 2u);
+  EXPECT_EQ(device[1], device[0] + 1);
+  EXPECT_GE(device[0], 2 * y - 1);
+  EXPECT_LE(device[1], 2 * y + 2);
+}
+
+// A gentle slope steps by device pixels: at ratio 2 the trace's top row
+// moves by one device row at a time, half of its steps inside a logical
+// pixel, where a picture drawn from logical rows would step by two.
+TEST_F(PixelRatioTest, AGentleSlopeStepsByDevicePixels) {
+  screen.Channels[1].Visible = false;
+  screen.SetSweeping(false);
+  screen.ShowCursors(false, false);  // their readouts share the trace's colour
+  Fill(0, 401, 401, [](int k) { return -2000000 - k * 5000; });  // 20 dB over the plot's width
+  bitmap.SetPixelRatio(2);
+  const QImage& img = Render(width, height);
+  int odd = 0, steps = 0, previous = -1;
+  for (int x = 2 * screen.PlotLeft + 4; x < 2 * screen.PlotRight - 4; ++x) {
+    const std::vector<int> r = RowsOf(img, kAquaRgb, x, 0, img.height() - 1);
+    ASSERT_FALSE(r.empty()) << x;
+    if (previous >= 0 && r[0] != previous) {
+      ++steps;
+      EXPECT_EQ(r[0], previous + 1) << x;
+    }
+    odd += r[0] % 2;
+    previous = r[0];
+  }
+  EXPECT_GT(steps, 40);
+  EXPECT_GT(odd, (2 * screen.PlotRight - 2 * screen.PlotLeft) / 4);
 }
 
 }  // namespace
