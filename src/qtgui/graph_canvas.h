@@ -66,7 +66,9 @@ class TGraphCanvas {
 
   // The first device pixel of logical pixel v.
   static int64_t DeviceEdge(int64_t v, double ratio) {
-    return ratio == 1 ? v : static_cast<int64_t>(std::floor(static_cast<long double>(v) * ratio + 0.5L));
+    // In double, not long double: x87 rounding costs tens of nanoseconds a
+    // call, and a trace maps thousands of vertices a frame.
+    return ratio == 1 ? v : static_cast<int64_t>(std::floor(static_cast<double>(v) * ratio + 0.5));
   }
 
   // Every call below draws only inside the clip box (the whole image at
@@ -103,10 +105,10 @@ class TGraphCanvas {
   static int PenWidth(double ratio) { return std::max(1, static_cast<int>(std::floor(ratio))); }
   // The device pixel a trace's pen starts on for the unrounded logical
   // coordinate v (pixel centres at whole numbers): the pen centred on it.
-  static int64_t DeviceVertex(long double v, double ratio) {
-    constexpr long double kLimit = static_cast<long double>(kPixelLimit) / 16;
+  static int64_t DeviceVertex(double v, double ratio) {
+    constexpr double kLimit = static_cast<double>(kPixelLimit) / 16;
     v = std::clamp(v, -kLimit, kLimit);
-    return static_cast<int64_t>(std::floor(v * ratio + (ratio - PenWidth(ratio)) / 2 + 0.5L));
+    return static_cast<int64_t>(std::floor(v * ratio + (ratio - PenWidth(ratio)) / 2 + 0.5));
   }
   void Polygon(const QPoint* points, int count, TColor c);
 

@@ -189,8 +189,8 @@ bool TTraceVertices::Vertices(const TFRAScreen& s, bool extremes) {
     }
     points_.push_back({x, Row(s, vertexLevels_[j])});
     if (ratio_ != 1) {
-      const long double exactX = static_cast<long double>(x0_) + j * dx_;
-      const long double exactY = g - static_cast<long double>(vertexLevels_[j]) * s.PixPerLevel;
+      const double exactX = static_cast<double>(x0_) + static_cast<double>(j * dx_);
+      const double exactY = g - vertexLevels_[j] * s.PixPerLevel;
       fine_.push_back({TGraphCanvas::DeviceVertex(exactX, ratio_), TGraphCanvas::DeviceVertex(exactY, ratio_)});
     }
   }
