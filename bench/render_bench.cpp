@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("BM_RenderScreen/") + s.name).c_str(), BM_RenderScreen, s.w, s.h,
                                  View::Default, 1.0)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((std::string("BM_RenderScreen_FlatFit/") + s.name).c_str(), BM_RenderScreen, s.w,
-                                 s.h, View::FlatFit, 1.0)
+    benchmark::RegisterBenchmark((std::string("BM_RenderScreen_FlatFit/") + s.name).c_str(), BM_RenderScreen, s.w, s.h,
+                                 View::FlatFit, 1.0)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("BM_RenderScreen_Narrow/") + s.name).c_str(), BM_RenderScreen, s.w, s.h,
                                  View::Narrow, 1.0)

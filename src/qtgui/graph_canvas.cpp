@@ -251,8 +251,7 @@ void TGraphCanvas::Polyline(const TPixel* points, int count, TColor c, const TCl
   if (box.Contains(end.x, end.y)) Row(static_cast<int>(end.y))[end.x] = rgb;
 }
 
-void TGraphCanvas::DevicePolyline(const TPixel* points, int count, QRgb rgb, const TClipBox& clip,
-                                  const TPixel* fine) {
+void TGraphCanvas::DevicePolyline(const TPixel* points, int count, QRgb rgb, const TClipBox& clip, const TPixel* fine) {
   const TClipBox box = DeviceBox(clip.Intersect(clip_));
   if (box.Empty()) return;
   // Each segment walked once more for every further device pixel of the
@@ -260,7 +259,8 @@ void TGraphCanvas::DevicePolyline(const TPixel* points, int count, QRgb rgb, con
   // the box, so pieces still add up to the whole.
   const int pen = PenWidth(ratio_);
   auto device = [&](int k) {
-    if (fine) return TPixel{std::clamp(fine[k].x, -kPixelLimit, kPixelLimit), std::clamp(fine[k].y, -kPixelLimit, kPixelLimit)};
+    if (fine)
+      return TPixel{std::clamp(fine[k].x, -kPixelLimit, kPixelLimit), std::clamp(fine[k].y, -kPixelLimit, kPixelLimit)};
     return TPixel{DeviceVertex(points[k].x, ratio_), DeviceVertex(points[k].y, ratio_)};
   };
   std::vector<TClippedWalk>& walks = store_.walks;

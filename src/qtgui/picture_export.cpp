@@ -101,7 +101,8 @@ void SaveScrClick(IDialogs& dialogs, const QImage& bitmap, const TVectorDrawing&
 }
 
 void SaveScrClick(IDialogs& dialogs, TFRABitmap& picture) {
-  SaveScrClick(dialogs, picture.Bitmap(), [&picture](QPainter& p) { PaintDrawing(p, picture.Drawing(), picture.Font()); });
+  SaveScrClick(dialogs, picture.Bitmap(),
+               [&picture](QPainter& p) { PaintDrawing(p, picture.Drawing(), picture.Font()); });
 }
 
 }  // namespace selvane

@@ -154,17 +154,16 @@ TEST_F(PictureExportTest, SvgHoldsTheTraceAndTheLabels) {
   // The trace through its vertices' pixel centres, in order.
   QString want;
   for (const TPixel& v : trace) want += QString("%1.5,%2.5 ").arg(v.x).arg(v.y);
-  EXPECT_NE(std::find_if(polylines.begin(), polylines.end(), [&](const QString& p) { return p.trimmed() == want.trimmed(); }),
+  EXPECT_NE(std::find_if(polylines.begin(), polylines.end(),
+                         [&](const QString& p) { return p.trimmed() == want.trimmed(); }),
             polylines.end());
   EXPECT_EQ(dialogs.shown.size(), 1u);  // the dialog only, no error
 }
 
-// One page, as wide against its height as the picture, that the file
-// written is a PDF; at a 2 x 1 picture too.
+// The PDF: one page, as wide against its height as the picture, at a 2 x 1
+// picture too.
 TEST_F(PictureExportTest, PdfIsOnePageOfThePicturesAspect) {
-  const struct {
-    int w, h;
-  } sizes[] = {{709, 369}, {1600, 800}};
+  const struct { int w, h; } sizes[] = {{709, 369}, {1600, 800}};
   for (const auto& size : sizes) {
     bitmap.ResizeScreen(size.w, size.h);
     const std::string path = Save("graph.pdf", 4);

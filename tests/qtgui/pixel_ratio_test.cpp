@@ -66,8 +66,8 @@ class PixelRatioTest : public RenderTest {
         {"the overlay hides", [&] { screen.Channels[1].Visible = false; }},
         {"a reference trace with its legend",
          [&] {
-           screen.References.Add(
-               {"ref.csv", kAutoColor, true, NewChBuffer(201, -4000000), test::SpanHz(100, 1e6, 201)});
+           screen.References.Add({"ref.csv", kAutoColor, true, NewChBuffer(201, -4000000),
+                                  test::SpanHz(100, 1e6, 201)});
          }},
         {"the sweep stops", [&] { screen.SetSweeping(false); }},
         {"the view narrows", [&] { screen.SetMarkerFreq(1, 100); }},
@@ -105,7 +105,8 @@ class PixelRatioTest : public RenderTest {
             for (int dy = -1; dy <= 1; ++dy)
               for (int dx = -1; dx <= 1; ++dx) mark(x + dx, y + dy);
           };
-          for (size_t k = 0; k + 1 < op.points.size(); ++k) WalkClipped(op.points[k], op.points[k + 1], op.clip, around);
+          for (size_t k = 0; k + 1 < op.points.size(); ++k)
+            WalkClipped(op.points[k], op.points[k + 1], op.clip, around);
           if (!op.points.empty()) around(static_cast<int>(op.points.back().x), static_cast<int>(op.points.back().y));
         }
       }
@@ -212,7 +213,8 @@ TEST_F(PixelRatioTest, TextsGlyphsAndTraceAreDrawnAtTheDevicePixels) {
         for (int y = b.top; y <= b.bottom; ++y)
           for (int x = b.left; x <= b.right; ++x) {
             const QRgb c = img.pixel(2 * x, 2 * y);
-            n += img.pixel(2 * x + 1, 2 * y) != c || img.pixel(2 * x, 2 * y + 1) != c || img.pixel(2 * x + 1, 2 * y + 1) != c;
+            n += img.pixel(2 * x + 1, 2 * y) != c || img.pixel(2 * x, 2 * y + 1) != c ||
+                 img.pixel(2 * x + 1, 2 * y + 1) != c;
           }
       }
     return n;
@@ -250,7 +252,7 @@ TEST_F(PixelRatioTest, AFlatTraceIsALogicalPixelThick) {
 TEST_F(PixelRatioTest, AGentleSlopeStepsByDevicePixels) {
   screen.Channels[1].Visible = false;
   screen.SetSweeping(false);
-  screen.ShowCursors(false, false);  // their readouts share the trace's colour
+  screen.ShowCursors(false, false);                              // their readouts share the trace's colour
   Fill(0, 401, 401, [](int k) { return -2000000 - k * 5000; });  // 20 dB over the plot's width
   bitmap.SetPixelRatio(2);
   const QImage& img = Render(width, height);
