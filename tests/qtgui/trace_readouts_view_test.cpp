@@ -208,7 +208,7 @@ TEST(TraceReadoutRow, FitRowAboveTheCrossingsAndItsCurveWhileShown) {
     return n;
   };
   SetPeakMark(s, "-3 dB crossings: f0 = 10.0 KHz  BW < 2.9 KHz  Q > 3.5", "");
-  s.PeakMark.Fit = "Fit: f0 = 10.00 KHz \xC2\xB10.02 %  BW = 2.00 KHz \xC2\xB10.2 %  Q = 5.00 \xC2\xB10.2 %";
+  s.PeakMark.Fit = "Fit: f0 = 10.00 KHz \xC2\xB1" "0.02 %  BW = 2.00 KHz \xC2\xB1" "0.2 %  Q = 5.00 \xC2\xB1" "0.2 %";
   for (int i = 0; i < 300; ++i) {
     const double f = 100 * std::pow(1e4, i / 299.0), d = 5 * (f / 1e4 - 1e4 / f);
     s.PeakMark.FitCurve.push_back({f, -10 * std::log10(1 + d * d)});
