@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "config/level_reference_setting.h"
 #include "window_ports/dialogs.h"
 #include "graph/bounded_read.h"
 #include "values/number_parse.h"
@@ -73,6 +74,7 @@ void ApplySettings(const std::string& text, IDialogs& dialogs) {
       ShowError(dialogs, kBadMaxSineText);
     }
   }
+  ApplyLevelReferenceSetting(text);
   // The output level law divides by MaxSine - Intercept.
   if (g_config.MaxSine == g_config.Intercept) {
     ShowError(dialogs, kEqualAmplitudesText);
@@ -105,6 +107,7 @@ std::string ConfigTooLargeText(const std::string& path) {
 
 void ReadConfig(const std::string& path, IDialogs& dialogs) {
   SetDefaults();
+  ResetLevelReferenceSetting(path);
   // Only a regular file: a FIFO would hold the start in its open, a link
   // to /dev/zero would never end.
   const TBoundedRead file = ReadBoundedFile(path, kMaxConfigBytes);

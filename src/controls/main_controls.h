@@ -57,11 +57,18 @@ struct TMainControls {
   TMenuItem SaveScr{"&Save screen"};
   TMenuItem Exporttrace1{"E&xport trace...", false};
   TMenuItem Loadoverlay1{"&Load overlay..."};
+  TMenuItem Loadlimitmask1{"Load limit &mask..."};
+  TMenuItem Clearlimitmask1{"Clea&r limit mask", false};
   TMenuItem Exit1{"&Exit"};
   TMenuItem System1{"&Utilities", false};
   TMenuItem Calibration1{"&Calibration"};
   TMenuItem Savecalibrationdata1{"&Save calibration data", false};
   TMenuItem Compensationoff1{"&Basic compensation off", false, true};
+  // The level reference of the graph, the readouts and the export: one of
+  // the two is checked.
+  TMenuItem Level1{"&Level"};
+  TMenuItem LevelReOneVolt1{"dB re &1 V", true, true};
+  TMenuItem LevelReOutput1{"dB re &output"};
   TMenuItem About1{"&About"};
 
   // The About box's maker line (its text may be replaced at run time).

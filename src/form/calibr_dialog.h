@@ -130,6 +130,7 @@ class TCalibrDialog {
     TChBuffer comp;  // a copy: a sweep may empty the engine's in place
     TChBuffer overlay;
     TTraceSpan overlaySpan;
+    int32_t overlayOutput = 0;  // its TChannel::OutputLevel
     std::string overlayFile;
   };
   void SaveUserSettings();

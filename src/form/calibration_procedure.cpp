@@ -51,6 +51,7 @@ void TCalibrDialog::SaveUserSettings() {
   const TChannel& overlay = f_.FRAScreen->Channels[kOverlayChannel];
   user_.overlay = f_.Engine.OverlayBuf;
   user_.overlaySpan = SpanOf(overlay);
+  user_.overlayOutput = overlay.OutputLevel;
   user_.overlayFile = f_.overlayFile_;
   userSaved_ = true;
 }
@@ -77,6 +78,7 @@ void TCalibrDialog::RestoreUserSettings() {
   f_.Engine.OverlayBuf = user_.overlay;
   overlay.Data = user_.overlay;
   SetSpan(overlay, user_.overlaySpan, LengthOf(user_.overlay));
+  overlay.OutputLevel = user_.overlayOutput;
   f_.overlayFile_ = user_.overlayFile;
   f_.OvrOnBtn.Enabled = user_.overlayEnabled;
   Press(f_.OvrOnBtn, user_.overlayOn);

@@ -79,6 +79,7 @@ void TMainForm::RefreshScreen() {
   } else {
     LGVPanel.Caption.clear();
   }
+  SyncLiveOutputLevel();
   UpdateDifference(*FRAScreen);  // the live trace grew
   UpdateTraceTools();
   // Peak lets go once the user moved what it placed, or the sweeps stopped.
@@ -183,6 +184,7 @@ void TMainForm::SweepComplete(bool single) {
   if (RunBtn.IsDown() && Engine.SweepRestart && Engine.TraceInvalid) return;
   Engine.MarkTraceValid();
   UpdateTraceTools();
+  CheckMask();
 }
 
 }  // namespace selvane

@@ -111,7 +111,9 @@ class TMainForm : public TMainControls, public IHidEvents {
   // overlay..." each add one, named `name` (its index is returned); the
   // "&References" menu shows, hides and removes them and picks the
   // difference view's reference (the one picked again, or none, ends it).
-  size_t AddReference(std::string name, const TChBuffer& data, const TTraceSpan& span);
+  // `outputLevel` as TChannel::OutputLevel: the level it was measured at.
+  size_t AddReference(std::string name, const TChBuffer& data, const TTraceSpan& span,
+                      int32_t outputLevel = kEmptyPoint);
   void ReferenceShownClick(size_t i);
   void ReferenceRemoveClick(size_t i);
   void RemoveAllReferencesClick();
@@ -131,6 +133,25 @@ class TMainForm : public TMainControls, public IHidEvents {
   void ZoomFitBtnClick();
   // The engine's end of a sweep, on the window thread.
   void SweepComplete(bool single);
+
+  // The level reference (level_reference_menu.cpp): the graph, readouts,
+  // Peak, masks and export in dB re 1 V or re the generator's output, the
+  // choice written to `SettingsPath` (none when empty) so the next start
+  // takes it. ShowLevelReference changes the view alone.
+  void LevelReference1Click(TLevelReference ref);
+  void ShowLevelReference(TLevelReference ref);
+  std::string SettingsPath;
+  // The live channel's output level: the level its trace was measured at.
+  void SyncLiveOutputLevel();
+  // Limit masks (limit_mask_handlers.cpp): "Load limit &mask..." reads one
+  // (a bad file leaves the mask as it was), "Clea&r limit mask" drops it;
+  // CheckMask gives a complete live trace its verdict.
+  void Loadlimitmask1Click();
+  void Clearlimitmask1Click();
+  // Takes `path`'s mask; the error's text when it cannot, the mask kept.
+  std::string LoadLimitMask(const std::string& path);
+  void CheckMask();
+  void ClearMaskVerdict();
 
   // Reads the meter's calibration records into the tables; run at the
   // meter's claim. Window thread; may show message boxes.

@@ -65,8 +65,10 @@ bool TMainForm::ApplyPeak(bool follow) {
   if (!r.found) return false;
   // A cursor cannot show a level outside the range: fit the range to the
   // trace and the half-power level first.
-  const int32_t top = r.maxLevel, half = r.maxLevel - kHalfPowerDrop;
-  if (top > s.LevelTop || half < s.LevelBottom) s.FitLevelRange(std::min(r.minLevel, half), top);
+  // The cursors' levels in the reference shown.
+  const int32_t shift = s.ShiftOf(live);
+  const int32_t top = r.maxLevel - shift, half = top - kHalfPowerDrop;
+  if (top > s.LevelTop || half < s.LevelBottom) s.FitLevelRange(std::min(r.minLevel - shift, half), top);
   // Nor a frequency outside the view: widen it to both cursors' frequencies
   // while that changes only the picture (with Run down it would restart the
   // sweep; a locked range stays).

@@ -50,7 +50,10 @@ std::string TraceExportText(TMainForm& form, const std::string& date, TLevelRefe
   std::vector<TTraceRow> rows = TraceRows(*form.FRAScreen);
   TTraceMetadata m = ExportMetadata(form, rows, ref, compensation);
   m.date = date;
-  ApplyLevelReference(rows, ref, CodeToDbv(form.TraceConditions().levelCode, form.Engine.Intercept, form.Engine.MaxSine));
+  // Each column relative to the output its own trace was measured at.
+  const int32_t overlayOut = form.FRAScreen->Channels[1].OutputLevel;
+  ApplyLevelReference(rows, ref, CodeToDbv(form.TraceConditions().levelCode, form.Engine.Intercept, form.Engine.MaxSine),
+                      overlayOut == kEmptyPoint ? 0.0 : overlayOut / 100000.0);
   return TraceMetadataText(m) + TraceCsvText(rows, TraceCsvHeaderFor(ref));
 }
 

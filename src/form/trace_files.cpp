@@ -20,7 +20,8 @@ void TMainForm::Exporttrace1Click() {
   if (!Exporttrace1.Enabled) return;
   std::string path;
   if (!dialogs_.SaveTraceCsv(path)) return;
-  const std::string text = TraceExportText(*this, UtcDateText(std::time(nullptr)));
+  SyncLiveOutputLevel();
+  const std::string text = TraceExportText(*this, UtcDateText(std::time(nullptr)), FRAScreen->Reference);
   std::string why;
   if (!WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()), why))
     ShowError(dialogs_, "Cannot save the trace to " + path + ":\r\n" + why);
@@ -45,6 +46,7 @@ void TMainForm::Loadoverlay1Click() {
   TChannel& overlay = FRAScreen->Channels[1];
   overlay.Data = Engine.OverlayBuf;
   SetSpan(overlay, fit.span, LengthOf(fit.data));
+  overlay.OutputLevel = kEmptyPoint;  // a table does not say it: shown as it stands
   overlayFile_ = path;
   AddReference(path.substr(path.find_last_of('/') + 1), fit.data, fit.span);
   OvrOnBtn.Enabled = true;

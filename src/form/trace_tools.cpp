@@ -59,7 +59,8 @@ void TMainForm::OvrSetBtnClick() {
       !dialogs_.Ask("The overlay was loaded from " + overlayFile_ + ".\r\nReplace it with the live trace?"))
     return;
   TakeLiveAsOverlay();
-  AddReference(TimeTakenName(std::time(nullptr)), Engine.OverlayBuf, SpanOf(FRAScreen->Channels[1]));
+  AddReference(TimeTakenName(std::time(nullptr)), Engine.OverlayBuf, SpanOf(FRAScreen->Channels[1]),
+               FRAScreen->Channels[1].OutputLevel);
 }
 
 void TMainForm::TakeLiveAsOverlay() {
@@ -68,6 +69,8 @@ void TMainForm::TakeLiveAsOverlay() {
   TChannel& overlay = FRAScreen->Channels[1];
   overlay.Data = Engine.OverlayBuf;
   SetSpan(overlay, SpanOf(FRAScreen->Channels[0]), LengthOf(Engine.OverlayBuf));
+  SyncLiveOutputLevel();
+  overlay.OutputLevel = FRAScreen->Channels[0].OutputLevel;  // measured at the live trace's level
   OvrOnBtn.Enabled = true;
   OvrOnBtn.Down = true;
   OvrOnBtnClick();
@@ -109,6 +112,7 @@ void TMainForm::WithdrawTraceTools() {
   ZoomFitBtn.Enabled = false;
   PeakBtn.Enabled = false;
   if (PeakBtn.IsDown()) EndPeakFollow();
+  ClearMaskVerdict();  // of a trace that is going
 }
 
 }  // namespace selvane

@@ -81,6 +81,8 @@ bool TTableRows::Next(std::vector<std::string_view>& fields) {
       bool number = false;
       for (std::string_view v : fields) number = number || FieldNumber(v, decimalComma_).has_value();
       if (!number) {
+        header_ = fields;
+        headerLine_ = line_;
         sep_ = 0;  // the data's own separator decides
         continue;
       }

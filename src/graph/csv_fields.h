@@ -58,12 +58,18 @@ class TTableRows {
   size_t Line() const { return line_; }
   // The separator is ";" or a tab, so "," is a decimal separator.
   bool DecimalComma() const { return decimalComma_; }
+  // The header line's fields as read; empty when the table has none (or
+  // before the first row).
+  const std::vector<std::string_view>& Header() const { return header_; }
+  size_t HeaderLine() const { return headerLine_; }
 
  private:
   std::string_view text_;
   size_t line_ = 0;
   char sep_ = 0;
   bool decimalComma_ = false, headerPassed_ = false;
+  std::vector<std::string_view> header_;
+  size_t headerLine_ = 0;
 };
 
 // Why a table file could not be read: not a regular file, larger than

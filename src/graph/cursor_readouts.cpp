@@ -50,6 +50,7 @@ void SetPeakMark(TFRAScreen& s, std::string text, std::string note, bool follow)
   m.ViewStop = s.Markers[kStopMarker].Pos;
   m.LevelTop = s.LevelTop;
   m.LevelBottom = s.LevelBottom;
+  m.Shift = s.ShiftOf(s.ReadTrace());
   m.TraceSum = TraceFingerprint(s.ReadTrace());
   m.TraceId = TraceIdentity(s.ReadTrace());
   m.Follow = follow;
@@ -65,7 +66,7 @@ bool PeakMarkApplies(const TFRAScreen& s) {
   for (int i = 0; i < 4; ++i)
     if (!s.Cursors[i].Visible || s.Cursors[i].Pos != m.CursorPos[i]) return false;
   if (s.Markers[kStartMarker].Pos != m.ViewStart || s.Markers[kStopMarker].Pos != m.ViewStop ||
-      s.LevelTop != m.LevelTop || s.LevelBottom != m.LevelBottom)
+      s.LevelTop != m.LevelTop || s.LevelBottom != m.LevelBottom || s.ShiftOf(s.ReadTrace()) != m.Shift)
     return false;
   if (m.Follow) return TraceIdentity(s.ReadTrace()) == m.TraceId;
   // Last, since it reads every point: the one check that costs per frame.
@@ -81,6 +82,7 @@ TCursorReadouts CursorReadouts(const TFRAScreen& s) {
     for (int n = 0; n < 2; ++n) {
       if (!s.Cursors[n].Visible) continue;
       level[n] = LevelAt(*live.Data, span, s.CursorFreq(s.Cursors[n].Pos));
+      if (level[n]) level[n] = *level[n] - s.ShiftOf(live);
       if (level[n]) r.level[n] = DbToText(*level[n] / 100000.0);
     }
   }

@@ -14,6 +14,8 @@
 #include "graph/ch_buffer.h"
 #include "graph/difference_trace.h"
 #include "graph/reference_traces.h"
+#include "graph/level_reference.h"
+#include "graph/shown_mask.h"
 #include "values/colors.h"
 
 namespace selvane {
@@ -48,6 +50,10 @@ struct TChannel {
   // trace loaded from a file). Written by the sweep's start on the timer
   // thread too.
   std::atomic<bool> ThroughMeter{false};
+  // The generator's output level the points were measured at, in level
+  // units of dB re 1 Vrms; kEmptyPoint where it is not known (a table loaded
+  // from a file). Window thread.
+  int32_t OutputLevel = kEmptyPoint;
 };
 
 struct TFreqMarker {
@@ -86,6 +92,7 @@ struct TPeakMark {
   int32_t LevelTop = 0, LevelBottom = 0;
   uint64_t TraceSum = 0;  // TraceFingerprint of the live trace Peak read
   uint64_t TraceId = 0;   // TraceIdentity of it
+  int32_t Shift = 0;      // ShiftOf the live trace Peak read
   // Peak follows the repeated sweeps: the result stands for the last complete
   // one while the next is drawn, so only the trace's identity must stay.
   bool Follow = false;
@@ -153,6 +160,17 @@ class TFRAScreen {
   double CursorFreq(double p) const;
   // The level of a horizontal cursor at fraction q, in dB.
   double CursorLevel(double q) const;
+  // What a trace's stored levels (dB re 1 V as measured) lose to be shown
+  // in the level reference shown, in level units: its output level re
+  // output (`outputLevel`, TChannel::OutputLevel), 0 re 1 V and for a trace
+  // of unknown output level (shown as it stands).
+  int32_t ShiftOf(int32_t outputLevel) const;
+  int32_t ShiftOf(const TChannel& c) const { return ShiftOf(c.OutputLevel); }
+
+  // The level axis, the cursors' and Peak's levels, and the masks follow it.
+  TLevelReference Reference = TLevelReference::ReOneVolt;
+  // The limit mask shown with its verdict; no mask while its `mask` is null.
+  TShownMask Mask;
 
   TColor BackColor = clNavy;
   TColor FontColor = clSilver;

@@ -19,6 +19,7 @@ TLimitMask ParseLimitMask(std::string_view text) {
     m.rows.clear();
     m.upperLine.clear();
     m.lowerLine.clear();
+    m.reference.reset();
     m.error = AtLine(line, what);
     return m;
   };
@@ -51,6 +52,15 @@ TLimitMask ParseLimitMask(std::string_view text) {
     lastRowLine = line;
   }
   if (m.rows.empty()) return fail(std::max<size_t>(table.Line(), 1), "the file holds no limit.");
+  // The limits' own reference, from their header fields; one at most.
+  const std::vector<std::string_view>& header = table.Header();
+  for (size_t k = 1; k <= 2 && k < header.size(); ++k) {
+    const std::optional<TLevelReference> named = ReferenceNamedIn(header[k]);
+    if (!named) continue;
+    if (m.reference && *m.reference != *named)
+      return fail(table.HeaderLine(), "the upper and lower limit name different level references.");
+    m.reference = named;
+  }
   return m;
 }
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "graph/level_reference.h"
+
 namespace selvane {
 
 inline constexpr size_t kMaxLimitMaskRows = 100000;
@@ -32,6 +34,10 @@ struct TLimitPoint {
 struct TLimitMask {
   std::vector<TMaskRow> rows;
   std::vector<TLimitPoint> upperLine, lowerLine;  // from the rows that set them
+  // The reference a limit's header names ("Upper (dB re output)", "Lower
+  // (dB re 1 V)"); nullopt when it names none: the limits are read in the
+  // reference the trace is read in.
+  std::optional<TLevelReference> reference;
   std::string error;  // "Line N: ..." or the file's fault; empty on success
 };
 
@@ -40,7 +46,8 @@ struct TLimitMask {
 // between fields. Refused with the line named: no frequency, a field that is
 // no number, a row with neither limit, an upper limit below the lower one,
 // a frequency not above 0 Hz or below the row before, a limit beyond
-// +/-1000 dB, more than kMaxLimitMaskRows rows, no row at all.
+// +/-1000 dB, more than kMaxLimitMaskRows rows, no row at all, a header
+// whose limits name two references.
 TLimitMask ParseLimitMask(std::string_view text);
 // A regular file of at most 16 MB; the error holds the system's reason when
 // it cannot be read.

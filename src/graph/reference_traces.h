@@ -26,6 +26,8 @@ struct TReferenceTrace {
   bool Visible = true;
   TChBuffer Data;   // levels in dB x 100000, kEmptyPoint where none
   TTraceSpan Span;  // the sweep its points belong to, as a TChannel keeps it
+  // The output level it was measured at, as TChannel::OutputLevel keeps it.
+  int32_t OutputLevel = kEmptyPoint;
 };
 
 // The name of a reference taken from the live trace at `t`: the local time

@@ -155,9 +155,13 @@ const QImage& TFRABitmap::RenderScreen() {
   // hide what is measured.
   DrawTraceReadouts(rec, rec.TextWidth("8.88888 Hz"));
   DrawLegend(rec);
+  DrawMaskVerdict(rec);
+  DrawMaskLines(rec);
   DrawTraces(rec);
+  DrawMaskPoints(rec);
   DrawMarkers(rec);
   DrawCursors(rec);
+  DrawLevelReference(rec);
   rec.Record(nullptr);
   const int before = now_ ^ 1;
   if (changed_.empty()) changed_ = TDrawList::Changes(moving_[before], moving);
@@ -345,7 +349,8 @@ void TFRABitmap::DrawTraces(TGraphCanvas& c) {
     s_.TraceMax = -0x7FFFFFFF;
     const TChannel& d = s_.Difference;
     const int32_t cur = s_.Sweeping ? s_.CurPoint - static_cast<int32_t>(s_.DifferenceCache.first) : -1;
-    if (!d.Visible || !differenceVertices_.Update(s_, d.Data.get(), d.StartFreq, d.StopFreq, true, cur)) return;
+    if (!d.Visible || !differenceVertices_.Update(s_, d.Data.get(), d.StartFreq, d.StopFreq, true, cur, s_.ShiftOf(d)))
+      return;
     DrawVertices(c, differenceVertices_, d.Color);
     return;
   }
@@ -356,7 +361,7 @@ void TFRABitmap::DrawTraces(TGraphCanvas& c) {
     const size_t n = LengthOf(r.Data);
     if (!r.Visible || n < 2) continue;
     TTraceVertices& v = referenceVertices_[i];
-    if (v.Update(s_, r.Data.get(), PointFreq(r.Span, 0), PointFreq(r.Span, n - 1), false, -1))
+    if (v.Update(s_, r.Data.get(), PointFreq(r.Span, 0), PointFreq(r.Span, n - 1), false, -1, s_.ShiftOf(r.OutputLevel)))
       DrawVertices(c, v, r.Color);
   }
   DrawTrace(c, 1);
@@ -375,7 +380,9 @@ void TFRABitmap::DrawFitCurve(TGraphCanvas& c) {
   points.reserve(curve.size());
   for (const TCurvePoint& p : curve) {
     const long double pos = (std::log10(static_cast<long double>(p.freq)) - s_.ViewLogStart) / s_.ViewDecades;
-    const long double level = std::clamp((s_.LevelTop - p.level * 100000.0L) / span, -4.0L, 5.0L);
+    // In the reference shown, as the trace it was fitted to (the mark holds its shift).
+    const long double level =
+        std::clamp((s_.LevelTop - (p.level * 100000.0L - s_.PeakMark.Shift)) / span, -4.0L, 5.0L);
     points.push_back({s_.PosToX(std::clamp(pos, -4.0L, 5.0L)), s_.LevelFracToY(level)});
   }
   c.Polyline(points.data(), static_cast<int>(points.size()), kFitCurveColor, PlotClip());
@@ -444,6 +451,7 @@ void TFRABitmap::DrawTraceReadouts(TGraphCanvas& c, int freqW) {
   const TCursorReadouts r = CursorReadouts(s_);
   const int y = s_.PlotTop + 2;
   const int levelsX = s_.PlotLeft + 28 + (freqW + 7) * 3;
+  taken_.clear();
   bool levels = false;
   for (int n = 0; n < 2; ++n) {
     if (r.level[n].empty()) continue;
@@ -451,15 +459,18 @@ void TFRABitmap::DrawTraceReadouts(TGraphCanvas& c, int freqW) {
     levels = true;
   }
   if (!r.levelDiff.empty()) c.TextOut(s_.PlotLeft + 63 + 5 * freqW, y, Q(r.levelDiff), clAqua, clNavy);
+  if (levels || !r.levelDiff.empty()) taken_.push_back({levelsX, s_.PlotLeft + 70 + 6 * freqW, y});
   if (r.peak.empty()) return;
   // The fitted figures first, then the crossings' on the row below.
   const QString first = Q(r.peakFit.empty() ? r.peak : r.peakFit);
   const bool below = levels && s_.PlotLeft + 7 + c.TextWidth(first) + 7 > levelsX;
   int peakY = below ? y + c.FontHeight() : y;
   c.TextOut(s_.PlotLeft + 7, peakY, first, clAqua, clNavy);
+  taken_.push_back({s_.PlotLeft + 7, s_.PlotLeft + 7 + c.TextWidth(first), peakY});
   if (!r.peakFit.empty()) {
     peakY += c.FontHeight();
     c.TextOut(s_.PlotLeft + 7, peakY, Q(r.peak), clAqua, clNavy);
+    taken_.push_back({s_.PlotLeft + 7, s_.PlotLeft + 7 + c.TextWidth(Q(r.peak)), peakY});
   }
   // Why the figures cannot be trusted, on the rows below them, broken
   // between words where the plot is narrower than the note.
@@ -471,12 +482,16 @@ void TFRABitmap::DrawTraceReadouts(TGraphCanvas& c, int freqW) {
     if (!line.isEmpty() && c.TextWidth(longer) > width) {
       noteY += c.FontHeight();
       c.TextOut(s_.PlotLeft + 7, noteY, line, clYellow, clNavy);
+      taken_.push_back({s_.PlotLeft + 7, s_.PlotLeft + 7 + c.TextWidth(line), noteY});
       line = word;
     } else {
       line = longer;
     }
   }
-  if (!line.isEmpty()) c.TextOut(s_.PlotLeft + 7, noteY + c.FontHeight(), line, clYellow, clNavy);
+  if (!line.isEmpty()) {
+    c.TextOut(s_.PlotLeft + 7, noteY + c.FontHeight(), line, clYellow, clNavy);
+    taken_.push_back({s_.PlotLeft + 7, s_.PlotLeft + 7 + c.TextWidth(line), noteY + c.FontHeight()});
+  }
 }
 
 void TFRABitmap::DrawCursorLine(TGraphCanvas& c, TColor color, bool horizontal, int coordinate) {

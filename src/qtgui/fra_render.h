@@ -93,6 +93,14 @@ class TFRABitmap {
   void DrawCursorLine(TGraphCanvas& c, TColor color, bool horizontal, int coordinate);
   // The cursors' second readout row: trace levels and the Peak line.
   void DrawTraceReadouts(TGraphCanvas& c, int freqW);
+  // The limit mask (mask_drawing.cpp): its lines under the traces, the
+  // live trace's points beyond it over them, its verdict in the readout
+  // row below the rows `taken` (left, right and row of each text there),
+  // and the level reference over the plot's top right corner.
+  void DrawMaskLines(TGraphCanvas& c);
+  void DrawMaskPoints(TGraphCanvas& c);
+  void DrawMaskVerdict(TGraphCanvas& c);
+  void DrawLevelReference(TGraphCanvas& c);
   // The plot area, both ends included: all trace drawing is limited to it.
   TClipBox PlotClip() const;
 
@@ -136,6 +144,26 @@ class TFRABitmap {
   std::vector<TGridLabel> labels_;
   TGraphCanvas::TStore store_;  // prepared label texts, drawing buffers
   TGraphCanvas::TStore pictureStore_;  // the same for the logical picture
+  // Texts of the readout rows inside the plot this frame: x from, x to, y.
+  struct TTakenRow {
+    int left, right, y;
+  };
+  std::vector<TTakenRow> taken_;
+  // The live trace's points as the mask last judged them, and which of
+  // them lie beyond it: judged again only where a point changed.
+  struct TMaskKey {
+    const TLimitMask* mask;
+    TLevelReference reference;
+    int32_t output;
+    double startPos, stopPos;
+    int32_t sweepPoints, firstPoint;
+    double reach;
+    bool operator==(const TMaskKey&) const = default;
+  };
+  TMaskKey maskKey_{};
+  std::vector<int32_t> maskLevels_;
+  std::vector<uint8_t> maskOutside_;
+  std::vector<TPixel> maskLine_;
 };
 
 }  // namespace selvane

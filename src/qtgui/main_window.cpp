@@ -2,6 +2,7 @@
 #include "qtgui/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 #include <functional>
 
+#include "config/level_reference_setting.h"
 #include "qtgui/about_box.h"
 #include "qtgui/app_icon.h"
 #include "qtgui/float_minimizer.h"
@@ -120,6 +122,9 @@ TMainWindow::TMainWindow(IDialogs& dialogs, ITimer* timer, QWidget* parent)
   f.OnRender = [this] { Refresh(); };
 
   f.FormCreate(kGraphWidth, kGraphHeight);
+  // The level reference the settings file kept from the last run.
+  f.SettingsPath = SettingsFilePath();
+  f.ShowLevelReference(LevelReferenceSetting());
   setMinimumSize(kMinWidth, kMinHeight);
   resize(f.Width, f.Height);
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -261,6 +266,14 @@ void TMainWindow::BuildMenus() {
     form_->Loadoverlay1Click();
     SyncFromModel();
   });
+  connect(bind(file->addAction(Qs(f.Loadlimitmask1.Caption)), f.Loadlimitmask1), &QAction::triggered, this, [this] {
+    form_->Loadlimitmask1Click();
+    SyncFromModel();
+  });
+  connect(bind(file->addAction(Qs(f.Clearlimitmask1.Caption)), f.Clearlimitmask1), &QAction::triggered, this, [this] {
+    form_->Clearlimitmask1Click();
+    SyncFromModel();
+  });
   connect(bind(file->addAction(Qs(f.Exit1.Caption)), f.Exit1), &QAction::triggered, this, &QWidget::close);
   // The run keys press the buttons as the user would, so every rule of
   // the buttons holds.
@@ -289,11 +302,30 @@ void TMainWindow::BuildMenus() {
     form_->Compensationoff1Click();
     SyncFromModel();
   });
+  BuildLevelMenu();
   connect(bind(menuBar()->addAction(Qs(f.About1.Caption)), f.About1), &QAction::triggered, this, [this] {
     if (!about_) return;
     about_->SetMakerText(form_->AboutMakerLabel.Caption);
     about_->exec();
   });
+}
+
+void TMainWindow::BuildLevelMenu() {
+  TMainForm& f = *form_;
+  QMenu* level = menuBar()->addMenu(Qs(f.Level1.Caption));
+  auto* group = new QActionGroup(level);  // one of the two is checked
+  for (auto [item, ref] : {std::pair{&f.LevelReOneVolt1, TLevelReference::ReOneVolt},
+                           std::pair{&f.LevelReOutput1, TLevelReference::ReOutput}}) {
+    QAction* a = level->addAction(Qs(item->Caption));
+    a->setCheckable(true);
+    a->setChecked(item->Checked);
+    group->addAction(a);
+    menus_.push_back({item, a});
+    connect(a, &QAction::triggered, this, [this, ref = ref] {
+      form_->LevelReference1Click(ref);
+      SyncFromModel();
+    });
+  }
 }
 
 void TMainWindow::SyncFromModel() {

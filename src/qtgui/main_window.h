@@ -62,6 +62,7 @@ class TMainWindow : public QMainWindow {
   void BuildBottomPanel();
   void BuildRightPanel();
   void BuildMenus();
+  void BuildLevelMenu();
   QPushButton* AddButton(QWidget* parent, TSpeedButton& model, bool bold = false, const QString& symbol = {});
   QLabel* AddLabel(QWidget* parent, TControl& model, bool centred);
   QSlider* AddSlider(QWidget* parent, TGaugeBar& model);

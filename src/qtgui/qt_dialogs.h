@@ -17,6 +17,7 @@ class TQtDialogs : public IDialogs {
   bool SavePicture(TSaveChoice& choice) override;
   bool SaveTraceCsv(std::string& path) override;
   bool OpenTraceCsv(std::string& path) override;
+  bool OpenMaskCsv(std::string& path) override;
   // Boxes are centred on this window when set.
   void SetParent(QWidget* parent) { parent_ = parent; }
 
@@ -26,6 +27,7 @@ class TQtDialogs : public IDialogs {
   std::string lastPicture_;
   int lastFilter_ = 1;
   std::string lastTraceCsv_;  // the trace table dialogs start from the last one chosen
+  std::string lastMaskCsv_;   // and the mask dialog from its own
 };
 
 }  // namespace selvane

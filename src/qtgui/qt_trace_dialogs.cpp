@@ -9,8 +9,9 @@ namespace selvane {
 
 namespace {
 
-bool RunCsvDialog(QWidget* parent, bool save, std::string& last, std::string& path) {
-  QFileDialog dialog(parent, save ? "Export trace" : "Load overlay", QDir::currentPath());
+bool RunCsvDialog(QWidget* parent, bool save, std::string& last, std::string& path,
+                  const char* openCaption = "Load overlay") {
+  QFileDialog dialog(parent, save ? "Export trace" : openCaption, QDir::currentPath());
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter("CSV file (*.csv)");
@@ -28,5 +29,9 @@ bool RunCsvDialog(QWidget* parent, bool save, std::string& last, std::string& pa
 bool TQtDialogs::SaveTraceCsv(std::string& path) { return RunCsvDialog(parent_, true, lastTraceCsv_, path); }
 
 bool TQtDialogs::OpenTraceCsv(std::string& path) { return RunCsvDialog(parent_, false, lastTraceCsv_, path); }
+
+bool TQtDialogs::OpenMaskCsv(std::string& path) {
+  return RunCsvDialog(parent_, false, lastMaskCsv_, path, "Load limit mask");
+}
 
 }  // namespace selvane

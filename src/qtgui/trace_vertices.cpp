@@ -56,15 +56,18 @@ void TTraceVertices::SetPixelRatio(double ratio) {
   ratio_ = ratio;
   valid_ = false;  // the fine vertices follow the ratio
 }
+int64_t ViewColumn(const TFRAScreen& s, double f) { return ViewX(s, f); }
+int64_t LevelRow(const TFRAScreen& s, int32_t level) { return Row(s, level); }
 
 bool TTraceVertices::Update(const TFRAScreen& s, int ch) {
   const TChannel& chan = s.Channels[ch];
   const bool live = ch == 0 && s.Sweeping;  // only then is the current point shown
-  return Update(s, chan.Data.get(), chan.StartFreq, chan.StopFreq, ch == 0, live ? s.CurPoint.load() : -1);
+  return Update(s, chan.Data.get(), chan.StartFreq, chan.StopFreq, ch == 0, live ? s.CurPoint.load() : -1,
+                s.ShiftOf(chan));
 }
 
 bool TTraceVertices::Update(const TFRAScreen& s, const TChArray* points, double startF, double stopF, bool extremes,
-                            int32_t cur) {
+                            int32_t cur, int32_t shift) {
   if (!points || points->Size() < 2) return false;
   // A trace swept from above its stop has no column span to draw it on.
   if (!(startF > 0) || !(stopF >= startF)) return false;
@@ -73,8 +76,12 @@ bool TTraceVertices::Update(const TFRAScreen& s, const TChArray* points, double 
                  s.PlotLeft,  s.PlotWidth, s.PlotRight,    s.PlotTop,     s.PlotBottom,
                  s.LevelTop,  live,                        live ? cur : 0};
   const TChArray& data = *points;
+  // The levels as shown: `shift` (level units) less, in the level reference of the graph.
   reading_.resize(data.Size());
-  for (size_t j = 0; j < reading_.size(); ++j) reading_[j] = data.Get(j);
+  for (size_t j = 0; j < reading_.size(); ++j) {
+    const int32_t v = data.Get(j);
+    reading_[j] = v == kEmptyPoint ? v : v - shift;
+  }
   if (!valid_ || !(key_ == key) || levels_ != reading_) {
     key_ = key;
     levels_.swap(reading_);

@@ -18,6 +18,11 @@
 
 namespace selvane {
 
+// The column of frequency f (Hz) in the view and the row of a level (level
+// units), saturated far outside the plot as the trace's vertices are.
+int64_t ViewColumn(const TFRAScreen& s, double f);
+int64_t LevelRow(const TFRAScreen& s, int32_t level);
+
 class TTraceVertices {
  public:
   // Channel `ch` of `s`, whose layout is current; false when it has nothing
@@ -25,8 +30,10 @@ class TTraceVertices {
   bool Update(const TFRAScreen& s, int ch);
   // Any trace: its points `data` from frequency startF to stopF (Hz);
   // `extremes`: its lowest and highest levels are kept (Lo, Hi); `cur`: the
-  // point being measured, or -1.
-  bool Update(const TFRAScreen& s, const TChArray* data, double startF, double stopF, bool extremes, int32_t cur);
+  // point being measured, or -1; `shift`: level units its levels lose to be
+  // shown (TFRAScreen::ShiftOf).
+  bool Update(const TFRAScreen& s, const TChArray* data, double startF, double stopF, bool extremes, int32_t cur,
+              int32_t shift = 0);
 
   // From the last vertex left of the plot to the first right of it.
   const std::vector<TPixel>& Points() const { return points_; }

@@ -390,10 +390,14 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   }
   int status = kSweepDone;
   if (!o.limitsPath.empty()) {
+    // Compared in the mask's own reference where its header names one.
+    const double outDbv = CodeToDbv(code, form.Engine.Intercept, form.Engine.MaxSine);
+    auto offset = [&](TLevelReference x) { return x == TLevelReference::ReOutput ? outDbv : 0.0; };
+    const double toMask = offset(ref) - offset(mask.reference.value_or(ref));
     std::vector<TMaskPoint> pts;
     pts.reserve(rows.size());
     for (const TTraceRow& row : rows)
-      if (row.live) pts.push_back({row.freq, *row.live});
+      if (row.live) pts.push_back({row.freq, *row.live + toMask});
     r.mask = EvaluateMask(mask, pts, stepHz);
     if (r.mask->checked == 0) return fail(MaskMissesText(o.limitsPath, r.startHz, r.stopHz));
     if (!r.mask->Pass()) status = kSweepFail;

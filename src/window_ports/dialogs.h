@@ -45,6 +45,8 @@ class IDialogs {
   // file; the chosen path in `path`, false when cancelled.
   virtual bool SaveTraceCsv(std::string& path) = 0;
   virtual bool OpenTraceCsv(std::string& path) = 0;
+  // The file of a limit mask; a trace table's dialog unless the window has its own.
+  virtual bool OpenMaskCsv(std::string& path) { return OpenTraceCsv(path); }
   // The system's default notification sound.
   virtual void Beep() = 0;
 };

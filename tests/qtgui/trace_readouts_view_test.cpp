@@ -39,7 +39,8 @@ TEST_F(TraceViewTest, FileMenuAndPeakButtonFollowTheModel) {
   QMenu* file = window->menuBar()->actions().first()->menu();
   QStringList captions;
   for (QAction* a : file->actions()) captions << a->text();
-  EXPECT_EQ(captions, (QStringList{"&Save screen", "E&xport trace...", "&Load overlay...", "&Exit"}));
+  EXPECT_EQ(captions, (QStringList{"&Save screen", "E&xport trace...", "&Load overlay...", "Load limit &mask...",
+                                   "Clea&r limit mask", "&Exit"}));
   QAction* exportTrace = window->Action(Form().Exporttrace1);
   QPushButton* peak = window->Widget(Form().PeakBtn);
   ASSERT_TRUE(exportTrace && peak);
