@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any limit mask text: no crash, no sanitizer report; an accepted mask has
 // rows in frequency order with limits in range, and its verdict on a trace
-// is one of its own numbers, with or without the end rows' reach.
+// is one of its own numbers, with or without the end rows' reach; a refused
+// mask names no level reference.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace selvane;
   const TLimitMask m = ParseLimitMask(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!m.error.empty()) {
-    if (!m.rows.empty() || m.error.rfind("Line ", 0) != 0) std::abort();
+    if (!m.rows.empty() || m.reference || m.error.rfind("Line ", 0) != 0) std::abort();
     return 0;
   }
   if (m.rows.empty() || m.rows.size() > kMaxLimitMaskRows) std::abort();

@@ -71,7 +71,8 @@ std::string WithLevelReference(std::string_view text, TLevelReference ref) {
     return out;
   }
   const size_t from = at + std::strlen(kLevelReferenceKey);
-  size_t end = text.find_first_of("\r\n", from);
+  // Its value alone: up to a blank or the line's end.
+  size_t end = text.find_first_of(" \t\r\n", from);
   if (end == std::string_view::npos) end = text.size();
   out.append(text.substr(0, from));
   out += value;

@@ -26,8 +26,8 @@ TLevelReference LevelReferenceSetting();
 const std::string& SettingsFilePath();
 
 // The file's text with the key set to `ref`: its first occurrence's value
-// replaced on its own line, or a line added at the end; every other byte
-// stays.
+// (up to a blank or the line's end) replaced, or a line added at the end;
+// every other byte stays.
 std::string WithLevelReference(std::string_view text, TLevelReference ref);
 
 // Writes the key into the file at `path` (created, with its folder, when

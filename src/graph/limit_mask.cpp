@@ -33,6 +33,11 @@ TLimitMask ParseLimitMask(std::string_view text) {
     const std::optional<double> freq = FieldNumber(f[0], decimalComma);
     if (!freq) return fail(line, QuotedField(f[0]) + " is not a number.");
     if (!(*freq > 0) || !std::isfinite(*freq)) return fail(line, "the frequency must be above 0 Hz.");
+    // A field beyond the three (a later format's, say) is not passed over:
+    // what it says would go unchecked.
+    for (size_t k = 3; k < f.size(); ++k)
+      if (!f[k].empty())
+        return fail(line, QuotedField(f[k]) + ": a mask row holds a frequency, an upper and a lower limit only.");
     TMaskRow row{*freq, std::nullopt, std::nullopt};
     for (size_t k = 1; k <= 2 && k < f.size(); ++k) {
       if (f[k].empty()) continue;

@@ -46,8 +46,8 @@ struct TLimitMask {
 // between fields. Refused with the line named: no frequency, a field that is
 // no number, a row with neither limit, an upper limit below the lower one,
 // a frequency not above 0 Hz or below the row before, a limit beyond
-// +/-1000 dB, more than kMaxLimitMaskRows rows, no row at all, a header
-// whose limits name two references.
+// +/-1000 dB, a fourth field that is not empty, more than kMaxLimitMaskRows
+// rows, no row at all, a header whose limits name two references.
 TLimitMask ParseLimitMask(std::string_view text);
 // A regular file of at most 16 MB; the error holds the system's reason when
 // it cannot be read.

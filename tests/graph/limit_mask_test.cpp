@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "graph/limit_mask.h"
 
@@ -60,6 +61,9 @@ TEST(LimitMask, RefusesWithTheLineNamed) {
       {"100,1,-1\n# note\n50,1,-1\n", "Line 3: the frequency is lower than the one on line 1."},
       {"100,2000,\n", "Line 1: a limit must lie between -1000 dB and +1000 dB."},
       {"100,inf,\n", "Line 1: \"inf\" is not a number."},
+      {"100,1,-1\n200,1,-1,3\n", "Line 2: \"3\": a mask row holds a frequency, an upper and a lower limit only."},
+      {"100;1;-1;;\n200;1;-1;kind=2\n",
+       "Line 2: \"kind=2\": a mask row holds a frequency, an upper and a lower limit only."},
   };
   for (const TCase& c : cases) {
     const TLimitMask m = ParseLimitMask(c.text);
@@ -131,6 +135,34 @@ TEST(LimitMask, AnEndRowReachesOneGeneratorStepBeyondItself) {
   EXPECT_FALSE(MaskReaches(m, 10, 9999.7, kStep));
   EXPECT_FALSE(MaskReaches(ParseLimitMask("10,1,-1\n100,1,-1\n"), 1000, 15000000, kStep));
   EXPECT_EQ(MaskVerdictText(EvaluateMask(m, {{10, 0.5}})), "No point of the trace lies inside the mask's frequencies");
+}
+
+// The header's limit fields may name the level reference the limits are in;
+// a mask that names none follows the reference the trace is read in.
+TEST(LimitMask, TheHeaderMayNameTheLimitsReference) {
+  struct Case {
+    const char* header;
+    std::optional<TLevelReference> reference;
+  };
+  const Case cases[] = {
+      {"Frequency (Hz),Upper (dB re output),Lower (dB re output)", TLevelReference::ReOutput},
+      {"Frequency (Hz);Upper (DB RE OUTPUT);Lower", TLevelReference::ReOutput},
+      {"Frequency (Hz),Upper (dB re 1 V),Lower (dB re 1 V)", TLevelReference::ReOneVolt},
+      {"Frequency (Hz),,Lower (dB re 1 V)", TLevelReference::ReOneVolt},
+      {"Frequency (Hz),Upper (dB),Lower (dB)", std::nullopt},
+      {"# Level reference: dB re output\nFrequency (Hz),Upper (dB),Lower (dB)", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(c.header) + "\n1000,1,-1\n2000,1,-1\n";
+    const TLimitMask m = ParseLimitMask(text);
+    ASSERT_EQ(m.error, "") << c.header;
+    EXPECT_EQ(m.reference, c.reference) << c.header;
+  }
+  const TLimitMask both = ParseLimitMask("# made by hand\nf,Upper (dB re output),Lower (dB re 1 V)\n1000,1,-1\n");
+  EXPECT_EQ(both.error, "Line 2: the upper and lower limit name different level references.");
+  EXPECT_FALSE(both.reference);
+  EXPECT_TRUE(both.rows.empty());
 }
 
 }  // namespace

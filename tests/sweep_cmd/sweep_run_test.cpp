@@ -117,6 +117,33 @@ TEST(SweepCommand, ReOutputReadsAThroughConnectionAsZero) {
   std::remove(path.c_str());
 }
 
+// A mask that names its reference is judged in it, whichever the table is
+// written in: through at 0.5 Vrms reads 0 dB re output and -6 dB re 1 V.
+TEST(SweepCommand, AMaskIsJudgedInTheReferenceItsHeaderNames) {
+  const std::string out = TempPath("out.csv"), reOut = TempPath("re-output.csv"), reVolt = TempPath("re-1v.csv");
+  WriteFile(reOut, "Frequency (Hz),Upper (dB re output),Lower (dB re output)\n10,1,-1\n15000000,1,-1\n");
+  WriteFile(reVolt, "Frequency (Hz),Upper (dB re 1 V),Lower (dB re 1 V)\n10,1,-1\n15000000,1,-1\n");
+  struct Case {
+    std::string mask;
+    bool reOutput;
+    int status;
+  };
+  const Case cases[] = {
+      {reOut, false, kSweepDone},
+      {reOut, true, kSweepDone},
+      {reVolt, false, kSweepFail},
+      {reVolt, true, kSweepFail},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args = {"--bench", "--time", "1", "--level", "0.5", "--limits", k.mask, "--out", out};
+    if (k.reOutput) args.push_back("--re-output");
+    test::TSweepCommandFixture c;
+    const test::TSweepCommandRun r = c.Run(args);
+    EXPECT_EQ(r.status, k.status) << k.mask << (k.reOutput ? " --re-output: " : ": ") << r.err << r.out;
+  }
+  for (const std::string& p : {out, reOut, reVolt}) std::remove(p.c_str());
+}
+
 struct TEndCase {
   const char* name;
   std::vector<std::string> args;  // "OUT" and "MASK" stand for the paths

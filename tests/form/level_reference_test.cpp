@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The level reference and the limit mask on the main form, over Demo sweeps
+// in virtual time: each trace shown, read and written relative to the output
+// level it was measured at (never the slider's since), and masks that are
+// refused whole or judge each complete sweep.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/output_level.h"
+#include "form/trace_export.h"
+#include "graph/cursor_readouts.h"
+#include "graph/peak_finder.h"
+#include "graph/trace_csv.h"
+#include "graph/trace_points.h"
+#include "support/form_fixture.h"
+#include "values/scales.h"
+#include "values/value_texts.h"
+
+namespace selvane {
+namespace {
+
+class LevelReferenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::path(::testing::TempDir()) /
+          ("selvane_reflevel_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    // Short sweeps: 21 points.
+    f.form.SwGaugeBar.Position = 1;
+    f.form.SwGaugeBarChange();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void SingleSweep() {
+    if (!f.form.SingleSweepBtn.IsDown()) f.Press(f.form.SingleSweepBtn);
+    f.Press(f.form.RunBtn);
+    for (int i = 0; i < 2100 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+    ASSERT_FALSE(f.form.RunBtn.IsDown());
+  }
+  std::string File(const std::string& name, const std::string& text) const {
+    const std::string p = (dir / name).string();
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  double Dbv(int code) const { return CodeToDbv(code, f.engine.Intercept, f.engine.MaxSine); }
+  int32_t Units(double db) const { return RoundInt(db * 100000); }
+
+  test::TFormFixture f;
+  std::filesystem::path dir;
+};
+
+// Measured at 0.5 Vrms, then the slider moved to 1.8 Vrms with Run up: the
+// finished trace and its overlay stay relative to 0.5 Vrms everywhere.
+TEST_F(LevelReferenceTest, ReOutputFollowsTheLevelOfTheSweepNotTheSlider) {
+  const int measured = LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine);
+  f.form.SineGaugeBar.SetPosition(measured);
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.Press(f.form.OvrSetBtn);
+  f.form.SineGaugeBar.SetPosition(255);
+  f.form.LevelReference1Click(TLevelReference::ReOutput);
+  f.form.RefreshScreen();
+  EXPECT_TRUE(f.form.LevelReOutput1.Checked);
+  EXPECT_FALSE(f.form.LevelReOneVolt1.Checked);
+  const int32_t shift = Units(Dbv(measured));
+  ASSERT_NE(shift, Units(Dbv(255)));
+  EXPECT_EQ(f.screen.ShiftOf(0), shift);
+  EXPECT_EQ(f.screen.ShiftOf(1), shift);  // the overlay was taken from that sweep
+
+  // The cursors' readouts of the trace.
+  const TChannel& live = f.screen.Channels[0];
+  f.Press(f.form.FreqCurBtn);
+  f.screen.ComputeLayout();
+  const double at = f.screen.CursorFreq(f.screen.Cursors[0].Pos);
+  const double raw = *LevelAt(*live.Data, SpanOf(live), at);
+  EXPECT_EQ(CursorReadouts(f.screen).level[0], DbToText((raw - shift) / 100000.0));
+
+  // Peak's level cursors on the maximum and 3.01 dB below, as shown.
+  f.Press(f.form.PeakBtn);
+  const TPeakResult peak = FindPeak(*live.Data, SpanOf(live));
+  EXPECT_NEAR(f.screen.CursorLevel(f.screen.Cursors[2].Pos), (peak.maxLevel - shift) / 100000.0, 1e-6);
+  EXPECT_NEAR(f.screen.CursorLevel(f.screen.Cursors[3].Pos), (peak.maxLevel - shift - kHalfPowerDrop) / 100000.0,
+              1e-6);
+  EXPECT_NE(CursorReadouts(f.screen).peak, "");
+
+  // The export: both columns relative to 0.5 Vrms, and it says so.
+  const std::string text = TraceExportText(f.form, "today", f.screen.Reference);
+  EXPECT_NE(text.find("# Level reference: dB re output\r\n"), std::string::npos);
+  EXPECT_NE(text.find("# Output level: 0.498 Vrms\r\n"), std::string::npos) << text.substr(0, 300);
+  EXPECT_NE(text.find("\r\nFrequency (Hz),Live (dB re output),Overlay (dB re output)\r\n"), std::string::npos);
+  const std::string row = text.substr(text.find("(dB re output)\r\n") + 16);
+  const std::string first = row.substr(0, row.find("\r\n"));
+  const double db = (live.Data->Get(0) - shift) / 100000.0;
+  EXPECT_EQ(first.substr(first.find(',') + 1), Fixed(db, 12, 5) + "," + Fixed(db, 12, 5)) << first;
+
+  // Back to dB re 1 V: as measured.
+  f.form.LevelReference1Click(TLevelReference::ReOneVolt);
+  EXPECT_EQ(f.screen.ShiftOf(0), 0);
+  const double there = *LevelAt(*live.Data, SpanOf(live), f.screen.CursorFreq(f.screen.Cursors[0].Pos));
+  EXPECT_EQ(CursorReadouts(f.screen).level[0], DbToText(there / 100000.0));
+}
+
+// A table says nothing of its output level: its levels are shown and written
+// as they stand in either reference; the live trace's still move.
+TEST_F(LevelReferenceTest, AnOverlayFromATableStaysAsItStands) {
+  f.form.SineGaugeBar.SetPosition(LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine));
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.dialogs.csvOpen = File("ref.csv", "10,-3\n15000000,-3\n");
+  f.form.Loadoverlay1Click();
+  ASSERT_TRUE(f.form.OvrOnBtn.IsDown());
+  f.form.LevelReference1Click(TLevelReference::ReOutput);
+  EXPECT_EQ(f.screen.Channels[1].OutputLevel, kEmptyPoint);
+  EXPECT_EQ(f.screen.ShiftOf(1), 0);
+  EXPECT_NE(f.screen.ShiftOf(0), 0);
+  const std::string text = TraceExportText(f.form, "today", TLevelReference::ReOutput);
+  const TChannel& live = f.screen.Channels[0];
+  const double db = (live.Data->Get(0) - f.screen.ShiftOf(0)) / 100000.0;
+  EXPECT_NE(text.find("," + Fixed(db, 12, 5) + ",-3.00000\r\n"), std::string::npos) << text.substr(0, 600);
+}
+
+TEST_F(LevelReferenceTest, ABadMaskIsRefusedWithItsFileAndLineAndTheMaskStays) {
+  const std::string good = File("good.csv", "Frequency (Hz),Upper (dB),Lower (dB)\n10,100,-100\n15000000,100,-100\n");
+  f.dialogs.csvOpen = good;
+  f.form.Loadlimitmask1Click();
+  ASSERT_TRUE(f.screen.Mask.mask);
+  EXPECT_EQ(f.screen.Mask.file, good);
+  EXPECT_TRUE(f.form.Clearlimitmask1.Enabled);
+  const auto kept = f.screen.Mask.mask;
+  std::filesystem::create_directories(dir / "folder.csv");
+  const std::string huge = File("huge.csv", "");
+  std::filesystem::resize_file(huge, (16u << 20) + 1);
+  struct Case {
+    std::string path, why;
+  };
+  const Case cases[] = {
+      {File("damaged.csv", "10,1,-1\n100,one,-1\n"), "Line 2: \"one\" is not a number."},
+      {File("newer.csv", "10,1,-1,0\n"), "Line 1: \"0\": a mask row holds a frequency, an upper and a lower limit only."},
+      {File("order.csv", "100,1,-1\n10,1,-1\n"), "Line 2: the frequency is lower than the one on line 1."},
+      {(dir / "folder.csv").string(), "Not a regular file."},
+      {huge, "The file is larger than 16 MB; a mask is far smaller."},
+      {(dir / "missing.csv").string(), "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    f.dialogs.shown.clear();
+    f.dialogs.csvOpen = c.path;
+    f.form.Loadlimitmask1Click();
+    ASSERT_EQ(f.dialogs.shown.size(), 2u) << c.path;  // the file dialog, then the box
+    EXPECT_EQ(f.dialogs.shown[1].text, "Cannot load the limit mask from " + c.path + ":\r\n" + c.why);
+    EXPECT_EQ(f.screen.Mask.mask, kept) << c.path;
+    EXPECT_EQ(f.screen.Mask.file, good) << c.path;
+  }
+  f.form.Clearlimitmask1Click();
+  EXPECT_FALSE(f.screen.Mask.mask);
+  EXPECT_FALSE(f.form.Clearlimitmask1.Enabled);
+}
+
+// At the end of each sweep; a mask that names no reference follows the one
+// shown, one that names its own is judged in it whatever is shown.
+TEST_F(LevelReferenceTest, EachCompleteSweepGetsItsVerdict) {
+  const int code = LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine);
+  f.form.SineGaugeBar.SetPosition(code);
+  // Around the Demo's trace as measured re 1 V, 6 dB lower re output.
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  const TChannel& live = f.screen.Channels[0];
+  const double top = FindPeak(*live.Data, SpanOf(live)).maxLevel / 100000.0;
+  const std::string up = Fixed(top + 0.5, 12, 3);
+  const std::string plain = File("plain.csv", "f,Upper (dB),Lower\n10," + up + ",\n15000000," + up + ",\n");
+  const std::string own = File("own.csv", "f,Upper (dB re 1 V),Lower\n10," + up + ",\n15000000," + up + ",\n");
+  EXPECT_EQ(f.form.LoadLimitMask(plain), "");
+  EXPECT_TRUE(f.screen.Mask.pass) << f.screen.Mask.verdict;
+  EXPECT_NE(f.screen.Mask.verdict.find("PASS, worst margin 0.50 dB at "), std::string::npos) << f.screen.Mask.verdict;
+  EXPECT_NE(f.screen.Mask.verdict.find("21 of 21 points checked"), std::string::npos) << f.screen.Mask.verdict;
+  // Re output the trace lies 6 dB higher (0.5 Vrms is -6 dBV), and the
+  // plain mask's limits are read re output too.
+  ASSERT_LT(Dbv(code), -5);
+  f.form.LevelReference1Click(TLevelReference::ReOutput);
+  EXPECT_TRUE(f.screen.Mask.fail) << f.screen.Mask.verdict;
+  EXPECT_EQ(f.screen.Mask.verdict.substr(0, 4), "FAIL");
+  // The same limits named re 1 V are judged so whatever is shown.
+  EXPECT_EQ(f.form.LoadLimitMask(own), "");
+  EXPECT_TRUE(f.screen.Mask.pass) << f.screen.Mask.verdict;
+  EXPECT_NE(f.screen.Mask.verdict.find("PASS, worst margin 0.50 dB at "), std::string::npos) << f.screen.Mask.verdict;
+
+  // The next sweep is judged at its end; a new range takes the verdict away.
+  f.screen.Mask.verdict.clear();
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  EXPECT_EQ(f.screen.Mask.verdict.substr(0, 4), "PASS");
+  f.Press(f.form.FreqCurBtn);
+  f.Press(f.form.ZoomAreaBtn);
+  f.Press(f.form.RunBtn);
+  EXPECT_EQ(f.screen.Mask.verdict, "");
+}
+
+}  // namespace
+}  // namespace selvane
