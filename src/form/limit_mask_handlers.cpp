@@ -30,10 +30,14 @@ void TMainForm::Clearlimitmask1Click() {
   Clearlimitmask1.Enabled = false;
 }
 
-void TMainForm::CheckMask() {
+void TMainForm::CheckMask(bool sweepEnd) {
   // A trace still being swept has no verdict yet; the last one's stays
   // while the next sweep of Auto is drawn.
   SyncLiveOutputLevel();
+  if (!sweepEnd && Engine.SweepActive) {
+    ClearMaskVerdict();
+    return;
+  }
   const TChannel& live = FRAScreen->Channels[0];
   if (!live.Data || !IsCompleteTrace(*live.Data)) return;
   // The sweep's ends lie up to one generator step outside the nominal ones.

@@ -184,7 +184,7 @@ void TMainForm::SweepComplete(bool single) {
   if (RunBtn.IsDown() && Engine.SweepRestart && Engine.TraceInvalid) return;
   Engine.MarkTraceValid();
   UpdateTraceTools();
-  CheckMask();
+  CheckMask(true);
 }
 
 }  // namespace selvane

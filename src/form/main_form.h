@@ -145,12 +145,13 @@ class TMainForm : public TMainControls, public IHidEvents {
   void SyncLiveOutputLevel();
   // Limit masks (limit_mask_handlers.cpp): "Load limit &mask..." reads one
   // (a bad file leaves the mask as it was), "Clea&r limit mask" drops it;
-  // CheckMask gives a complete live trace its verdict.
+  // CheckMask gives a complete live trace its verdict; while a sweep runs,
+  // only at its end (`sweepEnd`), since its buffer mixes two sweeps before.
   void Loadlimitmask1Click();
   void Clearlimitmask1Click();
   // Takes `path`'s mask; the error's text when it cannot, the mask kept.
   std::string LoadLimitMask(const std::string& path);
-  void CheckMask();
+  void CheckMask(bool sweepEnd = false);
   void ClearMaskVerdict();
 
   // Reads the meter's calibration records into the tables; run at the

@@ -196,5 +196,24 @@ TEST_F(LevelReferenceTest, EachCompleteSweepGetsItsVerdict) {
   EXPECT_EQ(f.screen.Mask.verdict, "");
 }
 
+// In Auto the buffer holds the last sweep's points beyond the one being
+// measured: a mask loaded meanwhile is judged at the sweep's end, not on
+// that mix.
+TEST_F(LevelReferenceTest, DuringAutoTheVerdictWaitsForTheSweepsEnd) {
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.Press(f.form.AutoSweepBtn);
+  ASSERT_TRUE(f.form.AutoSweepBtn.IsDown() && !f.form.SingleSweepBtn.IsDown());
+  f.Press(f.form.RunBtn);
+  for (int i = 0; i < 10; ++i) f.Tick();
+  ASSERT_TRUE(IsCompleteTrace(*f.screen.Channels[0].Data));
+  EXPECT_EQ(f.form.LoadLimitMask(File("m.csv", "10,100,-100\n15000000,100,-100\n")), "");
+  EXPECT_EQ(f.screen.Mask.verdict, "");
+  f.form.LevelReference1Click(TLevelReference::ReOutput);
+  EXPECT_EQ(f.screen.Mask.verdict, "");
+  for (int i = 0; i < 200 && f.screen.Mask.verdict.empty(); ++i) f.Tick();
+  EXPECT_EQ(f.screen.Mask.verdict.substr(0, 4), "PASS");
+  EXPECT_TRUE(f.form.RunBtn.IsDown());
+}
+
 }  // namespace
 }  // namespace selvane
