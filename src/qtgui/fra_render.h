@@ -13,6 +13,7 @@
 #include <QStaticText>
 #include <QString>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "graph/fra_screen.h"
@@ -151,19 +152,34 @@ class TFRABitmap {
   std::vector<TTakenRow> taken_;
   // The live trace's points as the mask last judged them, and which of
   // them lie beyond it: judged again only where a point changed.
+  // Each key holds its mask, so a new one never takes its address.
   struct TMaskKey {
-    const TLimitMask* mask;
+    std::shared_ptr<const TLimitMask> mask;
     TLevelReference reference;
     int32_t output;
     double startPos, stopPos;
     int32_t sweepPoints, firstPoint;
     double reach;
+    long double viewStart, viewDecades;
+    int plotLeft, plotWidth;
     bool operator==(const TMaskKey&) const = default;
   };
   TMaskKey maskKey_{};
   std::vector<int32_t> maskLevels_;
   std::vector<uint8_t> maskOutside_;
-  std::vector<TPixel> maskLine_;
+  std::vector<int64_t> maskX_;  // each point's column
+  // The mask's two lines in pixels, worked out again only when what they
+  // follow changed: a mask of many rows costs a walk over them per change.
+  struct TMaskLinesKey {
+    std::shared_ptr<const TLimitMask> mask;
+    double shift;
+    long double viewStart, viewDecades;
+    int32_t levelTop, levelBottom;
+    int plotLeft, plotWidth, plotTop, plotHeight;
+    bool operator==(const TMaskLinesKey&) const = default;
+  };
+  TMaskLinesKey maskLinesKey_{};
+  std::vector<TPixel> maskLines_[2];  // upper, lower
 };
 
 }  // namespace selvane

@@ -33,46 +33,54 @@ void TFRABitmap::DrawMaskLines(TGraphCanvas& c) {
   if (!m.mask || s_.DifferenceShown()) return;
   const std::optional<double> shift = MaskDrawShiftDb(s_);
   if (!shift) return;
-  const TClipBox clip = PlotClip();
-  const double viewLo = std::pow(10.0L, s_.ViewLogStart), viewHi = std::pow(10.0L, s_.ViewLogStart + s_.ViewDecades);
-  for (const std::vector<TLimitPoint>* line : {&m.mask->upperLine, &m.mask->lowerLine}) {
-    if (line->size() < 1) continue;
-    // From the last point left of the view to the first right of it; the
-    // points of one column give at most four vertices (first, lowest,
-    // highest, last), so the cost follows the plot, not the mask.
-    auto from = std::lower_bound(line->begin(), line->end(), viewLo,
-                                 [](const TLimitPoint& p, double f) { return p.freq < f; });
-    if (from != line->begin()) --from;
-    auto to = std::upper_bound(line->begin(), line->end(), viewHi,
-                               [](double f, const TLimitPoint& p) { return f < p.freq; });
-    if (to != line->end()) ++to;
-    maskLine_.clear();
-    int64_t col = 0;
-    TPixel first{}, lo{}, hi{}, last{};
-    bool open = false;
-    auto flush = [&] {
-      if (!open) return;
-      for (const TPixel& p : {first, first.y <= last.y ? lo : hi, first.y <= last.y ? hi : lo, last})
-        if (maskLine_.empty() || !(maskLine_.back() == p)) maskLine_.push_back(p);
-    };
-    for (auto it = from; it != to; ++it) {
-      const TPixel p{ViewColumn(s_, it->freq), LevelRow(s_, RoundInt((it->db + *shift) * 100000))};
-      if (!open || p.x != col) {
-        flush();
-        open = true;
-        col = p.x;
-        first = lo = hi = last = p;
-        continue;
+  const TMaskLinesKey key{m.mask,  *shift,         s_.ViewLogStart, s_.ViewDecades, s_.LevelTop,
+                          s_.LevelBottom, s_.PlotLeft,   s_.PlotWidth,    s_.PlotTop,     s_.PlotHeight};
+  if (!(key == maskLinesKey_)) {
+    maskLinesKey_ = key;
+    const double viewLo = static_cast<double>(std::pow(10.0L, s_.ViewLogStart));
+    const double viewHi = static_cast<double>(std::pow(10.0L, s_.ViewLogStart + s_.ViewDecades));
+    for (int k = 0; k < 2; ++k) {
+      const std::vector<TLimitPoint>& line = k == 0 ? m.mask->upperLine : m.mask->lowerLine;
+      std::vector<TPixel>& out = maskLines_[k];
+      out.clear();
+      if (line.empty()) continue;
+      // From the last point left of the view to the first right of it; the
+      // points of one column give at most four vertices (first, lowest,
+      // highest, last), so the line follows the plot, not the mask.
+      auto from = std::lower_bound(line.begin(), line.end(), viewLo,
+                                   [](const TLimitPoint& p, double f) { return p.freq < f; });
+      if (from != line.begin()) --from;
+      auto to = std::upper_bound(line.begin(), line.end(), viewHi,
+                                 [](double f, const TLimitPoint& p) { return f < p.freq; });
+      if (to != line.end()) ++to;
+      TPixel first{}, lo{}, hi{}, last{};
+      bool open = false;
+      auto flush = [&] {
+        if (!open) return;
+        const bool down = first.y <= last.y;
+        for (const TPixel& p : {first, down ? lo : hi, down ? hi : lo, last})
+          if (out.empty() || !(out.back() == p)) out.push_back(p);
+      };
+      for (auto it = from; it != to; ++it) {
+        const TPixel p{ViewColumn(s_, it->freq), LevelRow(s_, RoundInt((it->db + *shift) * 100000))};
+        if (!open || p.x != first.x) {
+          flush();
+          open = true;
+          first = lo = hi = last = p;
+          continue;
+        }
+        if (p.y < lo.y) lo = p;
+        if (p.y > hi.y) hi = p;
+        last = p;
       }
-      if (p.y < lo.y) lo = p;
-      if (p.y > hi.y) hi = p;
-      last = p;
+      flush();
+      // A limit of one row, or of one column: a short mark where it holds.
+      if (out.size() == 1) out.push_back({out[0].x + 1, out[0].y});
     }
-    flush();
-    // A limit of one row, or one column: a short mark where it holds.
-    if (maskLine_.size() == 1) maskLine_.push_back({maskLine_[0].x + 1, maskLine_[0].y});
-    c.Polyline(maskLine_.data(), static_cast<int>(maskLine_.size()), kMaskLine, clip);
   }
+  const TClipBox clip = PlotClip();
+  for (const std::vector<TPixel>& line : maskLines_)
+    if (!line.empty()) c.Polyline(line.data(), static_cast<int>(line.size()), kMaskLine, clip);
 }
 
 void TFRABitmap::DrawMaskPoints(TGraphCanvas& c) {
@@ -82,14 +90,18 @@ void TFRABitmap::DrawMaskPoints(TGraphCanvas& c) {
   const TLevelReference ref = MaskReferenceOf(s_);
   if (ref == TLevelReference::ReOutput && live.OutputLevel == kEmptyPoint) return;
   const TTraceSpan span = SpanOf(live);
-  const TMaskKey key{m.mask.get(),
+  const TMaskKey key{m.mask,
                      ref,
                      live.OutputLevel,
                      span.startPos,
                      span.stopPos,
                      static_cast<int32_t>(span.sweepPoints),
                      static_cast<int32_t>(span.firstPoint),
-                     ReachHz()};
+                     ReachHz(),
+                     s_.ViewLogStart,
+                     s_.ViewDecades,
+                     s_.PlotLeft,
+                     s_.PlotWidth};
   const TChArray& data = *live.Data;
   const size_t n = data.Size();
   const bool fresh = !(key == maskKey_) || maskLevels_.size() != n;
@@ -97,6 +109,8 @@ void TFRABitmap::DrawMaskPoints(TGraphCanvas& c) {
     maskKey_ = key;
     maskLevels_.assign(n, kEmptyPoint);
     maskOutside_.assign(n, 0);
+    maskX_.resize(n);
+    for (size_t j = 0; j < n; ++j) maskX_[j] = ViewColumn(s_, PointFreq(span, j));
   }
   // Judged again only where a point changed: a sweep stores one a tick.
   const double offset = ref == TLevelReference::ReOutput ? live.OutputLevel / 100000.0 : 0.0;
@@ -110,11 +124,20 @@ void TFRABitmap::DrawMaskPoints(TGraphCanvas& c) {
   const TClipBox clip = PlotClip();
   const int32_t shift = s_.ShiftOf(live);
   int64_t lastX = INT64_MIN, lastY = INT64_MIN;
+  // One call a point, empty where it draws nothing: a mark that comes or
+  // goes moves no other call, so the frame's comparison finds only its box.
   for (size_t j = 0; j < n; ++j) {
-    if (!maskOutside_[j]) continue;
-    const int64_t x = ViewColumn(s_, PointFreq(span, j)), y = LevelRow(s_, maskLevels_[j] - shift);
-    if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) continue;
-    if (x == lastX && y == lastY) continue;  // one mark a pixel
+    int64_t x = 0, y = 0;
+    bool mark = maskOutside_[j];
+    if (mark) {
+      x = maskX_[j];
+      y = LevelRow(s_, maskLevels_[j] - shift);
+      mark = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom && !(x == lastX && y == lastY);
+    }
+    if (!mark) {
+      c.FillRect(0, 0, 0, 0, kOutside);
+      continue;
+    }
     lastX = x;
     lastY = y;
     const int xi = static_cast<int>(x), yi = static_cast<int>(y);

@@ -75,6 +75,13 @@ TEST_F(MaskDrawingTest, TheLinesRunWhereTheirLimitsHoldInTheReferenceShown) {
   const QImage& same = Render();
   EXPECT_EQ(same.pixel(x3k, Row(-10)), kAmberRgb);
   EXPECT_EQ(same.pixel(x30k, Row(-54)), kAquaRgb);
+  // Cleared, nothing is left of it; another mask is drawn as its own.
+  screen.Mask = {};
+  EXPECT_EQ(CountInPlot(Render(), kAmberRgb), 0);
+  ASSERT_NO_FATAL_FAILURE(Mask("f,Upper,Lower\n1000,-20,\n10000,-20,\n"));
+  const QImage& other = Render();
+  EXPECT_EQ(other.pixel(x3k, Row(-20)), kAmberRgb);
+  EXPECT_NE(other.pixel(x3k, Row(-10)), kAmberRgb);
 }
 
 TEST_F(MaskDrawingTest, PointsBeyondTheMaskAreRedAndTheVerdictTakesItsColour) {
