@@ -10,9 +10,7 @@ namespace {
 
 // dB a level in `ref` lies below the same level re 1 V, for an output level
 // of `out` level units.
-double OffsetDb(TLevelReference ref, int32_t out) {
-  return ref == TLevelReference::ReOutput ? out / 100000.0 : 0.0;
-}
+double OffsetDb(TLevelReference ref, int32_t out) { return ref == TLevelReference::ReOutput ? out / 100000.0 : 0.0; }
 
 }  // namespace
 

@@ -14,8 +14,8 @@ namespace selvane {
 
 namespace {
 
-constexpr TColor kMaskLine = 0x00C0FF;   // amber
-constexpr TColor kOutside = 0x3030FF;    // red
+constexpr TColor kMaskLine = 0x00C0FF;    // amber
+constexpr TColor kOutside = 0x3030FF;     // red
 constexpr TColor kBorderGrey = 0xA4A0A0;  // the grid labels' grey
 
 QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
@@ -33,8 +33,8 @@ void TFRABitmap::DrawMaskLines(TGraphCanvas& c) {
   if (!m.mask || s_.DifferenceShown()) return;
   const std::optional<double> shift = MaskDrawShiftDb(s_);
   if (!shift) return;
-  const TMaskLinesKey key{m.mask,  *shift,         s_.ViewLogStart, s_.ViewDecades, s_.LevelTop,
-                          s_.LevelBottom, s_.PlotLeft,   s_.PlotWidth,    s_.PlotTop,     s_.PlotHeight};
+  const TMaskLinesKey key{m.mask,         *shift,      s_.ViewLogStart, s_.ViewDecades, s_.LevelTop,
+                          s_.LevelBottom, s_.PlotLeft, s_.PlotWidth,    s_.PlotTop,     s_.PlotHeight};
   if (!(key == maskLinesKey_)) {
     maskLinesKey_ = key;
     const double viewLo = static_cast<double>(std::pow(10.0L, s_.ViewLogStart));
@@ -118,8 +118,7 @@ void TFRABitmap::DrawMaskPoints(TGraphCanvas& c) {
     const int32_t v = data.Get(j);
     if (!fresh && v == maskLevels_[j]) continue;
     maskLevels_[j] = v;
-    maskOutside_[j] =
-        v != kEmptyPoint && PointOutside(*m.mask, {PointFreq(span, j), v / 100000.0 - offset}, key.reach);
+    maskOutside_[j] = v != kEmptyPoint && PointOutside(*m.mask, {PointFreq(span, j), v / 100000.0 - offset}, key.reach);
   }
   const TClipBox clip = PlotClip();
   const int32_t shift = s_.ShiftOf(live);

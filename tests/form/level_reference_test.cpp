@@ -84,8 +84,7 @@ TEST_F(LevelReferenceTest, ReOutputFollowsTheLevelOfTheSweepNotTheSlider) {
   f.Press(f.form.PeakBtn);
   const TPeakResult peak = FindPeak(*live.Data, SpanOf(live));
   EXPECT_NEAR(f.screen.CursorLevel(f.screen.Cursors[2].Pos), (peak.maxLevel - shift) / 100000.0, 1e-6);
-  EXPECT_NEAR(f.screen.CursorLevel(f.screen.Cursors[3].Pos), (peak.maxLevel - shift - kHalfPowerDrop) / 100000.0,
-              1e-6);
+  EXPECT_NEAR(f.screen.CursorLevel(f.screen.Cursors[3].Pos), (peak.maxLevel - shift - kHalfPowerDrop) / 100000.0, 1e-6);
   EXPECT_NE(CursorReadouts(f.screen).peak, "");
 
   // The export: both columns relative to 0.5 Vrms, and it says so.
@@ -139,7 +138,8 @@ TEST_F(LevelReferenceTest, ABadMaskIsRefusedWithItsFileAndLineAndTheMaskStays) {
   };
   const Case cases[] = {
       {File("damaged.csv", "10,1,-1\n100,one,-1\n"), "Line 2: \"one\" is not a number."},
-      {File("newer.csv", "10,1,-1,0\n"), "Line 1: \"0\": a mask row holds a frequency, an upper and a lower limit only."},
+      {File("newer.csv", "10,1,-1,0\n"),
+       "Line 1: \"0\": a mask row holds a frequency, an upper and a lower limit only."},
       {File("order.csv", "100,1,-1\n10,1,-1\n"), "Line 2: the frequency is lower than the one on line 1."},
       {(dir / "folder.csv").string(), "Not a regular file."},
       {huge, "The file is larger than 16 MB; a mask is far smaller."},

@@ -24,8 +24,8 @@ struct Bench {
     live.Visible = true;
     live.OutputLevel = RoundInt(outDbv * 100000);
     const std::string up = std::to_string(maskDb + 1), low = std::to_string(maskDb - 1);
-    s.Mask.mask = std::make_shared<TLimitMask>(
-        ParseLimitMask(header + "\n900," + up + "," + low + "\n11000," + up + "," + low + "\n"));
+    s.Mask.mask = std::make_shared<TLimitMask>(ParseLimitMask(header + "\n900," + up + "," + low + "\n11000," + up +
+                                                              "," + low + "\n"));
   }
 };
 

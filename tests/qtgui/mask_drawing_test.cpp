@@ -103,7 +103,8 @@ TEST_F(MaskDrawingTest, PointsBeyondTheMaskAreRedAndTheVerdictTakesItsColour) {
     for (int y = screen.PlotTop + 2; y < screen.PlotTop + 15; ++y)
       for (int xx = screen.PlotLeft; xx <= screen.PlotRight; ++xx) {
         const QColor c(i.pixel(xx, y));
-        n += red ? c.red() > 160 && c.green() < 110 && c.blue() < 110 : c.green() > 160 && c.red() < 110 && c.blue() < 110;
+        n += red ? c.red() > 160 && c.green() < 110 && c.blue() < 110
+                 : c.green() > 160 && c.red() < 110 && c.blue() < 110;
       }
     return n;
   };
@@ -137,7 +138,8 @@ TEST_F(MaskDrawingTest, TheReferenceIsNamedOverThePlot) {
 // The Level menu: one of its two items checked, the choice written to the
 // settings file, and a new window starts with what the file holds.
 TEST(LevelMenuTest, TheChoiceIsCheckedKeptAndTakenAtTheNextStart) {
-  const std::string path = std::string(::testing::TempDir()) + "/selvane_levelmenu_" + std::to_string(getpid()) + ".cfg";
+  const std::string path = std::string(::testing::TempDir()) + "/selvane_levelmenu_" + std::to_string(getpid()) +
+                           ".cfg";
   std::ofstream(path, std::ios::binary) << "clock=50000000\n";
   test::TRecordingDialogs dialogs, quiet;
   ReadConfig(path, quiet);
