@@ -56,6 +56,9 @@ void UpdateMaskVerdict(TFRAScreen& s, double reachHz) {
   if (pts.empty()) return;
   const TMaskVerdict v = EvaluateMask(*s.Mask.mask, pts, reachHz);
   s.Mask.verdict = MaskVerdictText(v);
+  // Limits in another reference than the axis: the line says which.
+  if (MaskReferenceOf(s) != s.Reference)
+    s.Mask.verdict += std::string(", limits in ") + LevelReferenceText(MaskReferenceOf(s));
   s.Mask.pass = v.Pass();
   s.Mask.fail = v.outside > 0;
 }

@@ -45,8 +45,9 @@ std::vector<TMaskPoint> LiveMaskPoints(const TFRAScreen& s);
 bool PointOutside(const TLimitMask& mask, const TMaskPoint& p, double reachHz);
 
 // The verdict of the live trace's points against the mask, in the readout's
-// words; the mask's verdict and pass are set, or cleared when there is no
-// mask or no point.
+// words (", limits in dB re output" after it where the mask's reference is
+// not the one shown); the mask's verdict and pass are set, or cleared when
+// there is no mask or no point.
 void UpdateMaskVerdict(TFRAScreen& s, double reachHz);
 
 }  // namespace selvane

@@ -59,6 +59,14 @@ TEST(ShownMask, TheTraceIsJudgedInTheMasksOwnReference) {
     EXPECT_EQ(b.s.Mask.fail, !c.pass) << what;
     EXPECT_EQ(b.s.Mask.verdict.substr(0, 4), c.pass ? "PASS" : "FAIL") << what;
     EXPECT_NEAR(*MaskDrawShiftDb(b.s), c.drawShift, 1e-9) << what;
+    // The line names the limits' reference where the axis shows another.
+    const bool other = c.drawShift != 0;
+    const std::string named = std::string(", limits in ") +
+                              (c.shown == TLevelReference::ReOutput ? "dB re 1 V" : "dB re output");
+    EXPECT_EQ(b.s.Mask.verdict.size() > named.size() &&
+                  b.s.Mask.verdict.compare(b.s.Mask.verdict.size() - named.size(), named.size(), named) == 0,
+              other)
+        << what << ": " << b.s.Mask.verdict;
   }
 }
 
