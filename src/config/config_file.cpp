@@ -97,6 +97,7 @@ std::optional<double> ParseKey(std::string_view text, std::string_view key) {
 
 void ReadConfigText(std::string_view raw, IDialogs& dialogs) {
   SetDefaults();
+  ResetLevelReferenceSetting("");  // a text of no file: nowhere to write back
   ApplySettings(Prepare(raw), dialogs);
 }
 

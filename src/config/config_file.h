@@ -43,7 +43,8 @@ struct TConfigRecord {
 std::optional<double> ParseKey(std::string_view text, std::string_view key);
 
 // Sets the defaults, then applies the settings found in the raw file text,
-// showing a box for each value out of range.
+// showing a box for each value out of range; no file is named for the
+// level reference to be written back to.
 void ReadConfigText(std::string_view raw, IDialogs& dialogs);
 
 // Sets the defaults and applies the file at `path` if it can be read; a
