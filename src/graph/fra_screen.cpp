@@ -142,7 +142,7 @@ double TFRAScreen::CursorLevel(double q) const {
   return (LevelTop + (static_cast<double>(LevelBottom) - LevelTop) * q) / 100000.0;
 }
 
-int32_t TFRAScreen::ShiftOf(int32_t outputLevel) const {
+int32_t TFRAScreen::ShiftForOutput(int32_t outputLevel) const {
   return Reference == TLevelReference::ReOutput && outputLevel != kEmptyPoint ? outputLevel : 0;
 }
 

@@ -164,8 +164,8 @@ class TFRAScreen {
   // in the level reference shown, in level units: its output level re
   // output (`outputLevel`, TChannel::OutputLevel), 0 re 1 V and for a trace
   // of unknown output level (shown as it stands).
-  int32_t ShiftOf(int32_t outputLevel) const;
-  int32_t ShiftOf(const TChannel& c) const { return ShiftOf(c.OutputLevel); }
+  int32_t ShiftForOutput(int32_t outputLevel) const;
+  int32_t ShiftOf(const TChannel& c) const { return ShiftForOutput(c.OutputLevel); }
 
   // The level axis, the cursors' and Peak's levels, and the masks follow it.
   TLevelReference Reference = TLevelReference::ReOneVolt;

@@ -361,7 +361,7 @@ void TFRABitmap::DrawTraces(TGraphCanvas& c) {
     const size_t n = LengthOf(r.Data);
     if (!r.Visible || n < 2) continue;
     TTraceVertices& v = referenceVertices_[i];
-    if (v.Update(s_, r.Data.get(), PointFreq(r.Span, 0), PointFreq(r.Span, n - 1), false, -1, s_.ShiftOf(r.OutputLevel)))
+    if (v.Update(s_, r.Data.get(), PointFreq(r.Span, 0), PointFreq(r.Span, n - 1), false, -1, s_.ShiftForOutput(r.OutputLevel)))
       DrawVertices(c, v, r.Color);
   }
   DrawTrace(c, 1);

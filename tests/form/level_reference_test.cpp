@@ -69,8 +69,8 @@ TEST_F(LevelReferenceTest, ReOutputFollowsTheLevelOfTheSweepNotTheSlider) {
   EXPECT_FALSE(f.form.LevelReOneVolt1.Checked);
   const int32_t shift = Units(Dbv(measured));
   ASSERT_NE(shift, Units(Dbv(255)));
-  EXPECT_EQ(f.screen.ShiftOf(0), shift);
-  EXPECT_EQ(f.screen.ShiftOf(1), shift);  // the overlay was taken from that sweep
+  EXPECT_EQ(f.screen.ShiftOf(f.screen.Channels[0]), shift);
+  EXPECT_EQ(f.screen.ShiftOf(f.screen.Channels[1]), shift);  // the overlay was taken from that sweep
 
   // The cursors' readouts of the trace.
   const TChannel& live = f.screen.Channels[0];
@@ -99,9 +99,38 @@ TEST_F(LevelReferenceTest, ReOutputFollowsTheLevelOfTheSweepNotTheSlider) {
 
   // Back to dB re 1 V: as measured.
   f.form.LevelReference1Click(TLevelReference::ReOneVolt);
-  EXPECT_EQ(f.screen.ShiftOf(0), 0);
+  EXPECT_EQ(f.screen.ShiftOf(f.screen.Channels[0]), 0);
   const double there = *LevelAt(*live.Data, SpanOf(live), f.screen.CursorFreq(f.screen.Cursors[0].Pos));
   EXPECT_EQ(CursorReadouts(f.screen).level[0], DbToText(there / 100000.0));
+}
+
+// A reference taken by "Set" keeps its sweep's level; the difference view
+// shows the two as shown subtracted, so re output it loses the difference
+// of their two output levels.
+TEST_F(LevelReferenceTest, ReferencesAndTheDifferenceFollowTheirOwnLevels) {
+  const int first = LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine);
+  f.form.SineGaugeBar.SetPosition(first);
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.Press(f.form.OvrSetBtn);
+  ASSERT_EQ(f.screen.References.Size(), 1u);
+  EXPECT_EQ(f.screen.References[0].OutputLevel, Units(Dbv(first)));
+  const int second = LevelToCode(1.0, f.engine.Intercept, f.engine.MaxSine);
+  f.form.SineGaugeBar.SetPosition(second);
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.form.ReferenceDifferenceClick(0);
+  f.form.LevelReference1Click(TLevelReference::ReOutput);
+  f.form.RefreshScreen();
+  ASSERT_TRUE(f.screen.DifferenceShown());
+  const int32_t shift = Units(Dbv(second)) - Units(Dbv(first));
+  EXPECT_EQ(f.screen.ShiftOf(f.screen.Difference), shift);
+  const TChannel& d = f.screen.Difference;
+  ASSERT_TRUE(d.Data);
+  f.Press(f.form.FreqCurBtn);
+  f.screen.ComputeLayout();
+  const double raw = *LevelAt(*d.Data, SpanOf(d), f.screen.CursorFreq(f.screen.Cursors[0].Pos));
+  EXPECT_EQ(CursorReadouts(f.screen).level[0], DbToText((raw - shift) / 100000.0));
+  f.form.LevelReference1Click(TLevelReference::ReOneVolt);
+  EXPECT_EQ(CursorReadouts(f.screen).level[0], DbToText(raw / 100000.0));
 }
 
 // A table says nothing of its output level: its levels are shown and written
@@ -114,11 +143,11 @@ TEST_F(LevelReferenceTest, AnOverlayFromATableStaysAsItStands) {
   ASSERT_TRUE(f.form.OvrOnBtn.IsDown());
   f.form.LevelReference1Click(TLevelReference::ReOutput);
   EXPECT_EQ(f.screen.Channels[1].OutputLevel, kEmptyPoint);
-  EXPECT_EQ(f.screen.ShiftOf(1), 0);
-  EXPECT_NE(f.screen.ShiftOf(0), 0);
+  EXPECT_EQ(f.screen.ShiftOf(f.screen.Channels[1]), 0);
+  EXPECT_NE(f.screen.ShiftOf(f.screen.Channels[0]), 0);
   const std::string text = TraceExportText(f.form, "today", TLevelReference::ReOutput);
   const TChannel& live = f.screen.Channels[0];
-  const double db = (live.Data->Get(0) - f.screen.ShiftOf(0)) / 100000.0;
+  const double db = (live.Data->Get(0) - f.screen.ShiftOf(f.screen.Channels[0])) / 100000.0;
   EXPECT_NE(text.find("," + Fixed(db, 12, 5) + ",-3.00000\r\n"), std::string::npos) << text.substr(0, 600);
 }
 

@@ -419,7 +419,7 @@ TEST_F(MainWindowTest, EveryMenuHasDistinctAccessKeys) {
     }
   };
   const QList<QAction*> bar = window->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 5);
+  ASSERT_EQ(bar.size(), 6);
   check(bar, "menu bar");
 }
 

@@ -135,6 +135,26 @@ TEST_F(MaskDrawingTest, TheReferenceIsNamedOverThePlot) {
   EXPECT_EQ(corner(Render()), volt);
 }
 
+// Each trace moves by its own output level: a reference taken at -6 dBV
+// lies 6 dB higher re output, the live trace at 0 dBV stays.
+TEST_F(MaskDrawingTest, ReOutputMovesEachTraceByItsOwnLevel) {
+  Live(-20, 0);
+  TReferenceTrace r;
+  r.Name = "at -6 dBV";
+  r.Color = 0x00FF00;
+  r.Data = NewChBuffer(201, -2000000);
+  r.Span = SpanOf(screen.Channels[0]);
+  r.OutputLevel = -600000;
+  screen.References.Add(r);
+  const QImage& volt = Render();
+  const int x = ViewColumn(3000);
+  EXPECT_EQ(volt.pixel(x, Row(-20)), kAquaRgb);  // the live trace over the reference
+  screen.Reference = TLevelReference::ReOutput;
+  const QImage& out = Render();
+  EXPECT_EQ(out.pixel(x, Row(-14)), qRgb(0, 255, 0));
+  EXPECT_EQ(out.pixel(x, Row(-20)), kAquaRgb);
+}
+
 // The Level menu: one of its two items checked, the choice written to the
 // settings file, and a new window starts with what the file holds.
 TEST(LevelMenuTest, TheChoiceIsCheckedKeptAndTakenAtTheNextStart) {
