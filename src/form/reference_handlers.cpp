@@ -11,8 +11,8 @@ namespace selvane {
 size_t TMainForm::AddReference(std::string name, const TChBuffer& data, const TTraceSpan& span, int32_t outputLevel) {
   // A copy: the overlay's buffer is replaced, never changed, but a
   // reference must not follow anything.
-  const size_t i =
-      FRAScreen->References.Add({std::move(name), kAutoColor, true, data ? data->Copy() : data, span, outputLevel});
+  const size_t i = FRAScreen->References.Add({std::move(name), kAutoColor, true, data ? data->Copy() : data, span,
+                                              outputLevel});
   UpdateDifference(*FRAScreen);
   return i;
 }

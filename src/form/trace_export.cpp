@@ -52,7 +52,8 @@ std::string TraceExportText(TMainForm& form, const std::string& date, TLevelRefe
   m.date = date;
   // Each column relative to the output its own trace was measured at.
   const int32_t overlayOut = form.FRAScreen->Channels[1].OutputLevel;
-  ApplyLevelReference(rows, ref, CodeToDbv(form.TraceConditions().levelCode, form.Engine.Intercept, form.Engine.MaxSine),
+  ApplyLevelReference(rows, ref,
+                      CodeToDbv(form.TraceConditions().levelCode, form.Engine.Intercept, form.Engine.MaxSine),
                       overlayOut == kEmptyPoint ? 0.0 : overlayOut / 100000.0);
   return TraceMetadataText(m) + TraceCsvText(rows, TraceCsvHeaderFor(ref));
 }

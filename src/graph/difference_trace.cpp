@@ -53,8 +53,9 @@ void UpdateDifference(TFRAScreen& s) {
   const TReferenceTrace& ref = s.References[*k];
   // Re output the difference of the two as shown: the live trace's output
   // level less the reference's (one of unknown level counts as it stands).
-  out.OutputLevel = live.OutputLevel == kEmptyPoint ? kEmptyPoint
-                                                    : live.OutputLevel - (ref.OutputLevel == kEmptyPoint ? 0 : ref.OutputLevel);
+  out.OutputLevel = live.OutputLevel == kEmptyPoint
+                        ? kEmptyPoint
+                        : live.OutputLevel - (ref.OutputLevel == kEmptyPoint ? 0 : ref.OutputLevel);
   const TTraceSpan liveSpan = SpanOf(live);
   const size_t n = live.Data->Size();
   if (!(c.liveSpan == liveSpan) || c.livePoints != n || c.ref != ref.Data || !(c.refSpan == ref.Span) ||

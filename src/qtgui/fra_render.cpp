@@ -361,7 +361,8 @@ void TFRABitmap::DrawTraces(TGraphCanvas& c) {
     const size_t n = LengthOf(r.Data);
     if (!r.Visible || n < 2) continue;
     TTraceVertices& v = referenceVertices_[i];
-    if (v.Update(s_, r.Data.get(), PointFreq(r.Span, 0), PointFreq(r.Span, n - 1), false, -1, s_.ShiftForOutput(r.OutputLevel)))
+    if (v.Update(s_, r.Data.get(), PointFreq(r.Span, 0), PointFreq(r.Span, n - 1), false, -1,
+                 s_.ShiftForOutput(r.OutputLevel)))
       DrawVertices(c, v, r.Color);
   }
   DrawTrace(c, 1);
@@ -381,8 +382,7 @@ void TFRABitmap::DrawFitCurve(TGraphCanvas& c) {
   for (const TCurvePoint& p : curve) {
     const long double pos = (std::log10(static_cast<long double>(p.freq)) - s_.ViewLogStart) / s_.ViewDecades;
     // In the reference shown, as the trace it was fitted to (the mark holds its shift).
-    const long double level =
-        std::clamp((s_.LevelTop - (p.level * 100000.0L - s_.PeakMark.Shift)) / span, -4.0L, 5.0L);
+    const long double level = std::clamp((s_.LevelTop - (p.level * 100000.0L - s_.PeakMark.Shift)) / span, -4.0L, 5.0L);
     points.push_back({s_.PosToX(std::clamp(pos, -4.0L, 5.0L)), s_.LevelFracToY(level)});
   }
   c.Polyline(points.data(), static_cast<int>(points.size()), kFitCurveColor, PlotClip());
