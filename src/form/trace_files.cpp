@@ -2,6 +2,7 @@
 // Trace tables: "E&xport trace..." writes the live trace and the overlay to
 // a CSV file, "&Load overlay..." reads one into the overlay and keeps it as
 // a reference trace too. Window thread.
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "graph/trace_csv.h"
 #include "graph/trace_points.h"
 #include "graph/trace_table.h"
+#include "values/scales.h"
 
 namespace selvane {
 
@@ -42,13 +44,22 @@ void TMainForm::Loadoverlay1Click() {
   }
   // Only this thread reads the overlay (the tick never does), so it is
   // replaced without the engine hold and a running sweep loses no tick.
+  // A table that names the output it was measured at keeps it, its levels
+  // as measured (dB re 1 V); one that does not is shown as it stands.
+  const int32_t output = table.outputDbv ? RoundInt(*table.outputDbv * 100000) : kEmptyPoint;
+  if (table.reOutput && output != kEmptyPoint) {
+    constexpr int32_t kLimit = 100000000;  // +/-1000 dB, what a trace holds
+    for (size_t j = 0; j < fit.data->Size(); ++j)
+      if (const int32_t v = fit.data->Get(j); v != kEmptyPoint)
+        fit.data->Set(j, std::clamp(v + output, -kLimit, kLimit));
+  }
   Engine.OverlayBuf = fit.data;
   TChannel& overlay = FRAScreen->Channels[1];
   overlay.Data = Engine.OverlayBuf;
   SetSpan(overlay, fit.span, LengthOf(fit.data));
-  overlay.OutputLevel = kEmptyPoint;  // a table does not say it: shown as it stands
+  overlay.OutputLevel = output;
   overlayFile_ = path;
-  AddReference(path.substr(path.find_last_of('/') + 1), fit.data, fit.span);
+  AddReference(path.substr(path.find_last_of('/') + 1), fit.data, fit.span, output);
   OvrOnBtn.Enabled = true;
   OvrOnBtn.Down = true;
   OvrOnBtnClick();

@@ -9,6 +9,7 @@
 
 #include "graph/bounded_read.h"
 #include "graph/csv_fields.h"
+#include "graph/level_reference.h"
 #include "values/number_parse.h"
 
 namespace selvane {
@@ -47,6 +48,35 @@ std::string TraceCsvText(const std::vector<TTraceRow>& rows, const std::string& 
   return out;
 }
 
+namespace {
+
+// The "#" lines before the table and its header line: the level reference
+// and the output level an export of ours names.
+void ReadLevelLines(std::string_view text, TTraceCsvRead& r) {
+  text = WithoutByteOrderMarks(text);
+  while (!text.empty()) {
+    const std::string_view line = TrimField(TakeLine(text));
+    if (line.empty()) continue;
+    if (!IsCommentLine(line)) {
+      // The header, if this is one: its level columns may name the reference.
+      if (ReferenceNamedIn(line) == TLevelReference::ReOutput) r.reOutput = true;
+      return;
+    }
+    constexpr std::string_view kReference = "# Level reference:", kOutput = "# Output level:";
+    if (line.substr(0, kReference.size()) == kReference)
+      r.reOutput = ReferenceNamedIn(line.substr(kReference.size())) == TLevelReference::ReOutput;
+    if (line.substr(0, kOutput.size()) == kOutput) {
+      const std::string_view value = TrimField(line.substr(kOutput.size()));
+      const size_t unit = value.find(" Vrms");
+      const std::optional<double> v = unit == std::string_view::npos ? std::nullopt
+                                                                     : FieldNumber(value.substr(0, unit), false);
+      if (v && *v > 0 && std::isfinite(*v)) r.outputDbv = 20 * std::log10(*v);
+    }
+  }
+}
+
+}  // namespace
+
 TTraceCsvRead ParseTraceCsv(std::string_view text) {
   TTraceCsvRead r;
   auto fail = [&r](size_t line, const std::string& what) {
@@ -82,6 +112,9 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
     lastPointLine = line;
   }
   line = rows.Line();
+  // The output line names the live trace's level: a table of an overlay
+  // alone says nothing sure of its own.
+  if (levelColumn == 1) ReadLevelLines(text, r);
   if (distinct < 2)
     return fail(std::max<size_t>(line, 1), "the file ends with " + std::to_string(distinct) +
                                                (distinct == 1 ? " frequency" : " frequencies") +

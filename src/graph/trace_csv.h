@@ -39,6 +39,13 @@ struct TTracePoint {
 struct TTraceCsvRead {
   std::vector<TTracePoint> points;
   std::string error;
+  // What an export of ours says of its levels in its "#" lines and header:
+  // they are relative to the generator's output ("# Level reference: dB re
+  // output", or a level column "(dB re output)"), and the output it was
+  // measured at ("# Output level: 0.498 Vrms") as dBV, where it says so;
+  // neither for a table whose levels are an overlay's alone.
+  bool reOutput = false;
+  std::optional<double> outputDbv;
 };
 
 // Reads our own tables and any frequency/level table with or without a

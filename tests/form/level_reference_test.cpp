@@ -151,6 +151,35 @@ TEST_F(LevelReferenceTest, AnOverlayFromATableStaysAsItStands) {
   EXPECT_NE(text.find("," + Fixed(db, 12, 5) + ",-3.00000\r\n"), std::string::npos) << text.substr(0, 600);
 }
 
+// An export re output loads back as the overlay of the level it names: its
+// levels as measured again and that level kept, so it lies on the live trace
+// in either reference.
+TEST_F(LevelReferenceTest, AnExportReOutputLoadsBackAtItsOwnLevel) {
+  const int code = LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine);
+  f.form.SineGaugeBar.SetPosition(code);
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.form.LevelReference1Click(TLevelReference::ReOutput);
+  const std::string path = File("re-output.csv", "");
+  f.dialogs.csvSaveAs = path;
+  f.form.Exporttrace1Click();
+  f.form.SineGaugeBar.SetPosition(255);  // the slider's level has nothing to do with the file
+  f.dialogs.csvOpen = path;
+  f.form.Loadoverlay1Click();
+  ASSERT_TRUE(f.form.OvrOnBtn.IsDown()) << (f.dialogs.shown.empty() ? "" : f.dialogs.shown.back().text);
+  const TChannel& live = f.screen.Channels[0];
+  const TChannel& ovr = f.screen.Channels[1];
+  // The file writes the output to 1 mV: within 0.01 dB of the live trace's own.
+  EXPECT_NEAR(ovr.OutputLevel, live.OutputLevel, 1000);
+  ASSERT_EQ(LengthOf(ovr.Data), LengthOf(live.Data));
+  for (size_t j = 0; j < LengthOf(live.Data); ++j) EXPECT_NEAR(ovr.Data->Get(j), live.Data->Get(j), 1000) << j;
+  for (TLevelReference ref : {TLevelReference::ReOutput, TLevelReference::ReOneVolt}) {
+    f.form.LevelReference1Click(ref);
+    EXPECT_NEAR(ovr.Data->Get(5) - f.screen.ShiftOf(ovr), live.Data->Get(5) - f.screen.ShiftOf(live), 2000);
+  }
+  ASSERT_EQ(f.screen.References.Size(), 1u);
+  EXPECT_EQ(f.screen.References[0].OutputLevel, ovr.OutputLevel);
+}
+
 TEST_F(LevelReferenceTest, ABadMaskIsRefusedWithItsFileAndLineAndTheMaskStays) {
   const std::string good = File("good.csv", "Frequency (Hz),Upper (dB),Lower (dB)\n10,100,-100\n15000000,100,-100\n");
   f.dialogs.csvOpen = good;

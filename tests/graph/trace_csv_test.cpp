@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -93,6 +96,41 @@ TEST(ParseTraceCsv, BadInputNamesItsLine) {
     const TTraceCsvRead r = ParseTraceCsv(c.text);
     EXPECT_EQ(r.error, c.error) << c.name;
     EXPECT_TRUE(r.points.empty()) << c.name;
+  }
+}
+
+// An export says the output it was measured at and whether its levels are
+// relative to it; a table that does not, or one of an overlay alone, says
+// nothing.
+TEST(ParseTraceCsv, ReadsTheLevelReferenceAndOutputAnExportNames) {
+  struct Case {
+    const char* text;
+    bool reOutput;
+    std::optional<double> outputDbv;
+  };
+  const double half = 20 * std::log10(0.5);
+  const Case cases[] = {
+      {"# Output level: 0.500 Vrms\r\n# Level reference: dB re output\r\n"
+       "Frequency (Hz),Live (dB re output),Overlay (dB re output)\r\n10,-1,\r\n20,-1,\r\n",
+       true, half},
+      {"# Output level: 0.500 Vrms\r\n# Level reference: dB re 1 V\r\nFrequency (Hz),Live (dB),Overlay (dB)\r\n"
+       "10,-1,\r\n20,-1,\r\n",
+       false, half},
+      {"Frequency (Hz),Live (dB re output),Overlay (dB re output)\n10,-1,\n20,-1,\n", true, std::nullopt},
+      {"# Output level: much\n10,-1\n20,-1\n", false, std::nullopt},
+      {"# Output level: 0 Vrms\n10,-1\n20,-1\n", false, std::nullopt},
+      {"10,-1\n20,-1\n", false, std::nullopt},
+      // An overlay alone: its levels' output is not the one the line names.
+      {"# Output level: 0.500 Vrms\r\n# Level reference: dB re output\r\n"
+       "Frequency (Hz),Live (dB re output),Overlay (dB re output)\r\n10,,-1\r\n20,,-1\r\n",
+       false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const TTraceCsvRead t = ParseTraceCsv(c.text);
+    ASSERT_EQ(t.error, "") << c.text;
+    EXPECT_EQ(t.reOutput, c.reOutput) << c.text;
+    ASSERT_EQ(t.outputDbv.has_value(), c.outputDbv.has_value()) << c.text;
+    if (c.outputDbv) EXPECT_NEAR(*t.outputDbv, *c.outputDbv, 1e-12) << c.text;
   }
 }
 
