@@ -59,6 +59,8 @@ struct TMainControls {
   TMenuItem Loadoverlay1{"&Load overlay..."};
   TMenuItem Loadlimitmask1{"Load limit &mask..."};
   TMenuItem Clearlimitmask1{"Clea&r limit mask", false};
+  TMenuItem Savesession1{"Sa&ve session..."};
+  TMenuItem Opensession1{"&Open session..."};
   TMenuItem Exit1{"&Exit"};
   TMenuItem System1{"&Utilities", false};
   TMenuItem Calibration1{"&Calibration"};

@@ -24,6 +24,8 @@
 
 namespace selvane {
 
+struct TSession;
+
 inline constexpr int kMainWidth = 800;
 inline constexpr int kMainHeight = 540;
 inline constexpr int kMinWidth = 640;
@@ -101,6 +103,16 @@ class TMainForm : public TMainControls, public IHidEvents {
   // "E&xport trace..." and "&Load overlay...": trace tables in CSV files.
   void Exporttrace1Click();
   void Loadoverlay1Click();
+  // "Sa&ve session..." and "&Open session...": every setting and trace in
+  // one file (session_files.cpp). An open reads and checks the whole file
+  // before it changes anything, so a refused file leaves all as it was; a
+  // run on is stopped, as Run would stop it, before the session applies.
+  void Savesession1Click();
+  void Opensession1Click();
+  // The form's state as a session; a session applied through the controls'
+  // own handlers, with Run up.
+  TSession CurrentSession() const;
+  void ApplySession(const TSession& s);
   // The tools that need a complete live trace ("Set" of both tools, "Zoom
   // fit", "Peak") follow it: enabled while there is one that stays (Run up,
   // or the sweep that keeps it), "Set" of the compensation only for the

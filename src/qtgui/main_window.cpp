@@ -274,6 +274,12 @@ void TMainWindow::BuildMenus() {
     form_->Clearlimitmask1Click();
     SyncFromModel();
   });
+  for (auto [item, run] : {std::pair{&f.Savesession1, &TMainForm::Savesession1Click},
+                           std::pair{&f.Opensession1, &TMainForm::Opensession1Click}})
+    connect(bind(file->addAction(Qs(item->Caption)), *item), &QAction::triggered, this, [this, run] {
+      ((*form_).*run)();
+      SyncFromModel();
+    });
   connect(bind(file->addAction(Qs(f.Exit1.Caption)), f.Exit1), &QAction::triggered, this, &QWidget::close);
   // The run keys press the buttons as the user would, so every rule of
   // the buttons holds.

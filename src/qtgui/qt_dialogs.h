@@ -18,6 +18,8 @@ class TQtDialogs : public IDialogs {
   bool SaveTraceCsv(std::string& path) override;
   bool OpenTraceCsv(std::string& path) override;
   bool OpenMaskCsv(std::string& path) override;
+  bool SaveSessionFile(std::string& path) override;
+  bool OpenSessionFile(std::string& path) override;
   // Boxes are centred on this window when set.
   void SetParent(QWidget* parent) { parent_ = parent; }
 
@@ -28,6 +30,7 @@ class TQtDialogs : public IDialogs {
   int lastFilter_ = 1;
   std::string lastTraceCsv_;  // the trace table dialogs start from the last one chosen
   std::string lastMaskCsv_;   // and the mask dialog from its own
+  std::string lastSession_;   // the session dialogs likewise
 };
 
 }  // namespace selvane

@@ -28,6 +28,8 @@ class TCommandDialogs final : public IDialogs {
   bool SavePicture(TSaveChoice&) override { return false; }
   bool SaveTraceCsv(std::string&) override { return false; }
   bool OpenTraceCsv(std::string&) override { return false; }
+  bool SaveSessionFile(std::string&) override { return false; }
+  bool OpenSessionFile(std::string&) override { return false; }
   void Beep() override {}
 
   // The next input box is answered OK with `text`.

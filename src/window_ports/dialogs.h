@@ -47,6 +47,10 @@ class IDialogs {
   virtual bool OpenTraceCsv(std::string& path) = 0;
   // The file of a limit mask; a trace table's dialog unless the window has its own.
   virtual bool OpenMaskCsv(std::string& path) { return OpenTraceCsv(path); }
+  // The session dialogs, filter "Selvane session (*.selvane)", default
+  // suffix "selvane", alike otherwise.
+  virtual bool SaveSessionFile(std::string& path) = 0;
+  virtual bool OpenSessionFile(std::string& path) = 0;
   // The system's default notification sound.
   virtual void Beep() = 0;
 };

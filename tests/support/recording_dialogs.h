@@ -64,6 +64,19 @@ class TRecordingDialogs : public IDialogs {
     path = *csvOpen;
     return true;
   }
+  // Answer the session dialogs with `sessionSaveAs` / `sessionOpen`, or cancel when empty.
+  bool SaveSessionFile(std::string& path) override {
+    shown.push_back({"Save session", path});
+    if (!sessionSaveAs) return false;
+    path = *sessionSaveAs;
+    return true;
+  }
+  bool OpenSessionFile(std::string& path) override {
+    shown.push_back({"Open session", path});
+    if (!sessionOpen) return false;
+    path = *sessionOpen;
+    return true;
+  }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
     for (const auto& b : shown) t.push_back(b.text);
@@ -79,7 +92,7 @@ class TRecordingDialogs : public IDialogs {
   std::function<void()> onAsk;    // runs while the question is open
   int beeps = 0;
   std::optional<TSaveChoice> saveAs;
-  std::optional<std::string> csvSaveAs, csvOpen;
+  std::optional<std::string> csvSaveAs, csvOpen, sessionSaveAs, sessionOpen;
 };
 
 }  // namespace selvane::test

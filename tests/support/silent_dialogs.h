@@ -16,6 +16,8 @@ class TSilentDialogs : public IDialogs {
   bool SavePicture(TSaveChoice&) override { return false; }
   bool SaveTraceCsv(std::string&) override { return false; }
   bool OpenTraceCsv(std::string&) override { return false; }
+  bool SaveSessionFile(std::string&) override { return false; }
+  bool OpenSessionFile(std::string&) override { return false; }
 };
 
 }  // namespace selvane::test
