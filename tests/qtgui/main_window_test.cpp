@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <functional>
 #include <map>
 
@@ -490,6 +492,46 @@ TEST_F(MainWindowTest, TheFileKeysRunTheirItemsAndTheMenusShowEveryKey) {
   Key(Qt::Key_Space);
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(shown("Save"), 1) << "Save screen is disabled during a run";
+}
+
+// The session items of the File menu save and open through their dialogs,
+// and what an opened session set reaches the widgets at once.
+TEST_F(MainWindowTest, SessionItemsSaveAndOpenAndTheWidgetsFollow) {
+  TMainForm& f = Form();
+  QAction* save = MenuItem("&File", "Sa&ve session...");
+  QAction* open = MenuItem("&File", "&Open session...");
+  ASSERT_TRUE(save && open);
+  EXPECT_TRUE(save->isEnabled() && open->isEnabled());
+  const std::string path = std::string(::testing::TempDir()) + "/selvane_window_session_" + std::to_string(getpid());
+  QSlider* slider = window->Widget(f.SwGaugeBar);
+  slider->setValue(7);
+  window->Widget(f.ProbeBtn)->click();
+  window->Widget(f.LvlCurBtn)->click();
+  dialogs.sessionSaveAs = path;
+  save->trigger();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, "Save session");
+
+  slider->setValue(50);
+  window->Widget(f.ProbeBtn)->click();
+  window->Widget(f.LvlCurBtn)->click();
+  window->Widget(f.RunBtn)->click();
+  Tick(5);
+  dialogs.sessionOpen = path;
+  open->trigger();
+  std::remove(path.c_str());
+  ASSERT_EQ(dialogs.shown.size(), 2u) << dialogs.shown.back().text;
+  EXPECT_EQ(dialogs.shown[1].caption, "Open session");
+  EXPECT_EQ(slider->value(), 7);
+  EXPECT_EQ(f.SwGaugeBar.Position, 7);
+  EXPECT_TRUE(window->Widget(f.ProbeBtn)->isChecked());
+  EXPECT_TRUE(window->Widget(f.LvlCurBtn)->isChecked());
+  EXPECT_FALSE(window->Widget(f.RunBtn)->isChecked()) << "the run was stopped";
+  EXPECT_EQ(window->Widget(f.RunBtn)->text(), "Run");
+  EXPECT_TRUE(window->Action(f.SaveScr)->isEnabled());
+  bool labelShown = false;
+  for (QLabel* l : window->findChildren<QLabel*>()) labelShown |= l->text() == "Sweep time:   7 s";
+  EXPECT_TRUE(labelShown);
 }
 
 // A modal box or dialog has the keys: none of the window's shortcuts fire,

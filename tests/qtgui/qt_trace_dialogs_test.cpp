@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -34,6 +35,9 @@ class TraceDialogTest : public ::testing::Test {
 
   // Types `name` (empty: cancels) and accepts; answers an overwrite question Yes.
   bool Run(bool save, const std::string& name, std::string& path) {
+    return RunDialog(name, path, [&] { return save ? dialogs.SaveTraceCsv(path) : dialogs.OpenTraceCsv(path); });
+  }
+  bool RunDialog(const std::string& name, std::string& path, const std::function<bool()>& open) {
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
@@ -50,7 +54,7 @@ class TraceDialogTest : public ::testing::Test {
       });
       QMetaObject::invokeMethod(dialog, "accept");
     });
-    return save ? dialogs.SaveTraceCsv(path) : dialogs.OpenTraceCsv(path);
+    return open();
   }
 
   TQtDialogs dialogs;
@@ -77,6 +81,19 @@ TEST_F(TraceDialogTest, OpenChoosesAnExistingTable) {
   EXPECT_EQ(filter, "CSV file (*.csv)");
   EXPECT_EQ(path, (dir_ / "ref.csv").string());
   EXPECT_FALSE(Run(false, "", path));
+}
+
+// The session dialogs are the same dialog for their own kind of file.
+TEST_F(TraceDialogTest, SessionDialogsGiveTheSessionSuffix) {
+  std::string path;
+  ASSERT_TRUE(RunDialog("bench", path, [&] { return dialogs.SaveSessionFile(path); }));
+  EXPECT_EQ(filter, "Selvane session (*.selvane)");
+  EXPECT_EQ(path, (dir_ / "bench.selvane").string());
+  std::ofstream(dir_ / "bench.selvane") << "Selvane session 1.0\n";
+  ASSERT_TRUE(RunDialog("bench.selvane", path, [&] { return dialogs.OpenSessionFile(path); }));
+  EXPECT_EQ(filter, "Selvane session (*.selvane)");
+  EXPECT_EQ(path, (dir_ / "bench.selvane").string());
+  EXPECT_FALSE(RunDialog("", path, [&] { return dialogs.OpenSessionFile(path); }));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(TraceViewTest, FileMenuAndPeakButtonFollowTheModel) {
   QStringList captions;
   for (QAction* a : file->actions()) captions << a->text();
   EXPECT_EQ(captions, (QStringList{"&Save screen", "E&xport trace...", "&Load overlay...", "Load limit &mask...",
-                                   "Clea&r limit mask", "&Exit"}));
+                                   "Clea&r limit mask", "Sa&ve session...", "&Open session...", "&Exit"}));
   QAction* exportTrace = window->Action(Form().Exporttrace1);
   QPushButton* peak = window->Widget(Form().PeakBtn);
   ASSERT_TRUE(exportTrace && peak);
