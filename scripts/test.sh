@@ -3,7 +3,7 @@
 # Builds everything and runs all tests. With CI=true it also runs every test
 # under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
 # ThreadSanitizer, the configuration, meter report, trace table, sweep command
-# line and limit mask fuzzers for a short bounded time.
+# line, limit mask and session fuzzers for a short bounded time.
 # The desktop entry (desktop-file-validate), the AppStream metainfo
 # (appstreamcli validate --no-net) and the .deb's contents are ctest tests of
 # data/, so they run and count with each build's tests.
@@ -59,6 +59,7 @@ if $ci; then
   run_fuzzer fuzz_trace_csv fuzz/corpus-trace 25 8192
   run_fuzzer fuzz_sweep_args fuzz/corpus-sweep-args 10 1024
   run_fuzzer fuzz_limit_mask fuzz/corpus-mask 10 8192
+  run_fuzzer fuzz_session fuzz/corpus-session 15 16384
 
   if [[ -f tests/CMakeLists.txt ]] && grep -q 'LABELS threaded' -r tests; then
     echo "== threaded tests under ThreadSanitizer =="

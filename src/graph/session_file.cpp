@@ -50,10 +50,13 @@ void AppendLevel(std::string& out, int32_t v) {
   }
   const int64_t x = v;
   const uint64_t a = static_cast<uint64_t>(x < 0 ? -x : x);
+  if (x < 0) out += '-';
   char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, "%s%llu.%05llu", x < 0 ? "-" : "", static_cast<unsigned long long>(a / 100000),
-                              static_cast<unsigned long long>(a % 100000));
-  out.append(buf, static_cast<size_t>(n));
+  char* end = std::to_chars(buf, buf + sizeof buf, a / 100000).ptr;
+  *end++ = '.';
+  const uint64_t decimals = a % 100000;
+  for (uint64_t d = 10000; d > 0; d /= 10) *end++ = static_cast<char>('0' + decimals / d % 10);
+  out.append(buf, end);
 }
 
 class TWriter {
