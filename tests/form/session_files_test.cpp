@@ -104,6 +104,8 @@ TEST_F(SessionFilesTest, AnOpenedSessionIsTheSavedOneAndSweepsOnAlike) {
   ASSERT_EQ(Read().rfind("Selvane session 1.0\r\n# Selvane " SELVANE_VERSION ", ", 0), 0u);
 
   test::TFormFixture b;
+  // A range wholly below the session's: each end must not stop at the other.
+  b.screen.SetMarkerFreq(2, 100);
   Open(b);
   ASSERT_EQ(b.dialogs.shown.size(), 1u) << b.dialogs.Texts().back();
   EXPECT_TRUE(b.form.CurrentSession() == a.form.CurrentSession());
