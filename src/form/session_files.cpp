@@ -113,25 +113,38 @@ void TMainForm::ApplySession(const TSession& s) {
   }
   g.SetMarkerPos(0, s.generatorPos);
   Engine.TraceInvalid = true;
-  RLockBtn.Down = s.rangeLocked;
-  RLockBtnClick();
+  // Only what differs, as a user would click it: a handler also recolours
+  // its button, which a control left alone keeps as it is.
+  if (RLockBtn.IsDown() != s.rangeLocked) {
+    RLockBtn.Down = s.rangeLocked;
+    RLockBtnClick();
+  }
   SwGaugeBar.SetPosition(s.sweepSeconds);
-  AutoSweepBtn.Down = s.sweepMode == TSweepMode::Auto;
-  SingleSweepBtn.Down = s.sweepMode == TSweepMode::Single;
-  SweepBtnClick();
+  if (AutoSweepBtn.IsDown() != (s.sweepMode == TSweepMode::Auto) ||
+      SingleSweepBtn.IsDown() != (s.sweepMode == TSweepMode::Single)) {
+    AutoSweepBtn.Down = s.sweepMode == TSweepMode::Auto;
+    SingleSweepBtn.Down = s.sweepMode == TSweepMode::Single;
+    SweepBtnClick();
+  }
   SineGaugeBar.SetPosition(s.levelCode);
   if (ProbeBtn.IsDown() != s.probe) {
     ProbeBtn.Down = s.probe;
     ProbeBtnClick();
   }
-  InVrmsBtn.Down = !s.readoutDbv;
-  IndBVBtn.Down = s.readoutDbv;
-  InBtnClick(s.readoutDbv ? 1 : 0);
+  if (IndBVBtn.IsDown() != s.readoutDbv) {
+    InVrmsBtn.Down = !s.readoutDbv;
+    IndBVBtn.Down = s.readoutDbv;
+    InBtnClick(s.readoutDbv ? 1 : 0);
+  }
   for (int i = 0; i < 4; ++i) g.Cursors[i].Pos = s.cursorPos[i];
-  FreqCurBtn.Down = s.verticalCursors;
-  CurBtnClick(FreqCurBtn);
-  LvlCurBtn.Down = s.horizontalCursors;
-  CurBtnClick(LvlCurBtn);
+  if (FreqCurBtn.IsDown() != s.verticalCursors) {
+    FreqCurBtn.Down = s.verticalCursors;
+    CurBtnClick(FreqCurBtn);
+  }
+  if (LvlCurBtn.IsDown() != s.horizontalCursors) {
+    LvlCurBtn.Down = s.horizontalCursors;
+    CurBtnClick(LvlCurBtn);
+  }
   g.LevelTop = s.levelTop;
   g.LevelBottom = s.levelBottom;
   g.FreqFitZoom = s.freqFitZoom;

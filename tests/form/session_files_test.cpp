@@ -59,6 +59,7 @@ class SessionFilesTest : public ::testing::Test {
     m.ZoomFitBtnClick();
     x.Press(m.RLockBtn);
     x.Press(m.AutoSweepBtn);
+    x.Press(m.AutoSweepBtn);  // no sweep mode
   }
   void Save(test::TFormFixture& x) {
     x.dialogs.sessionSaveAs = path;
