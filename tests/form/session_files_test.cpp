@@ -3,17 +3,16 @@
 // sweeps in virtual time.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "graph/session_file.h"
+#include "support/file_size_limit.h"
 #include "support/form_fixture.h"
 
 namespace selvane {
@@ -239,15 +238,8 @@ TEST_F(SessionFilesTest, AFailedSaveKeepsTheOldFile) {
   test::TFormFixture x;
   ASSERT_NO_FATAL_FAILURE(SingleSweep(x));
   Write("old session\n");
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Save(x);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldSignal);
+  // A file size limit below the file's size makes the write itself fail.
+  test::WithFileSizeLimit(1000, [&] { Save(x); });
   EXPECT_EQ(x.dialogs.shown.back().text, "Cannot save the session to " + path + ":\r\nFile too large");
   EXPECT_EQ(Read(), "old session\n");
   x.dialogs.sessionSaveAs.reset();

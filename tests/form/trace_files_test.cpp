@@ -15,6 +15,7 @@
 #include "graph/peak_finder.h"
 #include "graph/trace_csv.h"
 #include "graph/trace_points.h"
+#include "support/file_size_limit.h"
 #include "support/form_fixture.h"
 #include "values/scales.h"
 #include "values/value_texts.h"
@@ -321,15 +322,7 @@ TEST_F(TraceFilesTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   ASSERT_NO_FATAL_FAILURE(SingleSweep());
   Write("old table\n");
   // A file size limit below the table's size makes the write itself fail.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Export();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldSignal);
+  test::WithFileSizeLimit(1000, [&] { Export(); });
   EXPECT_EQ(Boxes().back(), "Cannot save the trace to " + path + ":\r\nFile too large");
   EXPECT_EQ(f.dialogs.shown.back().caption, "Error");
   EXPECT_EQ(Read(), "old table\n");
