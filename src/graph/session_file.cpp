@@ -102,6 +102,23 @@ class TWriter {
   }
 };
 
+// A name or path as one line that keeps its ends: control characters, the
+// backslash, and a blank at either end written as \xHH.
+std::string EscapedText(std::string_view v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(v[i]);
+    if (c < 0x20 || c == 0x7F || c == '\\' || (c == ' ' && (i == 0 || i + 1 == v.size()))) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 const char* ModeText(TSweepMode m) {
   return m == TSweepMode::Auto ? "auto" : m == TSweepMode::Single ? "single" : "none";
 }
@@ -152,13 +169,13 @@ std::string SessionText(const TSession& s, const std::string& comment) {
   if (s.overlay) {
     w.Section("overlay");
     w.Bool("visible", s.overlay->visible);
-    w.Text("file", s.overlay->file);
+    w.Text("file", EscapedText(s.overlay->file));
     w.Span(s.overlay->trace.span);
     w.Points(s.overlay->trace.levels);
   }
   for (const TSessionReference& r : s.references) {
     w.Section("reference");
-    w.Text("name", r.name);
+    w.Text("name", EscapedText(r.name));
     w.Text("color", ColorText(r.color));
     w.Bool("visible", r.visible);
     w.Span(r.trace.span);
@@ -228,6 +245,25 @@ std::optional<int32_t> LevelOf(std::string_view s) {
   if (!(units >= std::numeric_limits<int32_t>::min() && units <= std::numeric_limits<int32_t>::max()))
     return std::nullopt;
   return static_cast<int32_t>(units);
+}
+
+// The text EscapedText wrote; nullopt for a backslash not followed by x and
+// two hex digits.
+std::optional<std::string> UnescapedText(std::string_view v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] != '\\') {
+      out += v[i];
+      continue;
+    }
+    unsigned value = 0;
+    if (i + 3 >= v.size() || v[i + 1] != 'x' ||
+        std::from_chars(v.data() + i + 2, v.data() + i + 4, value, 16).ptr != v.data() + i + 4)
+      return std::nullopt;
+    out += static_cast<char>(value);
+    i += 3;
+  }
+  return out;
 }
 
 std::string Quoted(const TEntry& e) { return QuotedField(std::string(e.key) + " = " + std::string(e.value)); }
@@ -486,7 +522,9 @@ bool TParser::Build(TSession& out) {
       TSessionOverlay o;
       const TEntry* file = Need(s, "file");
       if (!file || !GetBool(s, "visible", o.visible) || !GetTrace(s, o.trace)) return false;
-      o.file = std::string(file->value);
+      const std::optional<std::string> text = UnescapedText(file->value);
+      if (!text) return Fail(file->line, Quoted(*file) + ": a \"\\\" must start \"\\xHH\".");
+      o.file = *text;
       out.overlay = std::move(o);
     } else if (s.name == "reference") {
       TSessionReference r;
@@ -499,7 +537,9 @@ bool TParser::Build(TSession& out) {
           used != 7)
         return Fail(color->line, Quoted(*color) + " is not a colour \"#rrggbb\".");
       r.color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-      r.name = std::string(name->value);
+      const std::optional<std::string> text = UnescapedText(name->value);
+      if (!text) return Fail(name->line, Quoted(*name) + ": a \"\\\" must start \"\\xHH\".");
+      r.name = *text;
       out.references.push_back(std::move(r));
     }
   }

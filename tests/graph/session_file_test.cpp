@@ -103,6 +103,11 @@ TEST(SessionFile, EveryFieldComesBackBitForBit) {
       {"live from the Demo", [](TSession& x) { x.live->trace.span.throughMeter = false; }},
       {"nothing but settings", [](TSession& x) { x.compensationOn = false; x.compensation.reset(); x.live.reset(); x.overlay.reset(); x.references.clear(); }},
       {"overlay shown, of the live trace", [](TSession& x) { x.overlay->visible = true; x.overlay->file.clear(); }},
+      {"names that are no plain line", [](TSession& x) {
+         x.references[1].name = " two\nlines\r\tand a \\ ";
+         x.overlay->file = "/tmp/\x01\x7f x\\x41";
+       }},
+      {"a name of blanks", [](TSession& x) { x.references[2].name = "   "; }},
       {"reference colour", [](TSession& x) { x.references[3].color = 0xFFFFFF; }},
       {"reference hidden", [](TSession& x) { x.references[0].visible = false; }},
       {"reference span", [](TSession& x) { x.references[5].trace.span.firstPoint = 2; x.references[5].trace.span.sweepPoints = 5; }},
@@ -218,6 +223,10 @@ TEST(SessionFile, BadInputIsRefusedWithItsLineAndNothingKept) {
       {"a second live trace", "[compensation]", "[live]\r\n[compensation]", "[live]\r\n[compensation]",
        "a second [live] (the first is on line 26)."},
       {"a bad colour", "color = #030201", "color = purple", "color = purple", "\"color = purple\" is not a colour \"#rrggbb\"."},
+      {"a backslash that starts no character", "name = Reference 1, 25 Dec 14:03", "name = R\\1", "R\\1",
+       "\"name = R\\1\": a \"\\\" must start \"\\xHH\"."},
+      {"a character cut short", "name = Reference 1, 25 Dec 14:03", "name = R\\x4", "R\\x4",
+       "\"name = R\\x4\": a \"\\\" must start \"\\xHH\"."},
       {"a short colour", "color = #030201", "color = #0302", "color = #0302", "\"color = #0302\" is not a colour \"#rrggbb\"."},
       {"a section name not closed", "[overlay]", "[overlay", "[overlay", "\"[overlay\" is no section name (\"[name]\")."},
       {"no settings", "[settings]", "[old-settings]", "", "the session has no [settings]."},
