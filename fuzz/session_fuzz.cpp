@@ -43,7 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.compensationOn && !s.compensation) std::abort();
   if (s.overlay) CheckTrace(s.overlay->trace);
   if (s.references.size() > kMaxSessionReferences) std::abort();
-  for (const TSessionReference& ref : s.references) CheckTrace(ref.trace);
+  size_t subtracted = 0;
+  for (const TSessionReference& ref : s.references) {
+    CheckTrace(ref.trace);
+    subtracted += ref.difference;
+  }
+  if (subtracted > 1) std::abort();
   // Written again, it reads back as itself, and writes the same text.
   const std::string text = SessionText(s);
   const TSessionRead again = ParseSession(text);

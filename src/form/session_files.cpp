@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "form/main_form.h"
+#include "graph/difference_trace.h"
 #include "graph/picture_files.h"
 #include "graph/session_file.h"
 #include "graph/trace_metadata.h"
@@ -68,6 +69,10 @@ TSession TMainForm::CurrentSession() const {
   // An overlay is set once the channel holds one (from Set or a file).
   if (LengthOf(g.Channels[1].Data) >= 2)
     s.overlay = TSessionOverlay{{SpanOf(g.Channels[1]), LevelsOf(g.Channels[1].Data)}, OvrOnBtn.IsDown(), overlayFile_};
+  for (size_t i = 0; i < g.References.Size(); ++i) {
+    const TReferenceTrace& r = g.References[i];
+    s.references.push_back({r.Name, r.Color, r.Visible, g.References.Difference() == i, {r.Span, LevelsOf(r.Data)}});
+  }
   return s;
 }
 
@@ -194,6 +199,15 @@ void TMainForm::ApplySession(const TSession& s) {
   OvrOnBtn.Enabled = s.overlay.has_value();
   OvrOnBtn.Down = s.overlay && s.overlay->visible;
   OvrOnBtnClick();
+
+  // The references as they were, colours and order kept, and the one the
+  // difference view subtracted.
+  g.References.Clear();
+  for (const TSessionReference& r : s.references) {
+    const size_t i = g.References.Add({r.name, r.color, r.visible, BufferOf(r.trace.levels), r.trace.span});
+    if (r.difference) g.References.SetDifference(i);
+  }
+  UpdateDifference(g);
   UpdateTraceTools();
 }
 

@@ -178,6 +178,7 @@ std::string SessionText(const TSession& s, const std::string& comment) {
     w.Text("name", EscapedText(r.name));
     w.Text("color", ColorText(r.color));
     w.Bool("visible", r.visible);
+    w.Bool("difference", r.difference);
     w.Span(r.trace.span);
     w.Points(r.trace.levels);
   }
@@ -530,7 +531,14 @@ bool TParser::Build(TSession& out) {
       TSessionReference r;
       const TEntry* name = Need(s, "name");
       const TEntry* color = Need(s, "color");
-      if (!name || !color || !GetBool(s, "visible", r.visible) || !GetTrace(s, r.trace)) return false;
+      if (!name || !color || !GetBool(s, "visible", r.visible) || !GetBool(s, "difference", r.difference) ||
+          !GetTrace(s, r.trace))
+        return false;
+      if (r.difference) {
+        for (const TSessionReference& before : out.references)
+          if (before.difference)
+            return Fail(s.Find("difference")->line, "the difference view subtracts one reference, not two.");
+      }
       unsigned rgb = 0;
       int used = 0;
       if (color->value.size() != 7 || std::sscanf(std::string(color->value).c_str(), "#%6x%n", &rgb, &used) != 1 ||

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "graph/level_reference.h"
-#include "graph/trace_points.h"
+#include "graph/trace_span.h"
 #include "values/colors.h"
 
 namespace selvane {
@@ -60,11 +60,13 @@ struct TSessionOverlay {
   bool operator==(const TSessionOverlay&) const = default;
 };
 
-// A named reference trace with its colour (0x00BBGGRR) and visibility.
+// A named reference trace with its colour (0x00BBGGRR) and visibility, and
+// whether the difference view subtracts it (one reference at most).
 struct TSessionReference {
   std::string name;
   TColor color = 0;
   bool visible = true;
+  bool difference = false;
   TSessionTrace trace;
   bool operator==(const TSessionReference&) const = default;
 };

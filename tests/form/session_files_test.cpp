@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "graph/session_file.h"
+#include "graph/trace_points.h"
 #include "support/file_size_limit.h"
 #include "support/form_fixture.h"
 
@@ -48,8 +49,14 @@ class SessionFilesTest : public ::testing::Test {
     m.CompSetBtnClick();
     ASSERT_TRUE(m.CompOnBtn.IsDown());
     ASSERT_NO_FATAL_FAILURE(SingleSweep(x));
-    m.OvrSetBtnClick();
+    m.OvrSetBtnClick();  // kept as a reference too
     x.Press(m.OvrOnBtn);
+    // Two more references: one hidden, one the difference view subtracts.
+    m.AddReference("rc low-pass.csv", m.Engine.CompBuf, SpanOf(x.screen.Channels[0]));
+    m.AddReference("through", NewChBuffer(5, -100000), {0.3, 0.6, 9, 2, false});
+    m.ReferenceShownClick(0);
+    m.ReferenceDifferenceClick(1);
+    ASSERT_EQ(x.screen.References.Size(), 3u);
     x.Press(m.IndBVBtn);
     x.Press(m.FreqCurBtn);
     x.Press(m.LvlCurBtn);
@@ -123,6 +130,17 @@ TEST_F(SessionFilesTest, AnOpenedSessionIsTheSavedOneAndSweepsOnAlike) {
   EXPECT_EQ(Levels(b.engine.TraceBuf), Levels(a.engine.TraceBuf));
   EXPECT_EQ(Levels(b.engine.CompBuf), Levels(a.engine.CompBuf));
   EXPECT_EQ(Levels(b.screen.Channels[1].Data), Levels(a.screen.Channels[1].Data));
+  ASSERT_EQ(b.screen.References.Size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const TReferenceTrace &ra = a.screen.References[i], &rb = b.screen.References[i];
+    EXPECT_EQ(rb.Name, ra.Name) << i;
+    EXPECT_EQ(rb.Color, ra.Color) << i;
+    EXPECT_EQ(rb.Visible, ra.Visible) << i;
+    EXPECT_EQ(Levels(rb.Data), Levels(ra.Data)) << i;
+    EXPECT_TRUE(SameSweep(rb.Span, ra.Span) && rb.Span.firstPoint == ra.Span.firstPoint) << i;
+  }
+  EXPECT_EQ(b.screen.References.Difference(), std::optional<size_t>(1));
+  EXPECT_EQ(Levels(b.screen.Difference.Data), Levels(a.screen.Difference.Data));
   for (int c = 0; c < 2; ++c) {
     EXPECT_EQ(b.screen.Channels[c].StartFreq, a.screen.Channels[c].StartFreq.load()) << c;
     EXPECT_EQ(b.screen.Channels[c].StopFreq, a.screen.Channels[c].StopFreq.load()) << c;
