@@ -71,7 +71,7 @@ TSession TMainForm::CurrentSession() const {
     s.overlay = TSessionOverlay{{SpanOf(g.Channels[1]), LevelsOf(g.Channels[1].Data)}, OvrOnBtn.IsDown(), overlayFile_};
   for (size_t i = 0; i < g.References.Size(); ++i) {
     const TReferenceTrace& r = g.References[i];
-    s.references.push_back({r.Name, r.Color, r.Visible, g.References.Difference() == i, {r.Span, LevelsOf(r.Data)}});
+    s.references.push_back({r.Name, r.Color, r.Visible, g.References.Difference() == i, kEmptyPoint, {r.Span, LevelsOf(r.Data)}});
   }
   return s;
 }

@@ -85,6 +85,11 @@ class TWriter {
     AppendLevel(s, v);
     Text(key, s);
   }
+  // The output a trace was measured at, in dBV, or "unknown".
+  void OutputLevel(int32_t v) {
+    if (v == kEmptyPoint) Text("output_dbv", "unknown");
+    else Level("output_dbv", v);
+  }
   void Points(const std::vector<int32_t>& levels) {
     Int("points", static_cast<long long>(levels.size()));
     out.reserve(out.size() + levels.size() * 12);
@@ -170,6 +175,7 @@ std::string SessionText(const TSession& s, const std::string& comment) {
     w.Section("overlay");
     w.Bool("visible", s.overlay->visible);
     w.Text("file", EscapedText(s.overlay->file));
+    w.OutputLevel(s.overlay->outputLevel);
     w.Span(s.overlay->trace.span);
     w.Points(s.overlay->trace.levels);
   }
@@ -179,6 +185,7 @@ std::string SessionText(const TSession& s, const std::string& comment) {
     w.Text("color", ColorText(r.color));
     w.Bool("visible", r.visible);
     w.Bool("difference", r.difference);
+    w.OutputLevel(r.outputLevel);
     w.Span(r.trace.span);
     w.Points(r.trace.levels);
   }
@@ -296,6 +303,7 @@ class TParser {
   bool GetLevel(const TSection& s, const char* key, int32_t& out);
   bool GetChoice(const TSection& s, const char* key, const std::vector<std::string_view>& choices, size_t& out);
   bool GetTrace(const TSection& s, TSessionTrace& t);
+  bool GetOutputLevel(const TSection& s, int32_t& out);
   bool Build(TSession& out);
 
   std::string_view text_;
@@ -450,6 +458,16 @@ bool TParser::GetLevel(const TSection& s, const char* key, int32_t& out) {
   return true;
 }
 
+bool TParser::GetOutputLevel(const TSection& s, int32_t& out) {
+  const TEntry* e = Need(s, "output_dbv");
+  if (!e) return false;
+  if (e->value == "unknown") {
+    out = kEmptyPoint;
+    return true;
+  }
+  return GetLevel(s, "output_dbv", out);
+}
+
 bool TParser::GetTrace(const TSection& s, TSessionTrace& t) {
   long long sweepPoints = 0, firstPoint = 0;
   if (!GetDouble(s, "start", 0, 1, t.span.startPos) || !GetDouble(s, "stop", 0, 1, t.span.stopPos) ||
@@ -522,7 +540,8 @@ bool TParser::Build(TSession& out) {
     } else if (s.name == "overlay") {
       TSessionOverlay o;
       const TEntry* file = Need(s, "file");
-      if (!file || !GetBool(s, "visible", o.visible) || !GetTrace(s, o.trace)) return false;
+      if (!file || !GetBool(s, "visible", o.visible) || !GetOutputLevel(s, o.outputLevel) || !GetTrace(s, o.trace))
+        return false;
       const std::optional<std::string> text = UnescapedText(file->value);
       if (!text) return Fail(file->line, Quoted(*file) + ": a \"\\\" must start \"\\xHH\".");
       o.file = *text;
@@ -532,7 +551,7 @@ bool TParser::Build(TSession& out) {
       const TEntry* name = Need(s, "name");
       const TEntry* color = Need(s, "color");
       if (!name || !color || !GetBool(s, "visible", r.visible) || !GetBool(s, "difference", r.difference) ||
-          !GetTrace(s, r.trace))
+          !GetOutputLevel(s, r.outputLevel) || !GetTrace(s, r.trace))
         return false;
       if (r.difference) {
         for (const TSessionReference& before : out.references)

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graph/ch_buffer.h"
 #include "graph/level_reference.h"
 #include "graph/trace_span.h"
 #include "values/colors.h"
@@ -51,22 +52,26 @@ struct TSessionLive {
   bool operator==(const TSessionLive&) const = default;
 };
 
-// The overlay: shown or not, and the file it was loaded from ("" when it
-// was taken from the live trace).
+// The overlay: shown or not, the file it was loaded from ("" when it was
+// taken from the live trace), and the generator's output it was measured at
+// (level units of dB re 1 Vrms; kEmptyPoint where it is not known).
 struct TSessionOverlay {
   TSessionTrace trace;
   bool visible = true;
   std::string file;
+  int32_t outputLevel = kEmptyPoint;
   bool operator==(const TSessionOverlay&) const = default;
 };
 
-// A named reference trace with its colour (0x00BBGGRR) and visibility, and
-// whether the difference view subtracts it (one reference at most).
+// A named reference trace with its colour (0x00BBGGRR) and visibility,
+// whether the difference view subtracts it (one reference at most), and its
+// output level as the overlay's.
 struct TSessionReference {
   std::string name;
   TColor color = 0;
   bool visible = true;
   bool difference = false;
+  int32_t outputLevel = kEmptyPoint;
   TSessionTrace trace;
   bool operator==(const TSessionReference&) const = default;
 };

@@ -57,8 +57,10 @@ TSession FullSession() {
   s.overlay = TSessionOverlay{Trace(0.25, 0.75, 2001, 7, {-5, 6, kEmptyPoint}), false, "/tmp/a b/ü.csv"};
   for (int i = 0; i < static_cast<int>(kMaxSessionReferences); ++i)
     s.references.push_back({"Reference " + std::to_string(i) + ", 25 Dec 14:03", static_cast<TColor>(0x010203 * (i + 1) + 0xA00000 * (i & 1)),
-                            i % 2 == 0, false, Trace(i / 10.0, 0.95, 5 + i, static_cast<size_t>(i % 3), {i, -i, 42})});
+                            i % 2 == 0, false, kEmptyPoint, Trace(i / 10.0, 0.95, 5 + i, static_cast<size_t>(i % 3), {i, -i, 42})});
   s.references[4].difference = true;
+  s.overlay->outputLevel = -221849;
+  for (int i = 0; i < 8; i += 3) s.references[i].outputLevel = -1000000 * i + 7;
   return s;
 }
 
@@ -113,6 +115,8 @@ TEST(SessionFile, EveryFieldComesBackBitForBit) {
       {"reference hidden", [](TSession& x) { x.references[0].visible = false; }},
       {"another reference subtracted", [](TSession& x) { x.references[4].difference = false; x.references[7].difference = true; }},
       {"difference view off", [](TSession& x) { x.references[4].difference = false; }},
+      {"output levels not known", [](TSession& x) { x.overlay->outputLevel = kEmptyPoint; x.references[3].outputLevel = kEmptyPoint; }},
+      {"an output level known", [](TSession& x) { x.references[1].outputLevel = 0; }},
       {"reference span", [](TSession& x) { x.references[5].trace.span.firstPoint = 2; x.references[5].trace.span.sweepPoints = 5; }},
   };
   for (const Case& c : cases) {
@@ -140,7 +144,7 @@ TEST(SessionFile, ALaterMinorVersionOpensWithWhatItAdded) {
   insertAfter("[live]\r\n", "colour_of_the_day = #123456\r\n");
   insertAfter("[overlay]\r\n", "  # a note\r\n\r\n");
   text += "\r\n[mask]\r\nfile = m.csv\r\npoints = 2\r\n1,2,3\r\n4\r\n";
-  text += "[reference]\r\nname = late\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\nstart = 0\r\nstop = 1\r\n"
+  text += "[reference]\r\nname = late\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
           "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\nempty\r\n1.5\r\nlabel = kept aside\r\n";
   // The ninth reference is one too many, so one of the eight goes.
   const size_t first = text.find("[reference]");
@@ -149,7 +153,7 @@ TEST(SessionFile, ALaterMinorVersionOpensWithWhatItAdded) {
   ASSERT_EQ(r.error, "");
   TSession want = s;
   want.references.erase(want.references.begin());
-  want.references.push_back({"late", 0, true, false, {{0, 1, 2, 0, false}, {kEmptyPoint, 150000}}});
+  want.references.push_back({"late", 0, true, false, kEmptyPoint, {{0, 1, 2, 0, false}, {kEmptyPoint, 150000}}});
   EXPECT_TRUE(r.session == want);
 }
 
@@ -207,7 +211,7 @@ TEST(SessionFile, BadInputIsRefusedWithItsLineAndNothingKept) {
        "\"21474.83648\" is not a level in dB or \"empty\" (point 5 of [live])."},
       {"points cut short by the next section", "30.00000\r\n\r\n[compensation]", "\r\n[compensation]",
        "[compensation]", "the points of [live] end after 9 of 10."},
-      {"a file cut short", "", "[reference]\r\nname = x\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\nstart = 0\r\nstop = 1\r\n"
+      {"a file cut short", "", "[reference]\r\nname = x\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
        "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\n1\r\n", "",
        "the points of [reference] end after 1 of 2."},
       {"too many points", "\r\npoints = 10", "\r\npoints = 200001", "\r\npoints = 200001",
@@ -231,8 +235,10 @@ TEST(SessionFile, BadInputIsRefusedWithItsLineAndNothingKept) {
        "\"name = R\\1\": a \"\\\" must start \"\\xHH\"."},
       {"a character cut short", "name = Reference 1, 25 Dec 14:03", "name = R\\x4", "R\\x4",
        "\"name = R\\x4\": a \"\\\" must start \"\\xHH\"."},
-      {"two references subtracted", "difference = off", "difference = on", "difference = on\r\nstart = 0.1",
+      {"two references subtracted", "difference = off", "difference = on", "difference = on\r\noutput_dbv = unknown\r\nstart = 0.1",
        "the difference view subtracts one reference, not two."},
+      {"an output level that is no level", "output_dbv = -2.21849", "output_dbv = loud", "output_dbv = loud",
+       "\"output_dbv = loud\" is not a level from -10000 to 10000 dB."},
       {"a short colour", "color = #030201", "color = #0302", "color = #0302", "\"color = #0302\" is not a colour \"#rrggbb\"."},
       {"a section name not closed", "[overlay]", "[overlay", "[overlay", "\"[overlay\" is no section name (\"[name]\")."},
       {"no settings", "[settings]", "[old-settings]", "", "the session has no [settings]."},
