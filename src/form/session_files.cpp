@@ -47,6 +47,7 @@ TSession TMainForm::CurrentSession() const {
   s.levelCode = SineGaugeBar.Position;
   s.probe = ProbeBtn.IsDown();
   s.readoutDbv = IndBVBtn.IsDown();
+  s.levelReference = g.Reference;
   s.levelTop = g.LevelTop;
   s.levelBottom = g.LevelBottom;
   s.freqFitZoom = g.FreqFitZoom;
@@ -68,10 +69,11 @@ TSession TMainForm::CurrentSession() const {
   if (compensation) s.compensation = LevelsOf(Engine.CompBuf);
   // An overlay is set once the channel holds one (from Set or a file).
   if (LengthOf(g.Channels[1].Data) >= 2)
-    s.overlay = TSessionOverlay{{SpanOf(g.Channels[1]), LevelsOf(g.Channels[1].Data)}, OvrOnBtn.IsDown(), overlayFile_};
+    s.overlay = TSessionOverlay{{SpanOf(g.Channels[1]), LevelsOf(g.Channels[1].Data)}, OvrOnBtn.IsDown(), overlayFile_,
+                                g.Channels[1].OutputLevel};
   for (size_t i = 0; i < g.References.Size(); ++i) {
     const TReferenceTrace& r = g.References[i];
-    s.references.push_back({r.Name, r.Color, r.Visible, g.References.Difference() == i, kEmptyPoint, {r.Span, LevelsOf(r.Data)}});
+    s.references.push_back({r.Name, r.Color, r.Visible, g.References.Difference() == i, r.OutputLevel, {r.Span, LevelsOf(r.Data)}});
   }
   return s;
 }
@@ -190,10 +192,12 @@ void TMainForm::ApplySession(const TSession& s) {
     overlay.Data = Engine.OverlayBuf;
     SetSpan(overlay, s.overlay->trace.span, LengthOf(Engine.OverlayBuf));
     overlayFile_ = s.overlay->file;
+    overlay.OutputLevel = s.overlay->outputLevel;
   } else {
     // As at the start: no overlay on the channel.
     Engine.OverlayBuf = NewChBuffer(LengthOf(Engine.TraceBuf), 0);
     overlay.Data.reset();
+    overlay.OutputLevel = kEmptyPoint;
     overlayFile_.clear();
   }
   OvrOnBtn.Enabled = s.overlay.has_value();
@@ -204,10 +208,14 @@ void TMainForm::ApplySession(const TSession& s) {
   // difference view subtracted.
   g.References.Clear();
   for (const TSessionReference& r : s.references) {
-    const size_t i = g.References.Add({r.name, r.color, r.visible, BufferOf(r.trace.levels), r.trace.span});
+    const size_t i =
+        g.References.Add({r.name, r.color, r.visible, BufferOf(r.trace.levels), r.trace.span, r.outputLevel});
     if (r.difference) g.References.SetDifference(i);
   }
   UpdateDifference(g);
+  // Last, through its menu's handler: the live trace's output level, the
+  // mask's verdict and the setting kept for the next start follow it.
+  LevelReference1Click(s.levelReference);
   UpdateTraceTools();
 }
 

@@ -63,6 +63,7 @@ class SessionFilesTest : public ::testing::Test {
     x.screen.Cursors[2].Pos = 0.3;
     x.screen.Cursors[1].Pos = 0.7;
     m.ZoomFitBtnClick();
+    m.LevelReference1Click(TLevelReference::ReOutput);
     x.Press(m.RLockBtn);
     x.Press(m.AutoSweepBtn);
     x.Press(m.AutoSweepBtn);  // no sweep mode
@@ -140,6 +141,11 @@ TEST_F(SessionFilesTest, AnOpenedSessionIsTheSavedOneAndSweepsOnAlike) {
     EXPECT_TRUE(SameSweep(rb.Span, ra.Span) && rb.Span.firstPoint == ra.Span.firstPoint) << i;
   }
   EXPECT_EQ(b.screen.References.Difference(), std::optional<size_t>(1));
+  EXPECT_EQ(b.screen.Reference, TLevelReference::ReOutput);
+  EXPECT_TRUE(b.form.LevelReOutput1.Checked && !b.form.LevelReOneVolt1.Checked);
+  for (int c = 0; c < 2; ++c) EXPECT_EQ(b.screen.Channels[c].OutputLevel, a.screen.Channels[c].OutputLevel) << c;
+  EXPECT_EQ(b.screen.References[0].OutputLevel, a.screen.References[0].OutputLevel);
+  EXPECT_NE(a.screen.References[0].OutputLevel, kEmptyPoint) << "Set keeps the live trace's level";
   EXPECT_EQ(Levels(b.screen.Difference.Data), Levels(a.screen.Difference.Data));
   for (int c = 0; c < 2; ++c) {
     EXPECT_EQ(b.screen.Channels[c].StartFreq, a.screen.Channels[c].StartFreq.load()) << c;
