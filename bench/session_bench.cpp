@@ -37,13 +37,15 @@ TSession LargestSession() {
   s.compensation = Trace(1).levels;
   s.overlay = TSessionOverlay{Trace(2), true, "/home/user/reference.csv"};
   for (int i = 0; i < static_cast<int>(kMaxSessionReferences); ++i)
-    s.references.push_back({"Reference " + std::to_string(i + 1), 0x00FF00u + static_cast<TColor>(i), true, false, -221849, Trace(3 + i)});
+    s.references.push_back({"Reference " + std::to_string(i + 1), 0x00FF00u + static_cast<TColor>(i), true, false,
+                            -221849, Trace(3 + i)});
   return s;
 }
 
 std::string PathFor(const char* what) {
   const char* dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/selvane_bench_" + what + "_" + std::to_string(getpid()) + ".selvane";
+  return std::string(dir && *dir ? dir : "/tmp") + "/selvane_bench_" + what + "_" + std::to_string(getpid()) +
+         ".selvane";
 }
 
 void BM_SaveSession(benchmark::State& state) {

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!InUnit(p)) std::abort();
   if (s.live) {
     CheckTrace(s.live->trace);
-    if (s.live->trace.span.firstPoint != 0 || s.live->trace.span.sweepPoints != s.live->trace.levels.size()) std::abort();
+    if (s.live->trace.span.firstPoint != 0 || s.live->trace.span.sweepPoints != s.live->trace.levels.size())
+      std::abort();
   }
   if (s.compensation && (!s.live || s.compensation->size() != s.live->trace.levels.size())) std::abort();
   if (s.compensationOn && !s.compensation) std::abort();

@@ -43,7 +43,9 @@ TSession TMainForm::CurrentSession() const {
   s.generatorPos = g.Markers[0].Pos;
   s.rangeLocked = RLockBtn.IsDown();
   s.sweepSeconds = SwGaugeBar.Position;
-  s.sweepMode = AutoSweepBtn.IsDown() ? TSweepMode::Auto : SingleSweepBtn.IsDown() ? TSweepMode::Single : TSweepMode::None;
+  s.sweepMode = AutoSweepBtn.IsDown()     ? TSweepMode::Auto
+                : SingleSweepBtn.IsDown() ? TSweepMode::Single
+                                          : TSweepMode::None;
   s.levelCode = SineGaugeBar.Position;
   s.probe = ProbeBtn.IsDown();
   s.readoutDbv = IndBVBtn.IsDown();
@@ -69,11 +71,14 @@ TSession TMainForm::CurrentSession() const {
   if (compensation) s.compensation = LevelsOf(Engine.CompBuf);
   // An overlay is set once the channel holds one (from Set or a file).
   if (LengthOf(g.Channels[1].Data) >= 2)
-    s.overlay = TSessionOverlay{{SpanOf(g.Channels[1]), LevelsOf(g.Channels[1].Data)}, OvrOnBtn.IsDown(), overlayFile_,
+    s.overlay = TSessionOverlay{{SpanOf(g.Channels[1]), LevelsOf(g.Channels[1].Data)},
+                                OvrOnBtn.IsDown(),
+                                overlayFile_,
                                 g.Channels[1].OutputLevel};
   for (size_t i = 0; i < g.References.Size(); ++i) {
     const TReferenceTrace& r = g.References[i];
-    s.references.push_back({r.Name, r.Color, r.Visible, g.References.Difference() == i, r.OutputLevel, {r.Span, LevelsOf(r.Data)}});
+    s.references.push_back(
+        {r.Name, r.Color, r.Visible, g.References.Difference() == i, r.OutputLevel, {r.Span, LevelsOf(r.Data)}});
   }
   return s;
 }
@@ -81,8 +86,8 @@ TSession TMainForm::CurrentSession() const {
 void TMainForm::Savesession1Click() {
   std::string path;
   if (!dialogs_.SaveSessionFile(path)) return;
-  const std::string text =
-      SessionText(CurrentSession(), std::string("Selvane ") + SELVANE_VERSION + ", " + UtcDateText(std::time(nullptr)));
+  const std::string text = SessionText(CurrentSession(), std::string("Selvane ") + SELVANE_VERSION + ", " +
+                                                             UtcDateText(std::time(nullptr)));
   std::string why;
   if (!WriteFileAtomically(path, text, why)) ShowError(dialogs_, "Cannot save the session to " + path + ":\r\n" + why);
 }
@@ -180,8 +185,8 @@ void TMainForm::ApplySession(const TSession& s) {
   Engine.TraceInvalid = !s.live;
   shownConditions_ = {SineGaugeBar.Position.load(), ProbeBtn.IsDown()};
   traceConditions_ = s.live ? TMeasuringConditions{s.live->levelCode, s.live->probe} : shownConditions_;
-  Engine.TraceStale =
-      traceConditions_.levelCode != shownConditions_.levelCode || traceConditions_.probe != shownConditions_.probe;
+  Engine.TraceStale = traceConditions_.levelCode != shownConditions_.levelCode ||
+                      traceConditions_.probe != shownConditions_.probe;
   CompOnBtn.Enabled = s.compensation.has_value();
   CompOnBtn.Down = s.compensationOn;
   UpdateButtonColor(CompOnBtn);
@@ -208,8 +213,8 @@ void TMainForm::ApplySession(const TSession& s) {
   // difference view subtracted.
   g.References.Clear();
   for (const TSessionReference& r : s.references) {
-    const size_t i =
-        g.References.Add({r.name, r.color, r.visible, BufferOf(r.trace.levels), r.trace.span, r.outputLevel});
+    const size_t i = g.References.Add({r.name, r.color, r.visible, BufferOf(r.trace.levels), r.trace.span,
+                                       r.outputLevel});
     if (r.difference) g.References.SetDifference(i);
   }
   UpdateDifference(g);

@@ -13,9 +13,8 @@
 namespace selvane {
 
 bool TSessionTrace::operator==(const TSessionTrace& o) const {
-  return span.startPos == o.span.startPos && span.stopPos == o.span.stopPos &&
-         span.sweepPoints == o.span.sweepPoints && span.firstPoint == o.span.firstPoint &&
-         span.throughMeter == o.span.throughMeter && levels == o.levels;
+  return span.startPos == o.span.startPos && span.stopPos == o.span.stopPos && span.sweepPoints == o.span.sweepPoints &&
+         span.firstPoint == o.span.firstPoint && span.throughMeter == o.span.throughMeter && levels == o.levels;
 }
 
 bool TSession::operator==(const TSession& o) const {
@@ -138,7 +137,8 @@ std::string ColorText(TColor c) {
 
 std::string SessionText(const TSession& s, const std::string& comment) {
   TWriter w;
-  w.out = "Selvane session " + std::to_string(kSessionMajorVersion) + "." + std::to_string(kSessionMinorVersion) + "\r\n";
+  w.out = "Selvane session " + std::to_string(kSessionMajorVersion) + "." + std::to_string(kSessionMinorVersion) +
+          "\r\n";
   if (!comment.empty()) w.out += "# " + comment + "\r\n";
   w.Section("settings");
   w.Double("start", s.startPos);
@@ -333,8 +333,8 @@ bool TParser::Header() {
   const std::string_view version = first.substr(kStart.size());
   const size_t dot = version.find('.');
   const std::optional<long long> major = WholeInt(version.substr(0, dot));
-  const std::optional<long long> minor =
-      dot == std::string_view::npos ? std::nullopt : WholeInt(version.substr(dot + 1));
+  const std::optional<long long> minor = dot == std::string_view::npos ? std::nullopt
+                                                                       : WholeInt(version.substr(dot + 1));
   if (!major || !minor || *major < 1 || *minor < 0) return Fail(1, notOurs);
   if (*major > kSessionMajorVersion)
     return Fail(1, "the session was written in format " + std::string(version) +
@@ -346,8 +346,8 @@ bool TParser::Header() {
 bool TParser::ReadPoints(TSection& s, const TEntry& count) {
   const std::optional<long long> n = WholeInt(count.value);
   if (!n || *n < 2 || *n > static_cast<long long>(kMaxSessionPoints))
-    return Fail(count.line, Quoted(count) + " is not a number of points from 2 to " +
-                                std::to_string(kMaxSessionPoints) + ".");
+    return Fail(count.line,
+                Quoted(count) + " is not a number of points from 2 to " + std::to_string(kMaxSessionPoints) + ".");
   s.hasPoints = true;
   s.points.reserve(static_cast<size_t>(*n));
   std::string_view line;
@@ -380,8 +380,8 @@ bool TParser::ReadSections() {
       } else {
         for (const TSection& s : sections_)
           if (s.name == name)
-            return Fail(line_, "a second [" + std::string(name) + "] (the first is on line " + std::to_string(s.line) +
-                                   ").");
+            return Fail(line_,
+                        "a second [" + std::string(name) + "] (the first is on line " + std::to_string(s.line) + ").");
       }
       sections_.push_back({name, line_, {}, false, {}});
       continue;
@@ -419,14 +419,13 @@ bool TParser::GetInt(const TSection& s, const char* key, long long lo, long long
   if (!e) return false;
   const std::optional<long long> v = WholeInt(e->value);
   if (!v || *v < lo || *v > hi)
-    return Fail(e->line, Quoted(*e) + " is not a whole number from " + std::to_string(lo) + " to " +
-                             std::to_string(hi) + ".");
+    return Fail(e->line,
+                Quoted(*e) + " is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ".");
   out = *v;
   return true;
 }
 
-bool TParser::GetChoice(const TSection& s, const char* key, const std::vector<std::string_view>& choices,
-                        size_t& out) {
+bool TParser::GetChoice(const TSection& s, const char* key, const std::vector<std::string_view>& choices, size_t& out) {
   const TEntry* e = Need(s, key);
   if (!e) return false;
   for (size_t i = 0; i < choices.size(); ++i)
@@ -436,7 +435,10 @@ bool TParser::GetChoice(const TSection& s, const char* key, const std::vector<st
     }
   std::string list;
   for (size_t i = 0; i < choices.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string("\"") + std::string(choices[i]) + "\"";
+    list += (i == 0                    ? ""
+             : i + 1 == choices.size() ? " or "
+                                       : ", ") +
+            std::string("\"") + std::string(choices[i]) + "\"";
   return Fail(e->line, Quoted(*e) + ": expected " + list + ".");
 }
 

@@ -40,7 +40,9 @@ constexpr TFileKind kOpenSession{"Open session", "Selvane session (*.selvane)", 
 
 }  // namespace
 
-bool TQtDialogs::SaveTraceCsv(std::string& path) { return RunFileDialog(parent_, true, kExportTrace, lastTraceCsv_, path); }
+bool TQtDialogs::SaveTraceCsv(std::string& path) {
+  return RunFileDialog(parent_, true, kExportTrace, lastTraceCsv_, path);
+}
 
 bool TQtDialogs::OpenTraceCsv(std::string& path) {
   return RunFileDialog(parent_, false, kLoadOverlay, lastTraceCsv_, path);
@@ -54,8 +56,6 @@ bool TQtDialogs::OpenSessionFile(std::string& path) {
   return RunFileDialog(parent_, false, kOpenSession, lastSession_, path);
 }
 
-bool TQtDialogs::OpenMaskCsv(std::string& path) {
-  return RunFileDialog(parent_, false, kLoadMask, lastMaskCsv_, path);
-}
+bool TQtDialogs::OpenMaskCsv(std::string& path) { return RunFileDialog(parent_, false, kLoadMask, lastMaskCsv_, path); }
 
 }  // namespace selvane

@@ -232,7 +232,8 @@ TEST_F(SessionFilesTest, ARefusedFileChangesNothing) {
       {"cut short", [&] { Write(good.substr(0, good.size() - 20)); }, ""},
       {"of a newer major version", edited("Selvane session 1.0", "Selvane session 2.0"),
        "Line 1: the session was written in format 2.0 by a newer Selvane; this version opens format 1 sessions."},
-      {"huge", [&] {
+      {"huge",
+       [&] {
          Write(good);
          ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxSessionBytes) + 1), 0);
        },

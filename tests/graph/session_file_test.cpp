@@ -50,14 +50,23 @@ TSession FullSession() {
   s.cursorPos[2] = 2.0 / 3;
   s.cursorPos[3] = 1;
   s.compensationOn = true;
-  const std::vector<int32_t> extremes = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
-                                         kEmptyPoint, -1, 0, 1, -99999, 100000, -100001, 3000000};
+  const std::vector<int32_t> extremes = {std::numeric_limits<int32_t>::min(),
+                                         std::numeric_limits<int32_t>::max(),
+                                         kEmptyPoint,
+                                         -1,
+                                         0,
+                                         1,
+                                         -99999,
+                                         100000,
+                                         -100001,
+                                         3000000};
   s.live = TSessionLive{Trace(0.1 + 1e-17 * 3, std::nextafter(1.0, 0.0), extremes.size(), 0, extremes), 17, true};
   s.compensation = std::vector<int32_t>(extremes.rbegin(), extremes.rend());
   s.overlay = TSessionOverlay{Trace(0.25, 0.75, 2001, 7, {-5, 6, kEmptyPoint}), false, "/tmp/a b/ü.csv"};
   for (int i = 0; i < static_cast<int>(kMaxSessionReferences); ++i)
-    s.references.push_back({"Reference " + std::to_string(i) + ", 25 Dec 14:03", static_cast<TColor>(0x010203 * (i + 1) + 0xA00000 * (i & 1)),
-                            i % 2 == 0, false, kEmptyPoint, Trace(i / 10.0, 0.95, 5 + i, static_cast<size_t>(i % 3), {i, -i, 42})});
+    s.references.push_back({"Reference " + std::to_string(i) + ", 25 Dec 14:03",
+                            static_cast<TColor>(0x010203 * (i + 1) + 0xA00000 * (i & 1)), i % 2 == 0, false,
+                            kEmptyPoint, Trace(i / 10.0, 0.95, 5 + i, static_cast<size_t>(i % 3), {i, -i, 42})});
   s.references[4].difference = true;
   s.overlay->outputLevel = -221849;
   for (int i = 0; i < 8; i += 3) s.references[i].outputLevel = -1000000 * i + 7;
@@ -86,7 +95,11 @@ TEST(SessionFile, EveryFieldComesBackBitForBit) {
     std::function<void(TSession&)> change;
   };
   const Case cases[] = {
-      {"range", [](TSession& x) { x.startPos = 0.5; x.stopPos = 0.625; }},
+      {"range",
+       [](TSession& x) {
+         x.startPos = 0.5;
+         x.stopPos = 0.625;
+       }},
       {"generator", [](TSession& x) { x.generatorPos = 0.7; }},
       {"lock", [](TSession& x) { x.rangeLocked = false; }},
       {"sweep time", [](TSession& x) { x.sweepSeconds = 1; }},
@@ -96,28 +109,72 @@ TEST(SessionFile, EveryFieldComesBackBitForBit) {
       {"probe", [](TSession& x) { x.probe = false; }},
       {"readout", [](TSession& x) { x.readoutDbv = false; }},
       {"level reference", [](TSession& x) { x.levelReference = TLevelReference::ReOneVolt; }},
-      {"view", [](TSession& x) { x.levelTop = 1000000000; x.levelBottom = -1; }},
-      {"fit marks", [](TSession& x) { x.freqFitZoom = false; x.levelFitZoom = false; }},
-      {"cursor buttons", [](TSession& x) { x.verticalCursors = false; x.horizontalCursors = false; }},
+      {"view",
+       [](TSession& x) {
+         x.levelTop = 1000000000;
+         x.levelBottom = -1;
+       }},
+      {"fit marks",
+       [](TSession& x) {
+         x.freqFitZoom = false;
+         x.levelFitZoom = false;
+       }},
+      {"cursor buttons",
+       [](TSession& x) {
+         x.verticalCursors = false;
+         x.horizontalCursors = false;
+       }},
       {"cursor place", [](TSession& x) { x.cursorPos[2] = 0.125; }},
       {"compensation off", [](TSession& x) { x.compensationOn = false; }},
-      {"no compensation", [](TSession& x) { x.compensationOn = false; x.compensation.reset(); }},
-      {"live conditions", [](TSession& x) { x.live->levelCode = 0; x.live->probe = false; }},
+      {"no compensation",
+       [](TSession& x) {
+         x.compensationOn = false;
+         x.compensation.reset();
+       }},
+      {"live conditions",
+       [](TSession& x) {
+         x.live->levelCode = 0;
+         x.live->probe = false;
+       }},
       {"live from the Demo", [](TSession& x) { x.live->trace.span.throughMeter = false; }},
-      {"nothing but settings", [](TSession& x) { x.compensationOn = false; x.compensation.reset(); x.live.reset(); x.overlay.reset(); x.references.clear(); }},
-      {"overlay shown, of the live trace", [](TSession& x) { x.overlay->visible = true; x.overlay->file.clear(); }},
-      {"names that are no plain line", [](TSession& x) {
+      {"nothing but settings",
+       [](TSession& x) {
+         x.compensationOn = false;
+         x.compensation.reset();
+         x.live.reset();
+         x.overlay.reset();
+         x.references.clear();
+       }},
+      {"overlay shown, of the live trace",
+       [](TSession& x) {
+         x.overlay->visible = true;
+         x.overlay->file.clear();
+       }},
+      {"names that are no plain line",
+       [](TSession& x) {
          x.references[1].name = " two\nlines\r\tand a \\ ";
          x.overlay->file = "/tmp/\x01\x7f x\\x41";
        }},
       {"a name of blanks", [](TSession& x) { x.references[2].name = "   "; }},
       {"reference colour", [](TSession& x) { x.references[3].color = 0xFFFFFF; }},
       {"reference hidden", [](TSession& x) { x.references[0].visible = false; }},
-      {"another reference subtracted", [](TSession& x) { x.references[4].difference = false; x.references[7].difference = true; }},
+      {"another reference subtracted",
+       [](TSession& x) {
+         x.references[4].difference = false;
+         x.references[7].difference = true;
+       }},
       {"difference view off", [](TSession& x) { x.references[4].difference = false; }},
-      {"output levels not known", [](TSession& x) { x.overlay->outputLevel = kEmptyPoint; x.references[3].outputLevel = kEmptyPoint; }},
+      {"output levels not known",
+       [](TSession& x) {
+         x.overlay->outputLevel = kEmptyPoint;
+         x.references[3].outputLevel = kEmptyPoint;
+       }},
       {"an output level known", [](TSession& x) { x.references[1].outputLevel = 0; }},
-      {"reference span", [](TSession& x) { x.references[5].trace.span.firstPoint = 2; x.references[5].trace.span.sweepPoints = 5; }},
+      {"reference span",
+       [](TSession& x) {
+         x.references[5].trace.span.firstPoint = 2;
+         x.references[5].trace.span.sweepPoints = 5;
+       }},
   };
   for (const Case& c : cases) {
     TSession changed = FullSession();
@@ -144,8 +201,9 @@ TEST(SessionFile, ALaterMinorVersionOpensWithWhatItAdded) {
   insertAfter("[live]\r\n", "colour_of_the_day = #123456\r\n");
   insertAfter("[overlay]\r\n", "  # a note\r\n\r\n");
   text += "\r\n[mask]\r\nfile = m.csv\r\npoints = 2\r\n1,2,3\r\n4\r\n";
-  text += "[reference]\r\nname = late\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
-          "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\nempty\r\n1.5\r\nlabel = kept aside\r\n";
+  text +=
+      "[reference]\r\nname = late\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
+      "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\nempty\r\n1.5\r\nlabel = kept aside\r\n";
   // The ninth reference is one too many, so one of the eight goes.
   const size_t first = text.find("[reference]");
   text.erase(first, text.find("[reference]", first + 1) - first);
@@ -199,8 +257,10 @@ TEST(SessionFile, BadInputIsRefusedWithItsLineAndNothingKept) {
       {"a setting missing", "probe = on\r\nreadout", "readout", "[settings]", "[settings] has no \"probe\"."},
       {"a key given twice", "lock = on\r\n", "lock = on\r\nlock = off\r\n", "lock = off",
        "\"lock\" is given twice in [settings] (first on line 7)."},
-      {"a line that is no key", "lock = on\r\n", "lock on\r\n", "lock on", "\"lock on\" is not \"name = value\" (in [settings])."},
-      {"the range upside down", "stop = 0.9999999999999999", "stop = 0.05", "stop = 0.05", "the stop lies below the start."},
+      {"a line that is no key", "lock = on\r\n", "lock on\r\n", "lock on",
+       "\"lock on\" is not \"name = value\" (in [settings])."},
+      {"the range upside down", "stop = 0.9999999999999999", "stop = 0.05", "stop = 0.05",
+       "the stop lies below the start."},
       {"the view upside down", "level_top = 1.23457", "level_top = -20000", "level_top",
        "\"level_top = -20000\" is not a level from -10000 to 10000 dB."},
       {"the view's ends swapped", "level_top = 1.23457", "level_top = -10000.00001", "level_top",
@@ -209,38 +269,45 @@ TEST(SessionFile, BadInputIsRefusedWithItsLineAndNothingKept) {
        "\"zero\" is not a level in dB or \"empty\" (point 5 of [live])."},
       {"a level beyond the units", "\r\n-0.00001\r\n0.00000\r\n", "\r\n-0.00001\r\n21474.83648\r\n", "\r\n21474.83648",
        "\"21474.83648\" is not a level in dB or \"empty\" (point 5 of [live])."},
-      {"points cut short by the next section", "30.00000\r\n\r\n[compensation]", "\r\n[compensation]",
-       "[compensation]", "the points of [live] end after 9 of 10."},
-      {"a file cut short", "", "[reference]\r\nname = x\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
-       "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\n1\r\n", "",
-       "the points of [reference] end after 1 of 2."},
+      {"points cut short by the next section", "30.00000\r\n\r\n[compensation]", "\r\n[compensation]", "[compensation]",
+       "the points of [live] end after 9 of 10."},
+      {"a file cut short", "",
+       "[reference]\r\nname = x\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
+       "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\n1\r\n",
+       "", "the points of [reference] end after 1 of 2."},
       {"too many points", "\r\npoints = 10", "\r\npoints = 200001", "\r\npoints = 200001",
        "\"points = 200001\" is not a number of points from 2 to 200000."},
       {"a compensation of another length", "[compensation]\r\npoints = 10\r\n30.00000",
        "[compensation]\r\npoints = 9\r\n", "points = 9", "[compensation] holds 9 points, [live] 10."},
-      {"compensation on without its offsets", "[compensation]", "[compensation-of-a-later-version]", "compensation = on",
-       "\"compensation = on\" needs a [compensation] section."},
-      {"a live trace that is not its whole sweep", live + "start = 0.10000000000000003\r\nstop = 0.9999999999999999\r\nsweep_points = 10\r\nfirst_point = 0",
-       live + "start = 0.10000000000000003\r\nstop = 0.9999999999999999\r\nsweep_points = 11\r\nfirst_point = 0", "points = 10",
-       "[live] must hold every point of its sweep, from the first."},
-      {"a trace beyond its sweep", "sweep_points = 2001\r\nfirst_point = 7", "sweep_points = 2001\r\nfirst_point = 1999",
-       "points = 3", "[overlay] holds points beyond the end of its sweep (1999 + 3 > 2001)."},
-      {"a trace that stops below its start", "start = 0.25\r\nstop = 0.75", "start = 0.75\r\nstop = 0.25", "stop = 0.25",
-       "[overlay] stops below its start."},
+      {"compensation on without its offsets", "[compensation]", "[compensation-of-a-later-version]",
+       "compensation = on", "\"compensation = on\" needs a [compensation] section."},
+      {"a live trace that is not its whole sweep",
+       live + "start = 0.10000000000000003\r\nstop = 0.9999999999999999\r\nsweep_points = 10\r\nfirst_point = 0",
+       live + "start = 0.10000000000000003\r\nstop = 0.9999999999999999\r\nsweep_points = 11\r\nfirst_point = 0",
+       "points = 10", "[live] must hold every point of its sweep, from the first."},
+      {"a trace beyond its sweep", "sweep_points = 2001\r\nfirst_point = 7",
+       "sweep_points = 2001\r\nfirst_point = 1999", "points = 3",
+       "[overlay] holds points beyond the end of its sweep (1999 + 3 > 2001)."},
+      {"a trace that stops below its start", "start = 0.25\r\nstop = 0.75", "start = 0.75\r\nstop = 0.25",
+       "stop = 0.25", "[overlay] stops below its start."},
       {"a span key missing", "first_point = 7\r\n", "", "[overlay]", "[overlay] has no \"first_point\"."},
       {"a second live trace", "[compensation]", "[live]\r\n[compensation]", "[live]\r\n[compensation]",
        "a second [live] (the first is on line 26)."},
-      {"a bad colour", "color = #030201", "color = purple", "color = purple", "\"color = purple\" is not a colour \"#rrggbb\"."},
+      {"a bad colour", "color = #030201", "color = purple", "color = purple",
+       "\"color = purple\" is not a colour \"#rrggbb\"."},
       {"a backslash that starts no character", "name = Reference 1, 25 Dec 14:03", "name = R\\1", "R\\1",
        "\"name = R\\1\": a \"\\\" must start \"\\xHH\"."},
       {"a character cut short", "name = Reference 1, 25 Dec 14:03", "name = R\\x4", "R\\x4",
        "\"name = R\\x4\": a \"\\\" must start \"\\xHH\"."},
-      {"two references subtracted", "difference = off", "difference = on", "difference = on\r\noutput_dbv = unknown\r\nstart = 0.1",
+      {"two references subtracted", "difference = off", "difference = on",
+       "difference = on\r\noutput_dbv = unknown\r\nstart = 0.1",
        "the difference view subtracts one reference, not two."},
       {"an output level that is no level", "output_dbv = -2.21849", "output_dbv = loud", "output_dbv = loud",
        "\"output_dbv = loud\" is not a level from -10000 to 10000 dB."},
-      {"a short colour", "color = #030201", "color = #0302", "color = #0302", "\"color = #0302\" is not a colour \"#rrggbb\"."},
-      {"a section name not closed", "[overlay]", "[overlay", "[overlay", "\"[overlay\" is no section name (\"[name]\")."},
+      {"a short colour", "color = #030201", "color = #0302", "color = #0302",
+       "\"color = #0302\" is not a colour \"#rrggbb\"."},
+      {"a section name not closed", "[overlay]", "[overlay", "[overlay",
+       "\"[overlay\" is no section name (\"[name]\")."},
       {"no settings", "[settings]", "[old-settings]", "", "the session has no [settings]."},
   };
   for (const Case& c : cases) {
@@ -268,8 +335,8 @@ TEST(SessionFile, MoreThanEightReferencesAreRefused) {
   s.references.push_back(s.references.back());
   const std::string text = SessionText(s);
   const size_t ninth = text.rfind("[reference]");
-  EXPECT_EQ(ParseSession(text).error, "Line " + std::to_string(LineOf(text.substr(0, ninth) + "@", "@")) +
-                                          ": more than 8 references.");
+  EXPECT_EQ(ParseSession(text).error,
+            "Line " + std::to_string(LineOf(text.substr(0, ninth) + "@", "@")) + ": more than 8 references.");
 }
 
 class SessionFileOnDisk : public ::testing::Test {
@@ -304,7 +371,8 @@ TEST_F(SessionFileOnDisk, FilesThatAreNoSessionSayWhy) {
       {"missing", [] {}, "No such file or directory"},
       {"a folder", [this] { mkdir(path.c_str(), 0700); }, "Not a regular file."},
       {"a FIFO (never opened, so nothing waits)", [this] { mkfifo(path.c_str(), 0600); }, "Not a regular file."},
-      {"huge, refused from its size", [this] {
+      {"huge, refused from its size",
+       [this] {
          const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
          ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxSessionBytes) + 1), 0);
          close(fd);
