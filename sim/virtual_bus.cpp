@@ -2,6 +2,8 @@
 #include "sim/virtual_bus.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 #include <utility>
 
 namespace selvane::sim {
@@ -9,33 +11,43 @@ namespace selvane::sim {
 struct TVirtualBus::TSlot {
   THidDeviceInfo info;
   std::shared_ptr<IVirtualDevice> device;
-  // Held across each transfer and by the unplug, so once Unplug returns no
-  // transfer is under way on the device and none starts.
+  // Serialises the transfers; the unplug never takes it, since a transfer
+  // may take its time in the device (a silent meter).
   std::mutex transfer;
-  bool plugged = true;  // under transfer
+  std::atomic<bool> plugged{true};
 };
 
 namespace {
 
 // An open virtual device: a transfer reaches the device only while it is
-// plugged in.
+// plugged in, and one that the unplug overtook fails when it comes back,
+// leaving the caller's buffer as it was.
 class TVirtualTransport : public IHidTransport {
  public:
   explicit TVirtualTransport(std::shared_ptr<TVirtualBus::TSlot> slot) : slot_(std::move(slot)) {}
   bool SendFeature(const uint8_t* buf, size_t len) override {
     std::lock_guard lock(slot_->transfer);
-    return slot_->plugged && slot_->device->SendFeature(buf, len);
+    return slot_->plugged && slot_->device->SendFeature(buf, len) && slot_->plugged;
   }
   size_t ReadFeature(uint8_t* buf, size_t len) override {
-    std::lock_guard lock(slot_->transfer);
-    return slot_->plugged ? slot_->device->ReadFeature(buf, len) : 0;
+    return Read(buf, len, [this](uint8_t* b, size_t n) { return slot_->device->ReadFeature(b, n); });
   }
   size_t ReadInputReport(uint8_t* buf, size_t len) override {
-    std::lock_guard lock(slot_->transfer);
-    return slot_->plugged ? slot_->device->ReadInputReport(buf, len) : 0;
+    return Read(buf, len, [this](uint8_t* b, size_t n) { return slot_->device->ReadInputReport(b, n); });
   }
 
  private:
+  template <class DeviceRead>
+  size_t Read(uint8_t* buf, size_t len, DeviceRead&& read) {
+    std::lock_guard lock(slot_->transfer);
+    if (!slot_->plugged) return 0;
+    std::vector<uint8_t> answer(buf, buf + len);
+    const size_t n = read(answer.data(), len);
+    if (!slot_->plugged) return 0;
+    std::copy(answer.begin(), answer.end(), buf);
+    return n;
+  }
+
   std::shared_ptr<TVirtualBus::TSlot> slot_;
 };
 
@@ -69,12 +81,7 @@ void TVirtualBus::Unplug(const std::string& key) {
     slots_.erase(it);
     openErrors_.erase(key);
   }
-  {
-    // Waits for a transfer under way; never under mutex_, since a transfer
-    // may take its time in the device.
-    std::lock_guard lock(slot->transfer);
-    slot->plugged = false;
-  }
+  slot->plugged = false;  // a transfer under way fails when it comes back
   NotifyChange();
 }
 

@@ -38,8 +38,10 @@ class TVirtualBus : public IHidBus {
   // Returns the new key (info.key is ignored); a key is never reused. Any thread.
   std::string Plug(THidDeviceInfo info, std::shared_ptr<IVirtualDevice> device);
   // Transports opened on the device fail from then on and leave buffers as
-  // they were; a transfer under way is waited for, so none reaches the
-  // device after this returns. Unknown keys are ignored. Any thread.
+  // they were. A transfer under way is not waited for (as a real device's
+  // removal does not wait): it fails when it comes back, and no transfer
+  // starts on the device after this returns. Unknown keys are ignored. Any
+  // thread.
   void Unplug(const std::string& key);
   // Open fails with this reason from now on; an empty reason lets it open again.
   void SetOpenError(const std::string& key, std::string reason);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "engine/output_level.h"
 #include "values/scales.h"
@@ -131,7 +132,10 @@ void TEngine::EngineTick() {
   {
     TTickSection section(*this);
     gen = Selgen.Device();
-    if (RunStateChanged.exchange(false)) {
+    // Words lost on another generator are no business of this one: its
+    // claim asked for all of them already.
+    if (lostOn_ != gen) runLost_ = levelLost_ = setupLost_ = false;
+    if (RunStateChanged.exchange(false) || std::exchange(runLost_, false)) {
       runChange = true;
       runServed_ = tick_.run;
       if (runServed_) {
@@ -147,8 +151,14 @@ void TEngine::EngineTick() {
     }
   }
   if (runChange) {
-    if (!runServed_) StopSequenceTo(gen);
-    SendWordTo(gen, CmdRun(runServed_));
+    bool sent = runServed_ || StopSequenceTo(gen);
+    sent = SendWordTo(gen, CmdRun(runServed_)) && sent;
+    // A lost run change is served again by the next tick; until its CmdRun 1
+    // arrives no word of the run goes out.
+    if (!sent && gen) {
+      runServed_ = false;
+      MarkLost(gen, runLost_);
+    }
   }
 
   const bool fresh = ReadMeterReport();
@@ -164,9 +174,9 @@ void TEngine::EngineTick() {
     if (usable) ProcessReport(tick_.probe);
     // Run pressed but its change not yet served: its words wait for CmdRun 1.
     if (!runServed_ || !tick_.run || RunStateChanged || Selgen.Device() != gen) return;
-    level = OutLevelChanged.exchange(false);
+    level = OutLevelChanged.exchange(false) || std::exchange(levelLost_, false);
     levelCode = tick_.levelCode;
-    setup = SelgenInitPending.exchange(false);
+    setup = SelgenInitPending.exchange(false) || std::exchange(setupLost_, false);
     if (SweepActive) {
       if (usable && !EngineHold && (!tick_.pause || SweepRestart)) {
         AdvanceSweep();
@@ -177,9 +187,18 @@ void TEngine::EngineTick() {
       freqDue_ = true;
     }
   }
-  if (level) SendWordTo(gen, CmdLevel(levelCode & 0xFF));
-  if (setup) SendWordTo(gen, kCmdSetup);
+  // A lost level or setup word is asked for again at the next tick, after
+  // the run word if that is lost too.
+  if (level && !SendWordTo(gen, CmdLevel(levelCode & 0xFF))) MarkLost(gen, levelLost_);
+  if (setup && !SendWordTo(gen, kCmdSetup)) MarkLost(gen, setupLost_);
   if (freqDue_) SendFreqTo(gen);
+}
+
+void TEngine::MarkLost(IGeneratorPort* g, bool& word) {
+  if (!g) return;  // no generator, nothing lost
+  if (lostOn_ != g) runLost_ = levelLost_ = setupLost_ = false;
+  lostOn_ = g;
+  word = true;
 }
 
 bool TEngine::ReadMeterReport() {
@@ -188,8 +207,11 @@ bool TEngine::ReadMeterReport() {
   MeterReport[0] = 0;
   const uint32_t overruns = Overruns.load();
   // The declared length, but never past the buffer: a meter that declares
-  // a longer report still fills only MeterReport.
-  const bool ok = m->ReadInputReport(MeterReport, std::min(m->InputReportLength(), kMeterReportSize)) > 0;
+  // a longer report still fills only MeterReport. A short answer counts as
+  // failed: the fresh samples sit at the report's end, so the bytes missing
+  // are the ones that matter and the previous report's would stand in.
+  const size_t n = m->ReadInputReport(MeterReport, std::min(m->InputReportLength(), kMeterReportSize));
+  const bool ok = n >= kMeterReportSize;
   // A period passed while it ran: its samples belong to no point of the sweep.
   return ok && Overruns.load() == overruns;
 }
@@ -247,10 +269,10 @@ void TEngine::DemoPath(bool probe) {
 
 bool TEngine::SendWordTo(IGeneratorPort* g, uint32_t word) { return g ? g->SendWord(word) : false; }
 
-void TEngine::StopSequenceTo(IGeneratorPort* g) {
-  SendWordTo(g, CmdStop1(SelgenInitPending));
-  SendWordTo(g, kCmdStop2);
-  SendWordTo(g, kCmdStop3);
+bool TEngine::StopSequenceTo(IGeneratorPort* g) {
+  bool sent = SendWordTo(g, CmdStop1(SelgenInitPending || setupLost_));
+  sent = SendWordTo(g, kCmdStop2) && sent;
+  return SendWordTo(g, kCmdStop3) && sent;
 }
 
 void TEngine::SendFreq() {
@@ -262,13 +284,15 @@ void TEngine::SendFreq() {
 }
 
 void TEngine::SendFreqTo(IGeneratorPort* g) {
+  // The mark is taken before the word is read: a handler that moves marker 0
+  // and then marks the resync is either seen whole now or served next tick.
+  const bool resync = FreqResync.exchange(false);
   const int32_t w = screen_.Markers[kGenMarker].TuningWord.load();
   const int32_t last = LastTuningWord.load();
   int32_t d = static_cast<int32_t>(static_cast<uint32_t>(w) - static_cast<uint32_t>(last));
   const bool fine = d >= -kMaxFineStep && d <= kMaxFineStep;
   bool sent = true;
-  if (FreqResync || !fine) {
-    FreqResync = false;
+  if (resync || !fine) {
     const int32_t coarse = static_cast<int32_t>(static_cast<uint32_t>(w) & 0xFFFFF00u);
     sent = SendWordTo(g, CmdFreqCoarse(w));
     d = w - coarse;

@@ -210,7 +210,9 @@ class TEngine {
   bool ReadMeterReport();
   // The word routines on the generator the tick began with.
   bool SendWordTo(IGeneratorPort* g, uint32_t word);
-  void StopSequenceTo(IGeneratorPort* g);
+  bool StopSequenceTo(IGeneratorPort* g);  // true when all three went out
+  // Marks `word` (one of the lost bits below) lost on generator g.
+  void MarkLost(IGeneratorPort* g, bool& word);
   void SendFreqTo(IGeneratorPort* g);
   // The settings the tick's section took (timer thread only), and the
   // published ones with their lock.
@@ -229,6 +231,10 @@ class TEngine {
   // sent: words of a run go out only after its CmdRun 1, whatever a handler
   // has already shown on the Run button.
   bool runServed_ = false;
+  // Timer thread only: the run change, level and setup words whose send
+  // failed on generator lostOn_; the next tick asks for them again.
+  IGeneratorPort* lostOn_ = nullptr;
+  bool runLost_ = false, levelLost_ = false, setupLost_ = false;
   bool inSection_ = false;  // SendFreq marks the frequency due instead of sending
   bool freqDue_ = false;
 };

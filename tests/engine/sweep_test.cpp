@@ -206,18 +206,20 @@ class MeasuredSweepTest : public ::testing::Test {
  protected:
   class TMeter : public IMeterPort {
    public:
-    size_t InputReportLength() override { return kMeterReportSize; }
+    size_t InputReportLength() override { return declared; }
     size_t FeatureReportLength() override { return 10; }
     size_t ReadInputReport(uint8_t* buf, size_t len) override {
       if (late) late();
       if (fail) return 0;
       for (int g = 0; g < 27; ++g) PackSamples(buf + 2 + 3 * g, 2000, 2000);
       buf[1] = 0;
-      return len;
+      return shortBy > 0 && len > shortBy ? len - shortBy : len;  // a short answer: its tail is missing
     }
     bool SendFeature(const uint8_t*, size_t) override { return false; }
     size_t ReadFeature(uint8_t*, size_t) override { return 0; }
     bool fail = false;
+    size_t shortBy = 0;                   // bytes missing from each answer
+    size_t declared = kMeterReportSize;   // the report length the meter declares
     std::function<void()> late;  // runs inside the read
   };
 
@@ -246,8 +248,9 @@ TEST_F(MeasuredSweepTest, ALostFrequencyWordMakesTheNextFrequencyGoInFull) {
   EXPECT_EQ(gen.Take().size(), 1u) << "then fine steps again";
 }
 
-// A read that fails, or that a period overtakes (the timer found the tick
-// still running), feeds nothing into the level and stores no point: the
+// A read that fails, comes back short (the previous report's tail would
+// stand in for the fresh samples at its end), or that a period overtakes
+// (the timer found the tick still running), feeds nothing into the level and stores no point: the
 // sweep stands until the meter answers in time again.
 TEST_F(MeasuredSweepTest, AFailedOrLateReadTouchesNeitherLevelNorTrace) {
   struct Case {
@@ -257,6 +260,8 @@ TEST_F(MeasuredSweepTest, AFailedOrLateReadTouchesNeitherLevelNorTrace) {
   const Case cases[] = {
       {"failed", [&] { meter.fail = true; }, [&] { meter.fail = false; }},
       {"late", [&] { meter.late = [&] { f.timer.Overrun(); }; }, [&] { meter.late = nullptr; }},
+      {"short", [&] { meter.shortBy = 1; }, [&] { meter.shortBy = 0; }},
+      {"declared short", [&] { meter.declared = kMeterReportSize - 3; }, [&] { meter.declared = kMeterReportSize; }},
   };
   for (const Case& c : cases) {
     f.window.Drain();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -375,6 +376,46 @@ TEST(GeneratorWords, FirstRunningTickWithoutASweepMode) {
   f.Press(f.form.RunBtn);
   f.Tick();
   EXPECT_EQ(gen.Take(), (std::vector<uint32_t>{CmdStop1(false), kCmdStop2, kCmdStop3, CmdRun(false)}));
+}
+
+// A word the generator did not take is asked for again by the next tick,
+// the run word before any word of the run.
+TEST(GeneratorWords, ALostWordIsSentAgainAtTheNextTick) {
+  struct Case {
+    const char* name;
+    bool runUp;  // Run released before: the word lost is the run's first
+    std::function<void(TFormFixture&)> lose;  // runs with the next word set to fail
+    std::vector<uint32_t> again;
+  };
+  const Case cases[] = {
+      {"level", false, [](TFormFixture& f) { f.form.SineGaugeBar.SetPosition(100); }, {CmdLevel(100)}},
+      {"setup", false, [](TFormFixture& f) { f.engine.SelgenInitPending = true; }, {kCmdSetup}},
+      {"run",
+       true,
+       [](TFormFixture& f) { f.Press(f.form.RunBtn); },
+       {CmdRun(true), CmdLevel(140), 0x400014, 0xC000F9}},
+  };
+  for (const Case& c : cases) {
+    TFormFixture f;
+    test::TRecordingGenerator gen;
+    f.engine.Selgen.Claim(&gen);
+    f.Press(f.form.AutoSweepBtn);  // no sweep mode: no frequency steps in between
+    f.Press(f.form.RunBtn);
+    f.Tick();
+    if (c.runUp) {
+      f.Press(f.form.RunBtn);
+      f.Tick();
+    }
+    gen.Take();
+    gen.failures = 1;
+    c.lose(f);
+    f.Tick();
+    EXPECT_TRUE(gen.Take().empty()) << c.name << ": lost";
+    f.Tick();
+    EXPECT_EQ(gen.Take(), c.again) << c.name;
+    f.Tick();
+    EXPECT_TRUE(gen.Take().empty()) << c.name << ": once";
+  }
 }
 
 TEST(FormClose, StopsTheTimerThenSendsTheClosingSequenceOnce) {

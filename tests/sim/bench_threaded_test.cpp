@@ -120,7 +120,7 @@ bool DrainUntil(test::TQueuedWindow& window, const std::function<bool()>& done) 
 }
 
 // A meter that stops answering for 2 s in the middle of a sweep: every
-// handler returns at once, the window keeps its refresh, and the sweep goes
+// handler returns at once (its own unplug too), the window keeps its refresh, and the sweep goes
 // on once the meter answers again.
 TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
   TTimedBench b(10ms);
@@ -163,6 +163,10 @@ TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
     b.ctl.Rescan();
   });
   timed("Run pressed after the plug", [&] { b.form.Click(b.form.RunBtn); });
+  timed("meter unplugged", [&] {
+    b.bench.UnplugMeter();
+    b.ctl.Rescan();
+  });
   EXPECT_EQ(meter.ReadsWaiting(), 1) << "the handlers ran while the meter was silent";
   std::printf("worst handler time with the meter silent: %.3f ms (%s)\n",
               std::chrono::duration<double, std::milli>(worst).count(), worstName);
@@ -172,6 +176,12 @@ TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
   EXPECT_EQ(meter.ReadsWaiting(), 1) << "20 refreshes came while the meter was silent";
 
   ASSERT_TRUE(DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 0; }));
+  // The read the unplug overtook came back failed; the unplug stopped the
+  // run, and a run on the meter plugged in again sweeps.
+  EXPECT_FALSE(b.form.RunBtn.IsDown());
+  b.bench.PlugMeter();
+  b.ctl.Rescan();
+  b.form.Click(b.form.RunBtn);
   const int32_t resumedAt = b.form.Engine.PointIndex;
   EXPECT_TRUE(DrainUntil(b.window, [&] { return b.form.Engine.PointIndex > resumedAt + 5; }))
       << "the sweep goes on once the meter answers";
