@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status line under the bottom panel: what the user should know about
 // the analyzer's state that no control shows plainly: which instruments are
-// claimed (or Demo), where the meter's conversion comes from, the probe, and
-// why the last run stopped when it was not the user who stopped it. Plain
-// text, window thread only; the window gives it the form's state and shows
+// claimed (or Demo), where the meter's conversion comes from, the probe,
+// whether the meter answers, and why the last run stopped when it was not
+// the user who stopped it. Plain text, window thread only; the window gives it the form's state and shows
 // Fit() at each refresh and after each handler.
 #pragma once
 
@@ -21,6 +21,7 @@ struct TStatusState {
   // meter", "basic conversion only", ...); not shown in Demo.
   std::string calibration;
   bool probe = false;  // "Probe 10:1" down
+  bool meterSilent = false;  // the claimed meter has stopped answering in time
 };
 
 class TStatusLine {
@@ -53,6 +54,8 @@ class TStatusLine {
     if (both && !state_.calibration.empty()) p.push_back({"Calibration: " + state_.calibration, 2});
     p.push_back({state_.probe ? "Probe 10:1" : "No probe", 0});
     if (!run_.empty()) p.push_back({run_, 3});
+    // Said above all else: nothing measured is shown while it lasts.
+    if (state_.meter && state_.meterSilent) p.push_back({"The meter does not answer", 4});
     return p;
   }
 

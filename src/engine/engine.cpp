@@ -118,6 +118,7 @@ void TEngine::TimerProc() {
 
 void TEngine::TimerOverrun() {
   Overruns.fetch_add(1);
+  if (meterReading_.load()) CountMeterMiss();
   post_.PostRefresh();
 }
 
@@ -203,17 +204,33 @@ void TEngine::MarkLost(IGeneratorPort* g, bool& word) {
 
 bool TEngine::ReadMeterReport() {
   IMeterPort* m = Selmet.Device();
-  if (!m) return false;
+  if (!m) {
+    MeterMisses = 0;  // a meter claimed later starts with a clean count
+    return false;
+  }
   MeterReport[0] = 0;
   const uint32_t overruns = Overruns.load();
+  meterReading_ = true;
   // The declared length, but never past the buffer: a meter that declares
   // a longer report still fills only MeterReport. A short answer counts as
   // failed: the fresh samples sit at the report's end, so the bytes missing
   // are the ones that matter and the previous report's would stand in.
   const size_t n = m->ReadInputReport(MeterReport, std::min(m->InputReportLength(), kMeterReportSize));
   const bool ok = n >= kMeterReportSize;
+  meterReading_ = false;
   // A period passed while it ran: its samples belong to no point of the sweep.
-  return ok && Overruns.load() == overruns;
+  const bool inTime = ok && Overruns.load() == overruns;
+  if (inTime) {
+    MeterMisses = 0;
+  } else {
+    CountMeterMiss();
+  }
+  return inTime;
+}
+
+void TEngine::CountMeterMiss() {
+  // Counted no further than needed, so a meter silent for years wraps nothing.
+  if (MeterMisses.load() < kSilentMeterMisses) MeterMisses.fetch_add(1);
 }
 
 bool TEngine::MeterPathTaken() const { return Selmet.Present() && (Selgen.Present() || !tick_.run); }

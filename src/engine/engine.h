@@ -159,6 +159,18 @@ class TEngine {
   std::atomic<bool> TickRunning{false};  // a tick (or a try under a tick hold) is under way, transfers included
   std::atomic<uint32_t> TicksRun{0};     // counts the ticks (and tries under a tick hold) that have ended
   std::atomic<uint32_t> Overruns{0};     // periods that found the tick still running
+  // Periods in a row without a meter answer in time: a tick whose read
+  // failed, came back short or came late counts one, and so does each period
+  // that finds the tick still inside its read; a read in time starts again
+  // from 0. Timer thread and the timer's clock thread write, the window reads.
+  std::atomic<int32_t> MeterMisses{0};
+  // Three periods (150 ms) in a row: one late read is a scheduling hiccup,
+  // three mean the meter does not answer, well before the readout's next
+  // update (every seventh refresh) would show a stale level.
+  static constexpr int32_t kSilentMeterMisses = 3;
+  // A claimed meter has not answered in time for kSilentMeterMisses periods.
+  // Any thread.
+  bool MeterSilent() const { return Selmet.Present() && MeterMisses.load() >= kSilentMeterMisses; }
   std::atomic<bool> SweepActive{false};  // written by the window as the run and sweep mode show
   // The requests' marks: set by the request methods above (and by the tick
   // itself), consumed by the tick. Read here by the window and the tests.
@@ -208,6 +220,7 @@ class TEngine {
   bool MeterPathTaken() const;
   // Reads this tick's report into MeterReport: true when it came, in time.
   bool ReadMeterReport();
+  void CountMeterMiss();  // timer thread or the timer's clock thread
   // The word routines on the generator the tick began with.
   bool SendWordTo(IGeneratorPort* g, uint32_t word);
   bool StopSequenceTo(IGeneratorPort* g);  // true when all three went out
@@ -235,6 +248,7 @@ class TEngine {
   // failed on generator lostOn_; the next tick asks for them again.
   IGeneratorPort* lostOn_ = nullptr;
   bool runLost_ = false, levelLost_ = false, setupLost_ = false;
+  std::atomic<bool> meterReading_{false};  // the tick is inside its meter read
   bool inSection_ = false;  // SendFreq marks the frequency due instead of sending
   bool freqDue_ = false;
 };

@@ -61,7 +61,12 @@ void TMainForm::InitEngine() {
 }
 
 void TMainForm::RefreshScreen() {
-  if (Engine.Selmet.Present() || RunBtn.IsDown()) {
+  if (Engine.MeterSilent()) {
+    // The last level is no longer the meter's: blank, and shown again at
+    // the first refresh after the meter answers.
+    LGVPanel.Caption.clear();
+    ReadoutDivider = 0;
+  } else if (Engine.Selmet.Present() || RunBtn.IsDown()) {
     if (ReadoutDivider > 0) {
       --ReadoutDivider;
     } else {

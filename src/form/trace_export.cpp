@@ -61,7 +61,7 @@ std::string TraceExportText(TMainForm& form, const std::string& date, TLevelRefe
 void TMainForm::UpdateStatusLine() {
   const bool both = Engine.Selgen.Present() && Engine.Selmet.Present();
   StatusLine.SetState({Engine.Selgen.Present(), Engine.Selmet.Present(), CalibrationStateText(*this, both),
-                       ProbeBtn.IsDown()});
+                       ProbeBtn.IsDown(), Engine.MeterSilent()});
 }
 
 }  // namespace selvane

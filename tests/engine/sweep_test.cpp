@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -287,6 +288,51 @@ TEST_F(MeasuredSweepTest, AFailedOrLateReadTouchesNeitherLevelNorTrace) {
     EXPECT_NE(after[static_cast<size_t>(index)], kEmptyPoint) << c.name;
     gen.Take();
   }
+}
+
+// A meter that stops answering in time is said on the status line and its
+// last level leaves the readout; both come back with the first read in time.
+TEST_F(MeasuredSweepTest, ASilentMeterIsSaidAndItsLastLevelBlanked) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil, mend;
+    int ticksToSilence;  // a late read counts its overrun too
+  };
+  const Case cases[] = {
+      {"failed", [&] { meter.fail = true; }, [&] { meter.fail = false; }, 3},
+      {"short", [&] { meter.shortBy = 1; }, [&] { meter.shortBy = 0; }, 3},
+      {"late", [&] { meter.late = [&] { f.timer.Overrun(); }; }, [&] { meter.late = nullptr; }, 2},
+  };
+  auto said = [&] {
+    f.form.UpdateStatusLine();
+    return f.form.StatusLine.Text().find("The meter does not answer") != std::string::npos;
+  };
+  for (const Case& c : cases) {
+    f.Tick(7);  // a readout update
+    ASSERT_FALSE(f.form.LGVPanel.Caption.empty()) << c.name;
+    c.spoil();
+    f.Tick(c.ticksToSilence - 1);
+    EXPECT_FALSE(said()) << c.name << ": not yet";
+    f.Tick();
+    EXPECT_TRUE(said()) << c.name;
+    EXPECT_TRUE(f.form.LGVPanel.Caption.empty()) << c.name;
+    c.mend();
+    f.Tick();
+    EXPECT_FALSE(said()) << c.name << ": answered again";
+    EXPECT_FALSE(f.form.LGVPanel.Caption.empty()) << c.name << ": at once";
+  }
+}
+
+// A read held so long that periods pass while it runs makes the meter silent
+// before it comes back.
+TEST_F(MeasuredSweepTest, AReadHeldForPeriodsMakesTheMeterSilentMeanwhile) {
+  bool silentInside = false;
+  meter.late = [&] {
+    for (int k = 0; k < TEngine::kSilentMeterMisses; ++k) f.timer.Overrun();
+    silentInside = f.engine.MeterSilent();
+  };
+  f.Tick();
+  EXPECT_TRUE(silentInside);
 }
 
 // Whatever the level and the compensation, the stored point is the level

@@ -15,6 +15,7 @@
 
 #include "qtgui/main_window.h"
 #include "support/fake_record_meter.h"
+#include "support/recording_generator.h"
 #include "support/form_fixture.h"
 #include "support/idle_ports.h"
 #include "window_ports/wait_ms.h"
@@ -57,6 +58,7 @@ class CalibrationDialogTest : public ::testing::Test {
   test::TRecordingDialogs dialogs;
   test::TManualTimer timer;
   test::TFakeRecordMeter meter;  // answers every report read with an empty report
+  test::TRecordingGenerator generator;  // takes every word
   std::unique_ptr<TMainWindow> window;
   std::unique_ptr<TCalibrDialogView> view;
   TQtVirtualWait time{timer};
@@ -126,9 +128,10 @@ TEST_F(CalibrationDialogTest, CancelWhileRunningClosesWhenTheProcedureHasReturne
       visibleAfterCancel = view->isVisible();
     }
   };
-  // The procedure wants both instruments; their flags and a meter that
-  // answers with empty reports are enough for the dialog's own behaviour.
-  window->Form().Engine.Selgen.Claim(&test::IdleGenerator());
+  // The procedure wants both instruments; a generator that takes its words
+  // (a run starts only once its run word went out) and a meter that answers
+  // with empty reports are enough for the dialog's own behaviour.
+  window->Form().Engine.Selgen.Claim(&generator);
   window->Form().Engine.Selmet.Claim(&meter);
   QTimer::singleShot(0, view.get(), [&] { view->OKButton()->click(); });
   window->Action(window->Form().Calibration1)->trigger();
