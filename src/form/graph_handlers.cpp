@@ -4,6 +4,8 @@
 // reach the sweep as the engine's requests.
 #include "form/main_form.h"
 
+#include <optional>
+
 namespace selvane {
 
 void TMainForm::GraphMouseDown(bool leftButton, int x, int y) {
@@ -70,7 +72,11 @@ void TMainForm::CurBtnClick(TSpeedButton& sender) {
       RLockBtn.IsDown() && FreqCurBtn.IsDown() && LvlCurBtn.IsDown() ? clRed : clPurple;
 }
 
+// The zooms that move the range hold the sweep while they do, so no tick
+// steps on a new start with the old stop.
 void TMainForm::ZoomAreaBtnClick() {
+  std::optional<TEngine::THold> hold;
+  if (RunBtn.IsDown()) hold.emplace(Engine);
   if (LvlCurBtn.IsDown()) FRAScreen->ZoomToLevelCursors();
   if (FreqCurBtn.IsDown() && !RLockBtn.IsDown() && FRAScreen->ZoomToFreqCursors() && RunBtn.IsDown()) {
     Engine.RestartSweep(TEngine::TTraceFate::Invalid);
@@ -85,6 +91,8 @@ void TMainForm::RangeChanged() {
 }
 
 void TMainForm::ZoomAllBtnClick() {
+  std::optional<TEngine::THold> hold;
+  if (RunBtn.IsDown()) hold.emplace(Engine);
   if (LvlCurBtn.IsDown()) FRAScreen->ZoomLevelAll();
   bool changed = false;
   if (FreqCurBtn.IsDown() && !RLockBtn.IsDown()) changed = FRAScreen->ZoomFreqAll();
@@ -96,6 +104,8 @@ void TMainForm::ZoomAllBtnClick() {
 }
 
 void TMainForm::ZoomFitBtnClick() {
+  std::optional<TEngine::THold> hold;
+  if (RunBtn.IsDown()) hold.emplace(Engine);
   FRAScreen->ZoomFitLevel();
   bool changed = false;
   if (!RLockBtn.IsDown()) changed = FRAScreen->ZoomFitFreq();

@@ -17,6 +17,7 @@
 #include "link/generator_words.h"
 #include "support/bounded_wait.h"
 #include "support/discovery_fixture.h"
+#include "support/form_fixture.h"
 
 namespace selvane {
 namespace {
@@ -41,6 +42,32 @@ class TGatedMeter : public test::TCountingMeter {
 // ran out would leave the interleaving unforced, so it fails the test.
 void WaitFor(const std::function<bool()>& until) {
   ASSERT_TRUE(test::WaitUntil(until)) << "the other thread never got there";
+}
+
+// A zoom onto the whole range during a sweep waits for the tick's section
+// under way before it moves the range ends, so no section steps on a new
+// start with the old stop.
+TEST(RangeRace, AZoomDuringASweepWaitsForTheTicksSection) {
+  test::TFormFixture f;
+  f.screen.SetMarkerFreq(kStartMarker, 1000);
+  f.screen.SetMarkerFreq(kStopMarker, 100000);
+  f.Press(f.form.RunBtn);
+  f.Tick(30);
+  const double start = f.screen.Markers[kStartMarker].Pos;
+
+  f.engine.TickBusy = true;  // a section under way, on a tick of its own
+  std::atomic<bool> zoomed{false};
+  std::thread zoom([&] {
+    f.form.ZoomAllBtnClick();
+    zoomed = true;
+  });
+  WaitFor([&] { return zoomed.load() || static_cast<bool>(f.engine.EngineHold); });
+  EXPECT_EQ(f.screen.Markers[kStartMarker].Pos.load(), start) << "the range moved under the section";
+  f.engine.TicksEnded.fetch_add(1);
+  f.engine.TickBusy = false;
+  zoom.join();
+  EXPECT_NE(f.screen.Markers[kStartMarker].Pos.load(), start);
+  EXPECT_FALSE(static_cast<bool>(f.engine.EngineHold));
 }
 
 TEST(InstrumentRace, AGeneratorClaimedDuringADemoTickGetsNothingFromThatTick) {
