@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/bench_app/bench_panel.h"
 
+#include <chrono>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -83,6 +85,14 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   writesTaken->setValue(-1);
   writesTaken->setSpecialValueText("all");
   meterForm->addRow("Record writes taken, then failing:", writesTaken);
+  // A meter that answers late, or (at 10 s) not within any tick: the
+  // analyzer's status line and readout show what it makes of that.
+  auto* answerDelay = new QSpinBox;
+  answerDelay->setRange(0, 10000);
+  answerDelay->setSingleStep(50);
+  answerDelay->setSuffix(" ms");
+  answerDelay->setSpecialValueText("at once");
+  meterForm->addRow("Meter answers after:", answerDelay);
   top->addWidget(meterBox);
   top->addStretch();
 
@@ -100,6 +110,8 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   });
   // Counted from the change on.
   connect(writesTaken, &QSpinBox::valueChanged, this, [this](int n) { bench_.Meter().Records().SetWritesFailAfter(n); });
+  connect(answerDelay, &QSpinBox::valueChanged, this,
+          [this](int ms) { bench_.Meter().SetAnswerDelay(std::chrono::milliseconds(ms)); });
   ApplyDevice();
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bench program's companion window: the device under test, the two
 // instruments' plugs, the 10:1 probe, the generator's clock error, and the
-// virtual meter's errors (also a roll-off and a ripple), noise and
-// calibration records. Window thread;
+// virtual meter's errors (also a roll-off and a ripple), noise, calibration
+// records and how late it answers. Window thread;
 // every change goes straight to the virtual bench, which the engine's timer
 // thread reads under the bench's own locks.
 #pragma once
