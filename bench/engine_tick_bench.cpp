@@ -63,6 +63,11 @@ void BM_EngineTick(benchmark::State& state) {
   form.FormCreate(kGraphWidth, kGraphHeight);
   form.Engine.Selmet.Claim(&meter);
   form.Engine.Selgen.Claim(&generator);
+  // A whole table, as a meter's valid records give it: only then does the
+  // reading interpolate along the axis (else it takes the basic entry alone).
+  CalTable table{};
+  for (int k = 0; k < kCalPoints; ++k) table[k] = {0.0323f + 0.0001f * k, -97.3f + 0.05f * k};
+  form.Engine.Cal.StoreCalTable(table, false, kAllCalEntries);
   form.Compensationoff1.Checked = false;  // interpolate along the axis
   form.SwGaugeBar.SetPosition(100);       // a long sweep: every tick is a step
   form.Click(form.RunBtn);
