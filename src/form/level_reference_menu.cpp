@@ -14,7 +14,7 @@ void TMainForm::SyncLiveOutputLevel() {
   // The conditions of the trace as measured, not the slider's: a finished
   // trace keeps the level it was measured at when the slider moves.
   const double dbv = CodeToDbv(TraceConditions().levelCode, Engine.Intercept, Engine.MaxSine);
-  FRAScreen->Channels[0].OutputLevel = RoundInt(dbv * 100000);
+  FRAScreen->Channels[kLiveChannel].OutputLevel = RoundInt(dbv * 100000);
 }
 
 void TMainForm::ShowLevelReference(TLevelReference ref) {

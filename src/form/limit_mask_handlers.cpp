@@ -38,7 +38,7 @@ void TMainForm::CheckMask(bool sweepEnd) {
     ClearMaskVerdict();
     return;
   }
-  const TChannel& live = FRAScreen->Channels[0];
+  const TChannel& live = FRAScreen->Channels[kLiveChannel];
   if (!live.Data || !IsCompleteTrace(*live.Data)) return;
   // The sweep's ends lie up to one generator step outside the nominal ones.
   UpdateMaskVerdict(*FRAScreen, TuningWordFreq(1));

@@ -83,10 +83,10 @@ bool TMainForm::ApplyPeak(bool follow) {
   };
   const double lowPos = freqPos(lowFreq), highPos = freqPos(highFreq);
   const bool outside = !s.FreqInView(lowFreq) || !s.FreqInView(highFreq);
-  s.Cursors[2].Pos = levelPos(top);
-  s.Cursors[3].Pos = levelPos(half);
-  s.Cursors[0].Pos = std::clamp(lowPos, 0.0, 1.0);
-  s.Cursors[1].Pos = std::clamp(highPos, 0.0, 1.0);
+  s.Cursors[kLevelCursorA].Pos = levelPos(top);
+  s.Cursors[kLevelCursorB].Pos = levelPos(half);
+  s.Cursors[kFreqCursorA].Pos = std::clamp(lowPos, 0.0, 1.0);
+  s.Cursors[kFreqCursorB].Pos = std::clamp(highPos, 0.0, 1.0);
   FreqCurBtn.Down = true;
   LvlCurBtn.Down = true;
   UpdateButtonColor(LvlCurBtn);

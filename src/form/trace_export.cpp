@@ -39,7 +39,7 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
   m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
   // A live trace knows whether it went through the meter, whatever is
   // plugged in now.
-  m.calibration = CalibrationStateText(form, live ? form.FRAScreen->Channels[0].ThroughMeter.load()
+  m.calibration = CalibrationStateText(form, live ? form.FRAScreen->Channels[kLiveChannel].ThroughMeter.load()
                                                   : form.Engine.Selgen.Present() && form.Engine.Selmet.Present());
   m.levelReference = LevelReferenceText(ref);
   return m;
@@ -51,7 +51,7 @@ std::string TraceExportText(TMainForm& form, const std::string& date, TLevelRefe
   TTraceMetadata m = ExportMetadata(form, rows, ref, compensation);
   m.date = date;
   // Each column relative to the output its own trace was measured at.
-  const int32_t overlayOut = form.FRAScreen->Channels[1].OutputLevel;
+  const int32_t overlayOut = form.FRAScreen->Channels[kOverlayChannel].OutputLevel;
   ApplyLevelReference(rows, ref,
                       CodeToDbv(form.TraceConditions().levelCode, form.Engine.Intercept, form.Engine.MaxSine),
                       overlayOut == kEmptyPoint ? 0.0 : overlayOut / 100000.0);

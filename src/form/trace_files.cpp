@@ -35,7 +35,7 @@ void TMainForm::Loadoverlay1Click() {
   const TTraceCsvRead table = ReadTraceCsvFile(path);
   TOverlayFit fit;
   if (table.error.empty())
-    fit = FitOntoSweep(table.points, {FRAScreen->Markers[1].Pos, FRAScreen->Markers[2].Pos,
+    fit = FitOntoSweep(table.points, {FRAScreen->Markers[kStartMarker].Pos, FRAScreen->Markers[kStopMarker].Pos,
                                       static_cast<size_t>(Engine.TraceLength()), 0});
   const std::string& why = table.error.empty() ? fit.error : table.error;
   if (!why.empty()) {
@@ -54,7 +54,7 @@ void TMainForm::Loadoverlay1Click() {
         fit.data->Set(j, std::clamp(v + output, -kLimit, kLimit));
   }
   Engine.OverlayBuf = fit.data;
-  TChannel& overlay = FRAScreen->Channels[1];
+  TChannel& overlay = FRAScreen->Channels[kOverlayChannel];
   overlay.Data = Engine.OverlayBuf;
   SetSpan(overlay, fit.span, LengthOf(fit.data));
   overlay.OutputLevel = output;

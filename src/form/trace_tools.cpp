@@ -59,18 +59,18 @@ void TMainForm::OvrSetBtnClick() {
       !dialogs_.Ask("The overlay was loaded from " + overlayFile_ + ".\r\nReplace it with the live trace?"))
     return;
   TakeLiveAsOverlay();
-  AddReference(TimeTakenName(std::time(nullptr)), Engine.OverlayBuf, SpanOf(FRAScreen->Channels[1]),
-               FRAScreen->Channels[1].OutputLevel);
+  AddReference(TimeTakenName(std::time(nullptr)), Engine.OverlayBuf, SpanOf(FRAScreen->Channels[kOverlayChannel]),
+               FRAScreen->Channels[kOverlayChannel].OutputLevel);
 }
 
 void TMainForm::TakeLiveAsOverlay() {
   overlayFile_.clear();
   Engine.OverlayBuf = Engine.TraceBuf->Copy();
-  TChannel& overlay = FRAScreen->Channels[1];
+  TChannel& overlay = FRAScreen->Channels[kOverlayChannel];
   overlay.Data = Engine.OverlayBuf;
-  SetSpan(overlay, SpanOf(FRAScreen->Channels[0]), LengthOf(Engine.OverlayBuf));
+  SetSpan(overlay, SpanOf(FRAScreen->Channels[kLiveChannel]), LengthOf(Engine.OverlayBuf));
   SyncLiveOutputLevel();
-  overlay.OutputLevel = FRAScreen->Channels[0].OutputLevel;  // measured at the live trace's level
+  overlay.OutputLevel = FRAScreen->Channels[kLiveChannel].OutputLevel;  // measured at the live trace's level
   OvrOnBtn.Enabled = true;
   OvrOnBtn.Down = true;
   OvrOnBtnClick();
@@ -79,7 +79,7 @@ void TMainForm::TakeLiveAsOverlay() {
 
 void TMainForm::OvrOnBtnClick() {
   UpdateButtonColor(OvrOnBtn);
-  FRAScreen->Channels[1].Visible = OvrOnBtn.IsDown();
+  FRAScreen->Channels[kOverlayChannel].Visible = OvrOnBtn.IsDown();
 }
 
 void TMainForm::UpdateTraceTools() {

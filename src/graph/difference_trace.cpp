@@ -40,7 +40,7 @@ void FillReferenceLevels(TDifferenceCache& c) {
 
 void UpdateDifference(TFRAScreen& s) {
   TChannel& out = s.Difference;
-  const TChannel& live = s.Channels[0];
+  const TChannel& live = s.Channels[kLiveChannel];
   out.Color = live.Color;
   out.Visible = live.Visible;
   TDifferenceCache& c = s.DifferenceCache;

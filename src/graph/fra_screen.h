@@ -209,7 +209,7 @@ class TFRAScreen {
   bool DifferenceShown() const { return References.Difference().has_value(); }
   // The trace the cursors, Peak and Zoom fit read: in the difference view
   // the difference, else the live trace.
-  const TChannel& ReadTrace() const { return DifferenceShown() ? Difference : Channels[0]; }
+  const TChannel& ReadTrace() const { return DifferenceShown() ? Difference : Channels[kLiveChannel]; }
 
  private:
   int width_ = 1, height_ = 1;

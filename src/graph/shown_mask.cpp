@@ -21,14 +21,14 @@ TLevelReference MaskReferenceOf(const TFRAScreen& s) {
 std::optional<double> MaskDrawShiftDb(const TFRAScreen& s) {
   const TLevelReference own = MaskReferenceOf(s);
   if (own == s.Reference) return 0.0;
-  const int32_t out = s.Channels[0].OutputLevel;
+  const int32_t out = s.Channels[kLiveChannel].OutputLevel;
   if (out == kEmptyPoint) return std::nullopt;
   return OffsetDb(own, out) - OffsetDb(s.Reference, out);
 }
 
 std::vector<TMaskPoint> LiveMaskPoints(const TFRAScreen& s) {
   std::vector<TMaskPoint> pts;
-  const TChannel& live = s.Channels[0];
+  const TChannel& live = s.Channels[kLiveChannel];
   const TLevelReference ref = MaskReferenceOf(s);
   if (!live.Data || (ref == TLevelReference::ReOutput && live.OutputLevel == kEmptyPoint)) return pts;
   const double offset = OffsetDb(ref, live.OutputLevel);

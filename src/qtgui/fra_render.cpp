@@ -207,7 +207,7 @@ void TFRABitmap::DrawFrame(TGraphCanvas& c) {
 
   const int y = s_.RangeLineY;
   c.HLine(s_.PlotLeft, s_.PlotRight + 2, y, 0x606000);
-  c.HLine(s_.FreqToX(true, s_.Markers[1].Freq), s_.FreqToX(true, s_.Markers[2].Freq) + 1, y, 0xA0A000);
+  c.HLine(s_.FreqToX(true, s_.Markers[kStartMarker].Freq), s_.FreqToX(true, s_.Markers[kStopMarker].Freq) + 1, y, 0xA0A000);
   for (int ch = 0; ch < 2; ++ch) {
     const TChannel& chan = s_.Channels[ch];
     if (!chan.Visible || !(chan.StartFreq > 0) || !(chan.StopFreq > 0)) continue;
@@ -239,15 +239,15 @@ void TFRABitmap::DrawFrame(TGraphCanvas& c) {
   }
 
   const int ty = s_.BandY + 7;
-  c.TextOut(7, ty, Q(FreqToText(1, s_.Markers[1].Freq)), 0xC0C000, s_.BackColor);
-  c.TextOut(s_.PlotRight - c.TextWidth("8.88888 Hz") + 14, ty, Q(FreqToText(1, s_.Markers[2].Freq)), 0xC0C000,
+  c.TextOut(7, ty, Q(FreqToText(1, s_.Markers[kStartMarker].Freq)), 0xC0C000, s_.BackColor);
+  c.TextOut(s_.PlotRight - c.TextWidth("8.88888 Hz") + 14, ty, Q(FreqToText(1, s_.Markers[kStopMarker].Freq)), 0xC0C000,
             s_.BackColor);
 }
 
 void TFRABitmap::DrawGeneratorText(TGraphCanvas& c) {
   // Last of the band's texts; it follows the sweep, so it is drawn with the
   // traces rather than with the frame (nothing drawn in between reaches it).
-  const QString gen = Q(FreqToText(2, s_.Markers[0].Freq));
+  const QString gen = Q(FreqToText(2, s_.Markers[kGenMarker].Freq));
   c.TextOut((s_.PlotRight + s_.PlotLeft - c.TextWidth(gen)) / 2, s_.BandY + 7, gen, kOrange, s_.BackColor);
 }
 
@@ -331,7 +331,7 @@ void TFRABitmap::FreqGrid() {
   // and its width label it instead.
   if (labels_.size() < 2) {
     labels_.clear();
-    const double lo = s_.Markers[1].Freq, hi = s_.Markers[2].Freq;
+    const double lo = s_.Markers[kStartMarker].Freq, hi = s_.Markers[kStopMarker].Freq;
     labels_.push_back({s_.PlotLeft, 0, 0, Q(FreqToText(1, lo)).trimmed(), -1});
     labels_.push_back({s_.PlotRight + 1, 0, 0, "+" + Q(FreqToText(1, std::fabs(hi - lo))).trimmed(), 1});
   }

@@ -85,7 +85,7 @@ void TFRABitmap::DrawMaskLines(TGraphCanvas& c) {
 
 void TFRABitmap::DrawMaskPoints(TGraphCanvas& c) {
   const TShownMask& m = s_.Mask;
-  const TChannel& live = s_.Channels[0];
+  const TChannel& live = s_.Channels[kLiveChannel];
   if (!m.mask || !live.Visible || !live.Data || s_.DifferenceShown()) return;
   const TLevelReference ref = MaskReferenceOf(s_);
   if (ref == TLevelReference::ReOutput && live.OutputLevel == kEmptyPoint) return;

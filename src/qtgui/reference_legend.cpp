@@ -38,7 +38,7 @@ void TFRABitmap::DrawLegend(TGraphCanvas& c) {
     rows.push_back({"Live - " + Name(refs[*k].Name), s_.Difference.Color, true});
   } else {
     if (refs.Size() == 0) return;  // the picture without references stays as it was
-    const TChannel& overlay = s_.Channels[1];
+    const TChannel& overlay = s_.Channels[kOverlayChannel];
     if (overlay.Visible && LengthOf(overlay.Data) >= 2) rows.push_back({"Overlay", overlay.Color, true});
     for (const TReferenceTrace& r : refs.Items())
       rows.push_back({Name(r.Name), r.Visible ? r.Color : kHiddenName, r.Visible});

@@ -172,11 +172,11 @@ std::string LoadCompensation(TMainForm& form, const std::string& path) {
   if (!table.error.empty()) return table.error;
   const size_t n = static_cast<size_t>(form.Engine.TraceLength());
   const TOverlayFit fit =
-      FitOntoSweep(table.points, {form.FRAScreen->Markers[1].Pos, form.FRAScreen->Markers[2].Pos, n, 0});
+      FitOntoSweep(table.points, {form.FRAScreen->Markers[kStartMarker].Pos, form.FRAScreen->Markers[kStopMarker].Pos, n, 0});
   if (!fit.error.empty()) return fit.error;
   if (fit.span.firstPoint != 0 || LengthOf(fit.data) != n)
-    return "the table does not cover the whole sweep, " + FreqToText(1, form.FRAScreen->Markers[1].Freq) + " to " +
-           FreqToText(1, form.FRAScreen->Markers[2].Freq) + ".";
+    return "the table does not cover the whole sweep, " + FreqToText(1, form.FRAScreen->Markers[kStartMarker].Freq) + " to " +
+           FreqToText(1, form.FRAScreen->Markers[kStopMarker].Freq) + ".";
   TEngine& e = form.Engine;
   TEngine::THold hold(e);
   e.AllocTrace();
@@ -379,7 +379,7 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   }
   r.points = rows.size();
   r.outputVrms = CodeToVrms(code, form.Engine.Intercept, form.Engine.MaxSine);
-  const TChannel& live = form.FRAScreen->Channels[0];
+  const TChannel& live = form.FRAScreen->Channels[kLiveChannel];
   r.peak = FindPeak(*live.Data, SpanOf(live));
   r.peakDb = r.peak.maxLevel / 100000.0 - shift;
   r.fit = FitResonance(*live.Data, SpanOf(live));

@@ -25,15 +25,8 @@ double FreqToPos(double f) {
 }
 
 double QuantizeFreq(double f) {
-  const double clock = ClockHz();
-  int32_t n;
-  if (f < clock / 2.0) {
-    n = RoundInt(f * TuningScale / clock);
-  } else {
-    n = MaxTuningWord;
-  }
-  if (n < 1) n = 1;
-  return clock * (n / TuningScale);
+  // The frequency of the word a marker set to f is given, clamped alike.
+  return TuningWordFreq(MarkerTuningWord(f));
 }
 
 int32_t MarkerTuningWord(double f) {

@@ -62,8 +62,8 @@ int32_t MarkerTuningWord(double f);
 inline double TuningWordFreq(int32_t n) { return ClockHz() * (n / TuningScale); }
 
 // Nearest frequency of the generator's steps at the current Clock, in Hz:
-// the band's ends and calibration points on the axis. Unlike a marker's word,
-// a rounding just below Clock / 2 gives Clock / 2 itself.
+// the band's ends and calibration points on the axis. The frequency of
+// MarkerTuningWord(f), so it never names a step the generator has not.
 double QuantizeFreq(double f);
 
 }  // namespace selvane

@@ -80,8 +80,10 @@ TEST(QuantizeFreq, OneStepAtTheBottomAndTheLargestWordAtHalfTheClock) {
   EXPECT_EQ(QuantizeFreq(-5), step);
   EXPECT_NEAR(QuantizeFreq(25000000), 24999999.81, 0.01);
   EXPECT_EQ(QuantizeFreq(1e12), QuantizeFreq(25000000));
-  // Just below half the clock the rounding may reach 0x8000000: the test comes first.
-  EXPECT_EQ(QuantizeFreq(24999999.95), 25000000.0);
+  // Just below half the clock the rounding may reach 0x8000000, a word the
+  // generator has not: the largest word it has, as a marker's.
+  EXPECT_EQ(QuantizeFreq(24999999.95), QuantizeFreq(25000000));
+  EXPECT_EQ(QuantizeFreq(24999999.95), 50000000.0 * (MarkerTuningWord(24999999.95) / 268435456.0));
 }
 
 TEST(QuantizeFreq, FollowsTheClockSetting) {
