@@ -29,11 +29,22 @@ constexpr double kHistoryLimit = 1e-6;
 constexpr double kNoisyCentre = 0.01, kNoisyQ = 0.2;
 // The rms of the points' second differences above which a trace is noise.
 constexpr double kNoisyPointsDb = 0.5;
+// The fewest points between the crossings for residuals to tell noise.
+constexpr size_t kFewBandPoints = 4;
+// A trace whose end lies this close to its top has its top there.
+constexpr double kAtEndDb = 0.1;
+// What the forward model may miss of a stored point: it reproduces the
+// bench's traces within this.
+constexpr double kModelErrorDb = 0.01;
+// How far above its mean (in its standard deviations) chi-square of the
+// residuals may lie before the points are taken for another shape.
+constexpr double kChiSquareSigmas = 5;
 // A stored level is a whole number of 0.00001 dB.
 constexpr double kStoreStepDb = 1e-5;
 
 const char* const kFlat = "No resonance to fit: the trace never falls 3 dB below its top.";
 const char* const kAtEnd = "No resonance to fit: the top lies at an end of the sweep.";
+const char* const kCrossingOutside = "No resonance to fit: a -3 dB point lies outside the sweep.";
 const char* const kTwoPeaks = "Two peaks: one resonance does not fit this trace.";
 const char* const kTooFew = "Too few points around the peak for a fit. Narrow the range or sweep longer.";
 const char* const kNoisy = "Too noisy for a fit.";
@@ -277,16 +288,10 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
     return fit;
   }
   if (!low || !high) {
-    fit.why = kAtEnd;
-    return fit;
-  }
-  const double pointNoise = PointNoiseDb(y);
-  if (pointNoise > kNoisyPointsDb) {
-    fit.why = kNoisy;
-    return fit;
-  }
-  if (SecondPeak(y, top, std::max(10 * std::log10(2.0), 6 * pointNoise))) {
-    fit.why = kTwoPeaks;
+    // The top at the end (or as good as: the meter path rounds it off) or
+    // one crossing beyond an end that the trace falls toward.
+    const double endLevel = low ? y[n - 1] : y[0];
+    fit.why = y[top] - endLevel < kAtEndDb ? kAtEnd : kCrossingOutside;
     return fit;
   }
   // The points within the depth around the top, less those that still hold
@@ -303,6 +308,17 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   }
   if (b < a || b - a + 1 < kFitMinPoints) {
     fit.why = kTooFew;
+    return fit;
+  }
+  // Only now: a few points far apart bend more from one to the next than
+  // noise would, and are too few, not noisy.
+  const double pointNoise = PointNoiseDb(y);
+  if (pointNoise > kNoisyPointsDb) {
+    fit.why = *high - *low >= kFewBandPoints ? kNoisy : kTooFew;
+    return fit;
+  }
+  if (SecondPeak(y, top, std::max(10 * std::log10(2.0), 6 * pointNoise))) {
+    fit.why = kTwoPeaks;
     return fit;
   }
   fit.throughMeter = kernel.has_value();
@@ -344,6 +360,39 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
     return fit;
   }
   const double perPoint = best.rss / static_cast<double>(m - 3);
+  // Goodness of fit: the residuals against the noise the points carry. That
+  // noise is the meter's, or more where the trace itself shows more (its
+  // second differences, which the shape hardly moves on a smooth trace),
+  // and the model's own error adds a little. Far above it, the points are
+  // not this band-pass, whatever its figures would say.
+  const size_t mid = model.First() + m / 2;
+  double expected = kModelErrorDb * kModelErrorDb;  // per point, dB squared
+  double correlation = 1;                           // 1 + 2 x the sum of the squared correlations
+  if (const TSweepKernel* k = model.Kernel()) {
+    TCalibration cal;
+    cal.SetBasicCalDefaults();
+    const double gain = cal.Entry(false, kBasicEntry).Gain;
+    const double c0 = k->NoiseCovariance(mid, mid);
+    const double c1 = mid + 1 < n ? k->NoiseCovariance(mid, mid + 1) : 0;
+    const double c2 = mid + 2 < n ? k->NoiseCovariance(mid, mid + 2) : 0;
+    // A second difference of the chain's noise, per count squared of the samples'.
+    const double d2 = std::max(6 * c0 - 8 * c1 + 2 * c2, 1e-300);
+    const double measured = 6 * pointNoise * pointNoise / (gain * gain * d2);  // counts squared
+    expected += gain * gain * std::max(noiseCounts * noiseCounts, measured) * c0;
+    for (size_t d = 1; d <= k->NoiseReach() && mid + d < n; ++d) {
+      const double rho = k->NoiseCovariance(mid, mid + d) / c0;
+      correlation += 2 * rho * rho;
+    }
+  } else {
+    expected += kStoreStepDb * kStoreStepDb / 12 + pointNoise * pointNoise;
+  }
+  // The mean of chi-square is its degrees of freedom, its spread the root of
+  // twice those the correlation leaves independent.
+  const double freedom = static_cast<double>(m - 3);
+  if (perPoint > expected * (1 + kChiSquareSigmas * std::sqrt(2 * correlation / freedom))) {
+    fit.why = kNoMatch;
+    return fit;
+  }
   Mat3 middle{};
   double noiseVariance = 0;  // of one point, dB squared
   if (const TSweepKernel* k = model.Kernel()) {
@@ -382,6 +431,7 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   fit.bandwidth = s.f0 / s.q;
   fit.f0Error = 2 * std::sqrt(std::max(cov[1][1], 0.0)) + step / s.f0;
   fit.qError = 2 * std::sqrt(std::max(cov[2][2], 0.0));
+  fit.topError = 2 * std::sqrt(std::max(cov[0][0], 0.0));
   // BW = f0 / Q: ln BW = ln f0 - ln Q.
   fit.bandwidthError = 2 * std::sqrt(std::max(cov[1][1] + cov[2][2] - 2 * cov[1][2], 0.0)) + step / s.f0;
   fit.residualDb = std::sqrt(best.rss / static_cast<double>(m));
@@ -389,7 +439,10 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   fit.evaluations = model.Evaluations();
   fit.points = m;
   if (!(fit.f0Error < kNoisyCentre) || !(fit.qError < kNoisyQ) || !std::isfinite(fit.bandwidthError)) {
-    const bool noisy = perPoint > 4 * noiseVariance;
+    // Residuals above the meter's noise are noise only where the band has
+    // points enough to bend smoothly; across two or three it is the shape
+    // between them.
+    const bool noisy = perPoint > 4 * noiseVariance && *high - *low >= kFewBandPoints;
     fit = TResonanceFit{};
     fit.throughMeter = span.throughMeter;
     // A good match that still leaves the figures loose: the points do not

@@ -37,6 +37,7 @@ struct TResonanceFit {
   // the meter's noise or the residuals, whichever is larger; f0's with one
   // generator step added.
   double f0Error = 0, bandwidthError = 0, qError = 0;
+  double topError = 0;                // the top's, dB (twice the standard deviation)
   double residualDb = 0;              // rms of the residuals
   size_t firstPoint = 0, points = 0;  // the points fitted
   int evaluations = 0;                // sums of the model over them it took

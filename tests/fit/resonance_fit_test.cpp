@@ -96,6 +96,32 @@ TEST(ResonanceFit, BadTracesGetAPlainMessageAndNoFigures) {
       {"too few near the top", Trace(demo, band(10000, 31.6)), Span(10, 15e6, 101, false),
        "Too few points around the peak for a fit. Narrow the range or sweep longer."},
       {"a point that is no number", withNan, full, "No resonance matches the trace."},
+      // Noise-free traces of other shapes: misfit, not noise.
+      {"a peaking low-pass",
+       Trace(full,
+             [](double f) {
+               const double x = f / 10000;
+               return -10 * std::log10((1 - x * x) * (1 - x * x) + x * x / 9);
+             }),
+       full, "No resonance matches the trace."},
+      {"a fourth-order band-pass", Trace(full, [](double f) { return 2 * BandPassDb(f, 10000, 2, 0); }), full,
+       "No resonance matches the trace."},
+      {"a band-pass with feedthrough",
+       Trace(full,
+             [](double f) {
+               const double x = f / 10000, d = 5 * (x - 1 / x);
+               // H = 1 / (1 + jd) + 0.1
+               const double re = 1 / (1 + d * d) + 0.1, im = -d / (1 + d * d);
+               return 10 * std::log10(re * re + im * im);
+             }),
+       full, "No resonance matches the trace."},
+      {"a top clipped 1 dB down",
+       Trace(Span(5000, 20000, 201, true), [](double f) { return std::min(BandPassDb(f, 10000, 5, 0), -1.0); }),
+       Span(5000, 20000, 201, true), "No resonance matches the trace."},
+      {"an upper crossing beyond the stop", Trace(Span(9500, 10500, 201, true), band(10000, 10)),
+       Span(9500, 10500, 201, true), "No resonance to fit: a -3 dB point lies outside the sweep."},
+      {"a 21-point sweep", Trace(Span(10, 15e6, 21, true), band(10000, 5)), Span(10, 15e6, 21, true),
+       "Too few points around the peak for a fit. Narrow the range or sweep longer."},
       {"a range that falls", Trace(full, band(10000, 2)), Span(15e6, 10, 201, true),
        "Too few points around the peak for a fit. Narrow the range or sweep longer."},
   };

@@ -100,7 +100,7 @@ TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
     const TChannel& live = f.screen.Channels[0];
     const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
     ASSERT_TRUE(PeakTrusted(r)) << BandPoints(r);
-    EXPECT_EQ(mark.Text, "-3 dB crossings: " + PeakText(r));
+    EXPECT_EQ(mark.Text, "-3 dB crossings, a cross-check: " + PeakText(r));
     const TPeakUncertainty u = PeakUncertainty(r);
     EXPECT_NEAR(*r.bandwidth, trueBw, u.bandwidth * *r.bandwidth);
     EXPECT_NEAR(*r.q, trueQ, u.q * *r.q);
