@@ -34,6 +34,10 @@ class TVirtualTransport : public IHidTransport {
     std::lock_guard lock(slot_->transfer);
     return slot_->plugged ? slot_->device->ReadInputReport(buf, len) : 0;
   }
+  std::optional<double> ReportLag() override {
+    std::lock_guard lock(slot_->transfer);
+    return slot_->plugged ? slot_->device->ReportLag() : std::nullopt;
+  }
 
  private:
   std::shared_ptr<TVirtualBus::TSlot> slot_;

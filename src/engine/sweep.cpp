@@ -118,6 +118,8 @@ void TEngine::RewindSweep() {
   SweepEndSeen = false;
   sweepFrozen_ = false;
   storeFrom_ = 0;
+  sweepFresh_ = kFreshNotSeen;
+  sweepLagSeen_ = false;
   // Every sweep meets the ring's writes in the same phase, so sweeps of the
   // same device repeat point for point.
   Chain.RestartDecimation();
@@ -179,6 +181,10 @@ void TEngine::AdvanceSweep() {
     ++SettleCount;
     return;
   }
+  // The trace is complete: what the meter's reports were like over it.
+  TChannel& live = screen_.Channels[kLiveChannel];
+  live.MeterFresh = sweepFresh_;
+  live.MeterLag = sweepLag_;
   RewindSweep();
   const bool single = tick_.singleSweep;
   post_.PostCall([this, single] {

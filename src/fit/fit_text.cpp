@@ -50,6 +50,7 @@ TPeakLines PeakLines(const TPeakResult& r, const TResonanceFit& fit) {
     // beside them as a check, untrusted ones say so.
     l.text = (l.note.empty() ? "-3 dB crossings, a cross-check: " : "-3 dB crossings: ") + l.text;
     if (!l.note.empty()) l.note = "Crossings not used. " + l.note;
+    if (fit.timingAssumed) l.note = std::string(kTimingAssumedText) + (l.note.empty() ? "" : "  " + l.note);
   } else if (r.centreFreq && !fit.why.empty()) {
     // Both crossings, so a fit was to be had: say why there is none. Where
     // the crossings' note says what to change, the fit's own advice (its

@@ -25,6 +25,9 @@ double ShownAbsolute(double x, double relative);
 // its last digit the first uncertain one; empty without a result.
 std::string FitText(const TResonanceFit& fit);
 
+// The note beside a fit whose meter did not say its report timing.
+inline constexpr const char* kTimingAssumedText = "Meter timing assumed: the fit's uncertainties span its range.";
+
 struct TPeakLines {
   std::string fit;   // the fitted figures; empty when the fit gave none
   std::string text;  // the crossings' figures, labelled so beside a fit

@@ -10,6 +10,7 @@
 #include "engine/cal_lookup.h"
 #include "fit/sweep_model.h"
 #include "graph/peak_finder.h"
+#include "link/meter_report.h"
 #include "values/scales.h"
 
 namespace selvane {
@@ -49,6 +50,13 @@ const char* const kTwoPeaks = "Two peaks: one resonance does not fit this trace.
 const char* const kTooFew = "Too few points around the peak for a fit. Narrow the range or sweep longer.";
 const char* const kNoisy = "Too noisy for a fit.";
 const char* const kNoMatch = "No resonance matches the trace.";
+const char* const kTimingVaried = "No fit: the meter's reports changed in size during the sweep.";
+
+// A meter that does not say its timing is taken at the lag the engine's
+// store lines up with, and fitted again at these to see how far that moves
+// the figures: the lags a meter's detector can have, 0 to one report.
+constexpr double kNominalLag = 2.0 / 3.0;
+constexpr std::array<double, 3> kOtherLags = {0.0, 1.0 / 3.0, 1.0};
 
 // The band-pass in dB and its derivatives by top (dB), ln f0 and ln Q.
 struct TShape {
@@ -257,7 +265,8 @@ bool SecondPeak(const std::vector<double>& y, size_t top, double prominence) {
 
 }  // namespace
 
-TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span, double noiseCounts) {
+TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span, const TMeterSeen& seen,
+                           double noiseCounts) {
   TResonanceFit fit;
   fit.throughMeter = span.throughMeter;
   const size_t n = y.size();
@@ -301,9 +310,19 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   while (b + 1 < n && y[b + 1] >= y[top] - kFitDepthDb) ++b;
   // The model knows the timing of a whole sweep from its start; a trace that
   // is part of one (none the engine measures) is taken point for point.
+  // Its reports' size is what the engine saw; their lag what the meter
+  // said, or where it said nothing the timing the store lines up with, the
+  // whole plausible range folded into the uncertainties below.
   std::optional<TSweepKernel> kernel;
+  const int fresh = seen.fresh > 0 ? seen.fresh : kMeterSlots;
+  const bool lagKnown = seen.lag >= 0;
+  auto timingAt = [&](double lag) { return TMeterTiming{fresh, static_cast<int>(std::lround(lag * fresh))}; };
   if (span.throughMeter && span.firstPoint == 0 && span.sweepPoints == n) {
-    kernel.emplace(n);
+    if (seen.fresh == kFreshVaried) {
+      fit.why = kTimingVaried;
+      return fit;
+    }
+    kernel.emplace(n, timingAt(lagKnown ? std::min(seen.lag, 1.0) : kNominalLag));
     while (a <= b && std::fabs(kernel->HistoryWeight(a)) > kHistoryLimit) ++a;
   }
   if (b < a || b - a + 1 < kFitMinPoints) {
@@ -438,7 +457,28 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   fit.firstPoint = model.First();
   fit.evaluations = model.Evaluations();
   fit.points = m;
-  if (!(fit.f0Error < kNoisyCentre) || !(fit.qError < kNoisyQ) || !std::isfinite(fit.bandwidthError)) {
+  const bool loose = !(fit.f0Error < kNoisyCentre) || !(fit.qError < kNoisyQ) || !std::isfinite(fit.bandwidthError);
+  if (!loose && kernel && !lagKnown) {
+    // A meter that does not say its timing: the fit again at each end of
+    // the plausible lags and between, from this result (a few passes
+    // each), and how far their figures lie from these added to the
+    // uncertainties.
+    double f0Spread = 0, qSpread = 0, bwSpread = 0;
+    for (const double lag : kOtherLags) {
+      const TSweepKernel other(n, timingAt(lag));
+      TModel m2(y, span, &other, model.First(), m);
+      const TShape o = Fit(m2, s, fLow, fHigh).shape;
+      f0Spread = std::max(f0Spread, std::fabs(std::log(o.f0 / s.f0)));
+      qSpread = std::max(qSpread, std::fabs(std::log(o.q / s.q)));
+      bwSpread = std::max(bwSpread, std::fabs(std::log(o.f0 / o.q / (s.f0 / s.q))));
+      fit.evaluations += m2.Evaluations();
+    }
+    fit.f0Error += f0Spread;
+    fit.qError += qSpread;
+    fit.bandwidthError += bwSpread;
+    fit.timingAssumed = true;
+  }
+  if (loose) {
     // Residuals above the meter's noise are noise only where the band has
     // points enough to bend smoothly; across two or three it is the shape
     // between them.
@@ -452,7 +492,7 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   return fit;
 }
 
-TResonanceFit FitResonance(const TChArray& data, const TTraceSpan& span) {
+TResonanceFit FitResonance(const TChArray& data, const TTraceSpan& span, const TMeterSeen& seen) {
   if (!IsCompleteTrace(data)) {
     TResonanceFit fit;
     fit.why = "No complete trace to fit.";
@@ -460,7 +500,7 @@ TResonanceFit FitResonance(const TChArray& data, const TTraceSpan& span) {
   }
   std::vector<double> y(data.Size());
   for (size_t i = 0; i < y.size(); ++i) y[i] = data.Get(i) / 100000.0;
-  return FitResonance(y, span);
+  return FitResonance(y, span, seen);
 }
 
 double FittedLevelDb(const TResonanceFit& fit, double f) { return TShape{fit.topDb, fit.f0, fit.q}.Level(f); }

@@ -69,7 +69,7 @@ bool TMainForm::ApplyPeak(bool follow) {
   const TPeakResult r = FindPeak(*trace, traceSpan);
   if (!r.found) return false;
   // The fit of the resonance through the meter path first, the crossings beside it.
-  const TResonanceFit fit = FitResonance(*trace, traceSpan);
+  const TResonanceFit fit = FitResonance(*trace, traceSpan, MeterSeenOf(live));
   // A cursor cannot show a level outside the range: fit the range to the
   // trace and the half-power level first, and to the fitted curve's top
   // where it is shown (the true top lies above the trace's).

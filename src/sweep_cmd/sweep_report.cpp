@@ -104,7 +104,8 @@ std::string FitJson(const TResonanceFit& f) {
   return "{" + pair("f0_hz", "f0_uncertainty_hz", f.f0, f.f0Error) + "," +
          pair("bw_hz", "bw_uncertainty_hz", f.bandwidth, f.bandwidthError) + "," +
          pair("q", "q_uncertainty", f.q, f.qError) + ",\"top_db\":" + Db(f.topDb) +
-         ",\"top_uncertainty_db\":" + Db(topError) + ",\"points\":" + std::to_string(f.points) + "}";
+         ",\"top_uncertainty_db\":" + Db(topError) + ",\"points\":" + std::to_string(f.points) +
+         ",\"timing_assumed\":" + (f.timingAssumed ? "true" : "false") + "}";
 }
 
 const char* Result(const TSweepReport& r) {

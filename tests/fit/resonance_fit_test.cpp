@@ -18,6 +18,9 @@ TTraceSpan Span(double startHz, double stopHz, size_t points, bool throughMeter)
   return {FreqToPos(startHz), FreqToPos(stopHz), points, 0, throughMeter};
 }
 
+// The timing SimulateSweep's default models, as a virtual meter says it.
+const TMeterSeen kSaid{54, 2.0 / 3.0};
+
 double BandPassDb(double f, double f0, double q, double top) {
   const double d = q * (f / f0 - f0 / f);
   return top - 10 * std::log10(1 + d * d);
@@ -46,7 +49,7 @@ TEST(ResonanceFit, RecoversTheResonanceFromTheTraceItsSweepStores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.f0 << " Hz, Q " << c.q << ", " << c.points << " points");
     const TTraceSpan span = Span(c.start, c.stop, c.points, c.meter);
-    const TResonanceFit fit = FitResonance(Trace(span, [&](double f) { return BandPassDb(f, c.f0, c.q, -3.5); }), span);
+    const TResonanceFit fit = FitResonance(Trace(span, [&](double f) { return BandPassDb(f, c.f0, c.q, -3.5); }), span, kSaid);
     ASSERT_TRUE(fit.ok) << fit.why;
     EXPECT_NEAR(fit.f0 / c.f0, 1, 1e-6);
     EXPECT_NEAR(fit.q / c.q, 1, 1e-5);
@@ -127,7 +130,7 @@ TEST(ResonanceFit, BadTracesGetAPlainMessageAndNoFigures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TResonanceFit fit = FitResonance(c.trace, c.span);
+    const TResonanceFit fit = FitResonance(c.trace, c.span, kSaid);
     EXPECT_FALSE(fit.ok);
     EXPECT_EQ(fit.why, c.why);
     EXPECT_EQ(fit.f0, 0);
@@ -138,7 +141,7 @@ TEST(ResonanceFit, BadTracesGetAPlainMessageAndNoFigures) {
 
 TEST(ResonanceFit, CurveIsTheFittedResponseAtAsManyPointsAsAsked) {
   const TTraceSpan span = Span(10, 15e6, 201, true);
-  const TResonanceFit fit = FitResonance(Trace(span, [](double f) { return BandPassDb(f, 10000, 5, 1); }), span);
+  const TResonanceFit fit = FitResonance(Trace(span, [](double f) { return BandPassDb(f, 10000, 5, 1); }), span, kSaid);
   ASSERT_TRUE(fit.ok);
   for (const size_t count : {size_t{2}, size_t{300}}) {
     const std::vector<TCurvePoint> c = FittedCurve(fit, 10, 15e6, count);

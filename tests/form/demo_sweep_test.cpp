@@ -86,7 +86,7 @@ TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
     const TPeakMark& mark = f.screen.PeakMark;
     ASSERT_TRUE(mark.Set);
     EXPECT_EQ(mark.Note, c.note);
-    const TResonanceFit fit = FitResonance(*f.screen.Channels[0].Data, SpanOf(f.screen.Channels[0]));
+    const TResonanceFit fit = FitResonance(*f.screen.Channels[0].Data, SpanOf(f.screen.Channels[0]), MeterSeenOf(f.screen.Channels[0]));
     ASSERT_TRUE(fit.ok) << fit.why;
     EXPECT_EQ(mark.Fit, FitText(fit));
     // The Demo scales its dB figures by the output (1.0005 Vrms), so its

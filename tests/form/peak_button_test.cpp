@@ -117,7 +117,7 @@ TEST_F(PeakButtonTest, CursorsStandOnTheCrossingsOrTheTracesEndsInsideTheViewAnd
     EXPECT_NEAR(s.CursorLevel(s.Cursors[3].Pos), r.maxLevel / 100000.0 - 3.0103, 1e-9);
     EXPECT_GT(s.Cursors[2].Pos, 0);
     EXPECT_LT(s.Cursors[3].Pos, 1);
-    EXPECT_EQ(readouts.peak, PeakLines(r, FitResonance(*s.Channels[0].Data, SpanOf(s.Channels[0]))).text);
+    EXPECT_EQ(readouts.peak, PeakLines(r, FitResonance(*s.Channels[0].Data, SpanOf(s.Channels[0]), MeterSeenOf(s.Channels[0]))).text);
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(PeakButtonTest, TheFittedCurveKeepsItsTopInRangeAndStaysOnItsPoints) {
     f.form.PeakBtn.Down = true;
     f.form.PeakBtnClick();
     const TChannel& live = s.Channels[0];
-    const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live));
+    const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live), MeterSeenOf(live));
     ASSERT_TRUE(fit.ok) << fit.why;
     EXPECT_GE(s.LevelTop, std::lround(fit.topDb * 100000));
     const std::vector<TCurvePoint>& curve = s.PeakMark.FitCurve;
