@@ -430,7 +430,11 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
       }
   } else {
     noiseVariance = kStoreStepDb * kStoreStepDb / 12;
-    const double v = std::max(perPoint, noiseVariance);
+    // Points read exactly carry no noise, but need not be this band-pass to
+    // the last digit (the Demo scales its dB by the output level, 1.0005
+    // Vrms at its default): the model's own error stands in for the noise
+    // the goodness test allows, so the figures claim no more than it.
+    const double v = std::max({perPoint, noiseVariance, kModelErrorDb * kModelErrorDb});
     for (int p = 0; p < 3; ++p)
       for (int q = 0; q < 3; ++q) middle[p][q] = v * a3[p][q];
   }
