@@ -113,8 +113,15 @@ class TModel {
   TModel(const std::vector<double>& y, const TTraceSpan& span, const TSweepKernel* kernel, size_t first, size_t count)
       : y_(y), first_(first), count_(count), n_(y.size()), meter_(kernel != nullptr), kernel_(kernel) {
     // The steps the fitted points draw on, and the stop (the time before).
-    stepLo_ = meter_ ? kernel_->FirstStep(first) : first;
-    stepHi_ = meter_ ? std::min(n_ - 1, first + count - 1 + 8) : first + count - 1;
+    // (Each point's own: which steps a sum reaches depends on the report
+    // size, and the negligible weights left out need not fall in order.)
+    stepLo_ = first;
+    stepHi_ = first + count - 1;
+    if (meter_)
+      for (size_t k = first; k < first + count; ++k) {
+        stepLo_ = std::min(stepLo_, kernel_->FirstStep(k));
+        stepHi_ = std::max(stepHi_, kernel_->FirstStep(k) + kernel_->Weights(k).size() - 1);
+      }
     freqs_.resize(stepHi_ - stepLo_ + 1);
     for (size_t s = stepLo_; s <= stepHi_; ++s) freqs_[s - stepLo_] = PointFreq(span, s);
     stopFreq_ = PointFreq(span, n_ - 1);
