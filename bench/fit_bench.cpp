@@ -37,21 +37,25 @@ void BM_FitResonance(benchmark::State& state) {
   const double q = static_cast<double>(state.range(1)) / 10;
   const TTraceSpan span{FreqToPos(10), FreqToPos(15e6), points, 0, true};
   const std::vector<double> y = NoisyTrace(span, 10000, q);
+  // Arg 2: 1 for a meter that says its timing, 0 for one that does not (the
+  // fit runs again at the other lags).
+  const TMeterSeen seen{54, state.range(2) ? 2.0 / 3.0 : -1};
   TResonanceFit fit;
   for (auto _ : state) {
-    fit = FitResonance(y, span);
+    fit = FitResonance(y, span, seen);
     benchmark::DoNotOptimize(fit.q);
   }
   state.counters["points_fitted"] = static_cast<double>(fit.points);
   state.counters["passes"] = fit.evaluations;
 }
-// Points in the trace, Q x 10: Q 0.3 takes some 1000 of 2001 points.
+// Points in the trace, Q x 10, timing said: Q 0.3 takes some 1000 of 2001 points.
 BENCHMARK(BM_FitResonance)
-    ->Args({2001, 0})
-    ->Args({2001, 3})
-    ->Args({2001, 7})
-    ->Args({2001, 100})
-    ->Args({201, 50})
+    ->Args({2001, 0, 0})
+    ->Args({2001, 3, 1})
+    ->Args({2001, 3, 0})
+    ->Args({2001, 7, 0})
+    ->Args({2001, 100, 0})
+    ->Args({201, 50, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

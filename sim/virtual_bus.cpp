@@ -35,6 +35,10 @@ class TVirtualTransport : public IHidTransport {
   size_t ReadInputReport(uint8_t* buf, size_t len) override {
     return Read(buf, len, [this](uint8_t* b, size_t n) { return slot_->device->ReadInputReport(b, n); });
   }
+  std::optional<double> ReportLag() override {
+    std::lock_guard lock(slot_->transfer);
+    return slot_->plugged ? slot_->device->ReportLag() : std::nullopt;
+  }
 
  private:
   template <class DeviceRead>

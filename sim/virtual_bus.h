@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class IVirtualDevice {
   virtual bool SendFeature(const uint8_t* buf, size_t len) = 0;
   virtual size_t ReadFeature(uint8_t* buf, size_t len) = 0;
   virtual size_t ReadInputReport(uint8_t* buf, size_t len) = 0;
+  // The report's lag, where the device models one (the meter does).
+  virtual std::optional<double> ReportLag() { return std::nullopt; }
 };
 
 class TVirtualBus : public IHidBus {

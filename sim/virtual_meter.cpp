@@ -131,6 +131,17 @@ void TVirtualMeter::SetFreshSamples(int n) {
   fresh_ = std::clamp(n & ~1, 0, kMeterSlots);
 }
 
+std::optional<double> TVirtualMeter::ReportLag() {
+  std::lock_guard lock(mutex_);
+  if (!saysTiming_) return std::nullopt;
+  return lag_;
+}
+
+void TVirtualMeter::SetSaysTiming(bool says) {
+  std::lock_guard lock(mutex_);
+  saysTiming_ = says;
+}
+
 void TVirtualMeter::SetLagReports(double lag) {
   std::lock_guard lock(mutex_);
   lag_ = std::clamp(lag, 0.0, 1.0);

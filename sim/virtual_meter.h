@@ -64,6 +64,8 @@ class TVirtualMeter : public IVirtualDevice {
   // samples, the input at the previous read). Writes at most 83 bytes and
   // returns how many.
   size_t ReadInputReport(uint8_t* buf, size_t len) override;
+  // The lag SetLagReports gave: a virtual meter knows its own timing.
+  std::optional<double> ReportLag() override;
 
   // Counts of the ideal line for a level in dBV at the input (unclamped).
   static double IdealCounts(double levelDbV);
@@ -77,6 +79,8 @@ class TVirtualMeter : public IVirtualDevice {
   void SetFreshSamples(int n);
   // Lag of the detector in report periods, 0..1.
   void SetLagReports(double lag);
+  // Whether ReportLag says the lag (true) or, as a meter on hidapi, nothing.
+  void SetSaysTiming(bool says);
   // The records' reads start over, as after a power cycle.
   void PowerOn();
 
@@ -103,6 +107,7 @@ class TVirtualMeter : public IVirtualDevice {
   std::mt19937 rng_{1};
   int fresh_ = 54;
   double lag_ = kDefaultLagReports;
+  bool saysTiming_ = true;
   bool havePrevious_ = false;
   double previousCounts_ = 0;
   uint8_t report_[kMeterReportSize] = {};

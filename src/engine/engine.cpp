@@ -218,6 +218,7 @@ bool TEngine::ReadMeterReport() {
   const size_t n = m->ReadInputReport(MeterReport, std::min(m->InputReportLength(), kMeterReportSize));
   const bool ok = n >= kMeterReportSize;
   meterReading_ = false;
+  reportLag_ = m->ReportLag();
   // A period passed while it ran: its samples belong to no point of the sweep.
   const bool inTime = ok && Overruns.load() == overruns;
   if (inTime) {
@@ -256,7 +257,26 @@ double ClampCounts(double counts) {
 
 }  // namespace
 
+void TEngine::NoteReportTiming(int firstSlot) {
+  // As UnpackReport takes them: two samples a group from the first slot on.
+  const int fresh = std::max(0, (kMeterSlots - firstSlot) / 2) * 2;
+  const int32_t seen = fresh > 0 ? fresh : kFreshVaried;  // a report with none fits no model
+  if (sweepFresh_ == kFreshNotSeen) {
+    sweepFresh_ = seen;
+  } else if (sweepFresh_ != seen) {
+    sweepFresh_ = kFreshVaried;
+  }
+  const double lag = reportLag_.value_or(-1);
+  if (!sweepLagSeen_) {
+    sweepLag_ = lag;
+    sweepLagSeen_ = true;
+  } else if (sweepLag_ != lag) {
+    sweepLag_ = -1;
+  }
+}
+
 void TEngine::MeterPath(bool probe) {
+  NoteReportTiming(MeterReport[1]);
   UnpackReport(MeterReport, [this](uint16_t x) { Chain.FilterPush(x); });
   const double counts = ClampCounts(Chain.FirSum());
   MeterCounts = counts;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "controls/main_controls.h"
 #include "engine/cal_lookup.h"
@@ -235,6 +236,13 @@ class TEngine {
   // Timer thread only: a tick of an active sweep passed without a step (Pause
   // or a hold), and the point the replay after it stores first.
   bool sweepFrozen_ = false;
+  // The meter's reports since the sweep's rewind (TMeterSeen), and the lag
+  // the meter says for the tick's report. Timer thread.
+  void NoteReportTiming(int firstSlot);
+  int32_t sweepFresh_ = kFreshNotSeen;
+  double sweepLag_ = -1;
+  bool sweepLagSeen_ = false;
+  std::optional<double> reportLag_;
   int32_t storeFrom_ = 0;
 
   TMainControls& c_;

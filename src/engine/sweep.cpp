@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/sweep_ticks.h"
 #include "graph/trace_csv.h"
 #include "values/scales.h"
 
@@ -70,15 +71,6 @@ bool TEngine::TraceFitsSweep() const {
 
 namespace {
 
-constexpr int32_t kSettleTicks = 3;  // after a rewind, before the first step
-constexpr int32_t kLagPoints = 4;    // the point index starts this far behind marker 0's step
-constexpr int32_t kEndHoldTicks = 4;  // at the stop: the last four points at their usual lag
-// The meter path smooths over about six ticks, so a point stored at its usual
-// lag mixes in its neighbours on both sides. The last point has none above
-// it, only the stop itself, and would read the slope below it: it waits this
-// much longer, nine ticks after the stop was sent, the ring's span and the
-// filter's and detector's delay, until the path has settled at the stop.
-constexpr int32_t kLastPointSettleTicks = 4;
 // After a pause or a hold the meter path has settled on the frequency the
 // generator held meanwhile, not on the steps that lead to the next point. A
 // resume goes back this many steps, settles and steps on again, storing
@@ -126,6 +118,8 @@ void TEngine::RewindSweep() {
   SweepEndSeen = false;
   sweepFrozen_ = false;
   storeFrom_ = 0;
+  sweepFresh_ = kFreshNotSeen;
+  sweepLagSeen_ = false;
   // Every sweep meets the ring's writes in the same phase, so sweeps of the
   // same device repeat point for point.
   Chain.RestartDecimation();
@@ -187,6 +181,10 @@ void TEngine::AdvanceSweep() {
     ++SettleCount;
     return;
   }
+  // The trace is complete: what the meter's reports were like over it.
+  TChannel& live = screen_.Channels[kLiveChannel];
+  live.MeterFresh = sweepFresh_;
+  live.MeterLag = sweepLag_;
   RewindSweep();
   const bool single = tick_.singleSweep;
   post_.PostCall([this, single] {

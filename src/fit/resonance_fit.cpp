@@ -10,6 +10,7 @@
 #include "engine/cal_lookup.h"
 #include "fit/sweep_model.h"
 #include "graph/peak_finder.h"
+#include "link/meter_report.h"
 #include "values/scales.h"
 
 namespace selvane {
@@ -29,15 +30,33 @@ constexpr double kHistoryLimit = 1e-6;
 constexpr double kNoisyCentre = 0.01, kNoisyQ = 0.2;
 // The rms of the points' second differences above which a trace is noise.
 constexpr double kNoisyPointsDb = 0.5;
+// The fewest points between the crossings for residuals to tell noise.
+constexpr size_t kFewBandPoints = 4;
+// A trace whose end lies this close to its top has its top there.
+constexpr double kAtEndDb = 0.1;
+// What the forward model may miss of a stored point: it reproduces the
+// bench's traces within this.
+constexpr double kModelErrorDb = 0.01;
+// How far above its mean (in its standard deviations) chi-square of the
+// residuals may lie before the points are taken for another shape.
+constexpr double kChiSquareSigmas = 5;
 // A stored level is a whole number of 0.00001 dB.
 constexpr double kStoreStepDb = 1e-5;
 
 const char* const kFlat = "No resonance to fit: the trace never falls 3 dB below its top.";
 const char* const kAtEnd = "No resonance to fit: the top lies at an end of the sweep.";
+const char* const kCrossingOutside = "No resonance to fit: a -3 dB point lies outside the sweep.";
 const char* const kTwoPeaks = "Two peaks: one resonance does not fit this trace.";
 const char* const kTooFew = "Too few points around the peak for a fit. Narrow the range or sweep longer.";
 const char* const kNoisy = "Too noisy for a fit.";
 const char* const kNoMatch = "No resonance matches the trace.";
+const char* const kTimingVaried = "No fit: the meter's reports changed in size during the sweep.";
+
+// A meter that does not say its timing is taken at the lag the engine's
+// store lines up with, and fitted again at these to see how far that moves
+// the figures: the lags a meter's detector can have, 0 to one report.
+constexpr double kNominalLag = 2.0 / 3.0;
+constexpr std::array<double, 3> kOtherLags = {0.0, 1.0 / 3.0, 1.0};
 
 // The band-pass in dB and its derivatives by top (dB), ln f0 and ln Q.
 struct TShape {
@@ -94,8 +113,15 @@ class TModel {
   TModel(const std::vector<double>& y, const TTraceSpan& span, const TSweepKernel* kernel, size_t first, size_t count)
       : y_(y), first_(first), count_(count), n_(y.size()), meter_(kernel != nullptr), kernel_(kernel) {
     // The steps the fitted points draw on, and the stop (the time before).
-    stepLo_ = meter_ ? kernel_->FirstStep(first) : first;
-    stepHi_ = meter_ ? std::min(n_ - 1, first + count - 1 + 8) : first + count - 1;
+    // (Each point's own: which steps a sum reaches depends on the report
+    // size, and the negligible weights left out need not fall in order.)
+    stepLo_ = first;
+    stepHi_ = first + count - 1;
+    if (meter_)
+      for (size_t k = first; k < first + count; ++k) {
+        stepLo_ = std::min(stepLo_, kernel_->FirstStep(k));
+        stepHi_ = std::max(stepHi_, kernel_->FirstStep(k) + kernel_->Weights(k).size() - 1);
+      }
     freqs_.resize(stepHi_ - stepLo_ + 1);
     for (size_t s = stepLo_; s <= stepHi_; ++s) freqs_[s - stepLo_] = PointFreq(span, s);
     stopFreq_ = PointFreq(span, n_ - 1);
@@ -246,7 +272,8 @@ bool SecondPeak(const std::vector<double>& y, size_t top, double prominence) {
 
 }  // namespace
 
-TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span, double noiseCounts) {
+TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span, const TMeterSeen& seen,
+                           double noiseCounts) {
   TResonanceFit fit;
   fit.throughMeter = span.throughMeter;
   const size_t n = y.size();
@@ -277,16 +304,10 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
     return fit;
   }
   if (!low || !high) {
-    fit.why = kAtEnd;
-    return fit;
-  }
-  const double pointNoise = PointNoiseDb(y);
-  if (pointNoise > kNoisyPointsDb) {
-    fit.why = kNoisy;
-    return fit;
-  }
-  if (SecondPeak(y, top, std::max(10 * std::log10(2.0), 6 * pointNoise))) {
-    fit.why = kTwoPeaks;
+    // The top at the end (or as good as: the meter path rounds it off) or
+    // one crossing beyond an end that the trace falls toward.
+    const double endLevel = low ? y[n - 1] : y[0];
+    fit.why = y[top] - endLevel < kAtEndDb ? kAtEnd : kCrossingOutside;
     return fit;
   }
   // The points within the depth around the top, less those that still hold
@@ -296,13 +317,34 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   while (b + 1 < n && y[b + 1] >= y[top] - kFitDepthDb) ++b;
   // The model knows the timing of a whole sweep from its start; a trace that
   // is part of one (none the engine measures) is taken point for point.
+  // Its reports' size is what the engine saw; their lag what the meter
+  // said, or where it said nothing the timing the store lines up with, the
+  // whole plausible range folded into the uncertainties below.
   std::optional<TSweepKernel> kernel;
+  const int fresh = seen.fresh > 0 ? seen.fresh : kMeterSlots;
+  const bool lagKnown = seen.lag >= 0;
+  auto timingAt = [&](double lag) { return TMeterTiming{fresh, static_cast<int>(std::lround(lag * fresh))}; };
   if (span.throughMeter && span.firstPoint == 0 && span.sweepPoints == n) {
-    kernel.emplace(n);
+    if (seen.fresh == kFreshVaried) {
+      fit.why = kTimingVaried;
+      return fit;
+    }
+    kernel.emplace(n, timingAt(lagKnown ? std::min(seen.lag, 1.0) : kNominalLag));
     while (a <= b && std::fabs(kernel->HistoryWeight(a)) > kHistoryLimit) ++a;
   }
   if (b < a || b - a + 1 < kFitMinPoints) {
     fit.why = kTooFew;
+    return fit;
+  }
+  // Only now: a few points far apart bend more from one to the next than
+  // noise would, and are too few, not noisy.
+  const double pointNoise = PointNoiseDb(y);
+  if (pointNoise > kNoisyPointsDb) {
+    fit.why = *high - *low >= kFewBandPoints ? kNoisy : kTooFew;
+    return fit;
+  }
+  if (SecondPeak(y, top, std::max(10 * std::log10(2.0), 6 * pointNoise))) {
+    fit.why = kTwoPeaks;
     return fit;
   }
   fit.throughMeter = kernel.has_value();
@@ -344,6 +386,39 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
     return fit;
   }
   const double perPoint = best.rss / static_cast<double>(m - 3);
+  // Goodness of fit: the residuals against the noise the points carry. That
+  // noise is the meter's, or more where the trace itself shows more (its
+  // second differences, which the shape hardly moves on a smooth trace),
+  // and the model's own error adds a little. Far above it, the points are
+  // not this band-pass, whatever its figures would say.
+  const size_t mid = model.First() + m / 2;
+  double expected = kModelErrorDb * kModelErrorDb;  // per point, dB squared
+  double correlation = 1;                           // 1 + 2 x the sum of the squared correlations
+  if (const TSweepKernel* k = model.Kernel()) {
+    TCalibration cal;
+    cal.SetBasicCalDefaults();
+    const double gain = cal.Entry(false, kBasicEntry).Gain;
+    const double c0 = k->NoiseCovariance(mid, mid);
+    const double c1 = mid + 1 < n ? k->NoiseCovariance(mid, mid + 1) : 0;
+    const double c2 = mid + 2 < n ? k->NoiseCovariance(mid, mid + 2) : 0;
+    // A second difference of the chain's noise, per count squared of the samples'.
+    const double d2 = std::max(6 * c0 - 8 * c1 + 2 * c2, 1e-300);
+    const double measured = 6 * pointNoise * pointNoise / (gain * gain * d2);  // counts squared
+    expected += gain * gain * std::max(noiseCounts * noiseCounts, measured) * c0;
+    for (size_t d = 1; d <= k->NoiseReach() && mid + d < n; ++d) {
+      const double rho = k->NoiseCovariance(mid, mid + d) / c0;
+      correlation += 2 * rho * rho;
+    }
+  } else {
+    expected += kStoreStepDb * kStoreStepDb / 12 + pointNoise * pointNoise;
+  }
+  // The mean of chi-square is its degrees of freedom, its spread the root of
+  // twice those the correlation leaves independent.
+  const double freedom = static_cast<double>(m - 3);
+  if (perPoint > expected * (1 + kChiSquareSigmas * std::sqrt(2 * correlation / freedom))) {
+    fit.why = kNoMatch;
+    return fit;
+  }
   Mat3 middle{};
   double noiseVariance = 0;  // of one point, dB squared
   if (const TSweepKernel* k = model.Kernel()) {
@@ -362,7 +437,11 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
       }
   } else {
     noiseVariance = kStoreStepDb * kStoreStepDb / 12;
-    const double v = std::max(perPoint, noiseVariance);
+    // Points read exactly carry no noise, but need not be this band-pass to
+    // the last digit (the Demo scales its dB by the output level, 1.0005
+    // Vrms at its default): the model's own error stands in for the noise
+    // the goodness test allows, so the figures claim no more than it.
+    const double v = std::max({perPoint, noiseVariance, kModelErrorDb * kModelErrorDb});
     for (int p = 0; p < 3; ++p)
       for (int q = 0; q < 3; ++q) middle[p][q] = v * a3[p][q];
   }
@@ -382,14 +461,39 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   fit.bandwidth = s.f0 / s.q;
   fit.f0Error = 2 * std::sqrt(std::max(cov[1][1], 0.0)) + step / s.f0;
   fit.qError = 2 * std::sqrt(std::max(cov[2][2], 0.0));
+  fit.topError = 2 * std::sqrt(std::max(cov[0][0], 0.0));
   // BW = f0 / Q: ln BW = ln f0 - ln Q.
   fit.bandwidthError = 2 * std::sqrt(std::max(cov[1][1] + cov[2][2] - 2 * cov[1][2], 0.0)) + step / s.f0;
   fit.residualDb = std::sqrt(best.rss / static_cast<double>(m));
   fit.firstPoint = model.First();
   fit.evaluations = model.Evaluations();
   fit.points = m;
-  if (!(fit.f0Error < kNoisyCentre) || !(fit.qError < kNoisyQ) || !std::isfinite(fit.bandwidthError)) {
-    const bool noisy = perPoint > 4 * noiseVariance;
+  const bool loose = !(fit.f0Error < kNoisyCentre) || !(fit.qError < kNoisyQ) || !std::isfinite(fit.bandwidthError);
+  if (!loose && kernel && !lagKnown) {
+    // A meter that does not say its timing: the fit again at each end of
+    // the plausible lags and between, from this result (a few passes
+    // each), and how far their figures lie from these added to the
+    // uncertainties.
+    double f0Spread = 0, qSpread = 0, bwSpread = 0;
+    for (const double lag : kOtherLags) {
+      const TSweepKernel other(n, timingAt(lag));
+      TModel m2(y, span, &other, model.First(), m);
+      const TShape o = Fit(m2, s, fLow, fHigh).shape;
+      f0Spread = std::max(f0Spread, std::fabs(std::log(o.f0 / s.f0)));
+      qSpread = std::max(qSpread, std::fabs(std::log(o.q / s.q)));
+      bwSpread = std::max(bwSpread, std::fabs(std::log(o.f0 / o.q / (s.f0 / s.q))));
+      fit.evaluations += m2.Evaluations();
+    }
+    fit.f0Error += f0Spread;
+    fit.qError += qSpread;
+    fit.bandwidthError += bwSpread;
+    fit.timingAssumed = true;
+  }
+  if (loose) {
+    // Residuals above the meter's noise are noise only where the band has
+    // points enough to bend smoothly; across two or three it is the shape
+    // between them.
+    const bool noisy = perPoint > 4 * noiseVariance && *high - *low >= kFewBandPoints;
     fit = TResonanceFit{};
     fit.throughMeter = span.throughMeter;
     // A good match that still leaves the figures loose: the points do not
@@ -399,7 +503,7 @@ TResonanceFit FitResonance(const std::vector<double>& y, const TTraceSpan& span,
   return fit;
 }
 
-TResonanceFit FitResonance(const TChArray& data, const TTraceSpan& span) {
+TResonanceFit FitResonance(const TChArray& data, const TTraceSpan& span, const TMeterSeen& seen) {
   if (!IsCompleteTrace(data)) {
     TResonanceFit fit;
     fit.why = "No complete trace to fit.";
@@ -407,7 +511,7 @@ TResonanceFit FitResonance(const TChArray& data, const TTraceSpan& span) {
   }
   std::vector<double> y(data.Size());
   for (size_t i = 0; i < y.size(); ++i) y[i] = data.Get(i) / 100000.0;
-  return FitResonance(y, span);
+  return FitResonance(y, span, seen);
 }
 
 double FittedLevelDb(const TResonanceFit& fit, double f) { return TShape{fit.topDb, fit.f0, fit.q}.Level(f); }

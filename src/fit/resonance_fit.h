@@ -37,17 +37,22 @@ struct TResonanceFit {
   // the meter's noise or the residuals, whichever is larger; f0's with one
   // generator step added.
   double f0Error = 0, bandwidthError = 0, qError = 0;
+  double topError = 0;
+  // The meter did not say its timing: the uncertainties include the whole
+  // range of lags it may have.
+  bool timingAssumed = false;                // the top's, dB (twice the standard deviation)
   double residualDb = 0;              // rms of the residuals
   size_t firstPoint = 0, points = 0;  // the points fitted
   int evaluations = 0;                // sums of the model over them it took
 };
 
-// Fits the trace's levels (dB) whose points lie where `span` says.
-TResonanceFit FitResonance(const std::vector<double>& levelsDb, const TTraceSpan& span,
+// Fits the trace's levels (dB) whose points lie where `span` says, measured
+// with the meter's reports as `seen` says (through the meter path only).
+TResonanceFit FitResonance(const std::vector<double>& levelsDb, const TTraceSpan& span, const TMeterSeen& seen,
                            double noiseCounts = kMeterNoiseCounts);
 // The same for a trace as it is stored (read once); an incomplete trace has
 // no peak.
-TResonanceFit FitResonance(const TChArray& data, const TTraceSpan& span);
+TResonanceFit FitResonance(const TChArray& data, const TTraceSpan& span, const TMeterSeen& seen);
 
 // The fitted band-pass's true response at f Hz, dB.
 double FittedLevelDb(const TResonanceFit& fit, double f);

@@ -7,18 +7,15 @@
 
 #include "engine/cal_lookup.h"
 #include "engine/signal_chain.h"
+#include "engine/sweep_ticks.h"
 
 namespace selvane {
 
 namespace {
 
-// The sweep's own counts (engine/sweep.cpp): the settle after the rewind,
-// the point index's lag, the last point's wait at the stop, and the tick
-// after the last store that rewinds. The model's test against the bench's
-// stored traces fails the moment these and the sweep's part.
-constexpr int kSettleTicks = 3;
-constexpr int kFirstStoreTick = 8;
-constexpr int kLastPointWait = 4;
+// The sweep's own counts come from engine/sweep_ticks.h; the last point's
+// wait at the stop is its settle there.
+constexpr int kLastPointWait = kLastPointSettleTicks;
 constexpr int kRingEvery = 10;  // samples per ring write
 
 // The meter's low-pass dies away to 1e-13 of its start within this many

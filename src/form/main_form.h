@@ -29,7 +29,7 @@ struct TSession;
 inline constexpr int kMainWidth = 800;
 inline constexpr int kMainHeight = 540;
 inline constexpr int kMinWidth = 640;
-inline constexpr int kMinHeight = 415;
+inline constexpr int kMinHeight = 440;  // the right-hand panel's last button (Fit curve) shows whole
 inline constexpr const char* kInvalidFrequencyText = "Invalid frequency value";
 // The second line of that message for a text that is no frequency of the band.
 inline constexpr const char* kFrequencyRangeText =

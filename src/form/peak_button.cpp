@@ -13,6 +13,7 @@
 #include "fit/fit_text.h"
 #include "fit/resonance_fit.h"
 #include "graph/peak_text.h"
+#include "graph/trace_points.h"
 
 namespace selvane {
 
@@ -61,14 +62,23 @@ bool TMainForm::ApplyPeak(bool follow) {
   const TChannel& live = s.ReadTrace();
   if (!live.Data) return false;
   const double start = live.StartFreq, stop = live.StopFreq;
-  const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
+  // One reading of the trace for both the crossings and the fit: a sweep
+  // that runs on may store points meanwhile.
+  const TChBuffer trace = live.Data->Copy();
+  const TTraceSpan traceSpan = SpanOf(live);
+  const TPeakResult r = FindPeak(*trace, traceSpan);
   if (!r.found) return false;
+  // The fit of the resonance through the meter path first, the crossings beside it.
+  const TResonanceFit fit = FitResonance(*trace, traceSpan, MeterSeenOf(live));
   // A cursor cannot show a level outside the range: fit the range to the
-  // trace and the half-power level first.
+  // trace and the half-power level first, and to the fitted curve's top
+  // where it is shown (the true top lies above the trace's).
   // The cursors' levels in the reference shown.
   const int32_t shift = s.ShiftOf(live);
   const int32_t top = r.maxLevel - shift, half = top - kHalfPowerDrop;
-  if (top > s.LevelTop || half < s.LevelBottom) s.FitLevelRange(std::min(r.minLevel - shift, half), top);
+  const int32_t curveTop =
+      fit.ok && s.ShowFitCurve ? std::max(top, static_cast<int32_t>(std::lround(fit.topDb * 100000)) - shift) : top;
+  if (curveTop > s.LevelTop || half < s.LevelBottom) s.FitLevelRange(std::min(r.minLevel - shift, half), curveTop);
   // Nor a frequency outside the view: widen it to both cursors' frequencies
   // while that changes only the picture (with Run down it would restart the
   // sweep; a locked range stays).
@@ -91,15 +101,21 @@ bool TMainForm::ApplyPeak(bool follow) {
   LvlCurBtn.Down = true;
   UpdateButtonColor(LvlCurBtn);
   CurBtnClick(FreqCurBtn);
-  // The fit of the resonance through the meter path first, the crossings beside it.
-  const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live));
   TPeakLines lines = PeakLines(r, fit);
   if (outside) lines.note += std::string(lines.note.empty() ? "" : "  ") + "A -3 dB point lies outside the view.";
   SetPeakMark(s, lines.text, lines.note, follow);
   s.PeakMark.Fit = lines.fit;
-  // The fitted true response across the view, as many points as the plot is wide.
+  // The fitted true response over the points it was fitted to (beyond them
+  // nothing says the device follows it), within the view, as many points as
+  // the plot is wide.
   const size_t width = static_cast<size_t>(std::clamp(s.PlotRight - s.PlotLeft, 2, 4000));
-  s.PeakMark.FitCurve = FittedCurve(fit, s.CursorFreq(0), s.CursorFreq(1), width);
+  s.PeakMark.FitCurve.clear();
+  if (fit.ok) {
+    const double fitLow = PointFreq(traceSpan, fit.firstPoint);
+    const double fitHigh = PointFreq(traceSpan, fit.firstPoint + fit.points - 1);
+    s.PeakMark.FitCurve =
+        FittedCurve(fit, std::max(s.CursorFreq(0), fitLow), std::min(s.CursorFreq(1), fitHigh), width);
+  }
   return true;
 }
 

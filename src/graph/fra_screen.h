@@ -50,6 +50,10 @@ struct TChannel {
   // trace loaded from a file). Written by the sweep's start on the timer
   // thread too.
   std::atomic<bool> ThroughMeter{false};
+  // The meter's reports over the sweep that completed the trace (see
+  // TMeterSeen): written by the timer thread at the sweep's end.
+  std::atomic<int32_t> MeterFresh{0};
+  std::atomic<double> MeterLag{-1};
   // The generator's output level the points were measured at, in level
   // units of dB re 1 Vrms; kEmptyPoint where it is not known (a table loaded
   // from a file). Window thread.

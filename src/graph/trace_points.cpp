@@ -25,6 +25,8 @@ TTraceSpan SpanOf(const TChannel& c) {
           static_cast<size_t>(std::max(0, c.FirstPoint.load())), c.ThroughMeter.load()};
 }
 
+TMeterSeen MeterSeenOf(const TChannel& c) { return {c.MeterFresh.load(), c.MeterLag.load()}; }
+
 void SetSpan(TChannel& c, const TTraceSpan& span, size_t count) {
   c.StartPos = span.startPos;
   c.StopPos = span.stopPos;

@@ -18,6 +18,7 @@
 namespace selvane {
 
 TTraceSpan SpanOf(const TChannel& c);
+TMeterSeen MeterSeenOf(const TChannel& c);
 // Gives the channel the span and its first and last points' frequencies, for
 // a trace of `count` points.
 void SetSpan(TChannel& c, const TTraceSpan& span, size_t count);

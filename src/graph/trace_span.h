@@ -19,4 +19,16 @@ struct TTraceSpan {
   bool operator==(const TTraceSpan&) const = default;
 };
 
+// How the meter's reports came over the sweep that measured a trace: fresh
+// samples a report, the same at every tick (kFreshNotSeen where nobody
+// recorded them, kFreshVaried where they changed), and the lag of their
+// samples behind the read in report periods, 0..1, where the meter said the
+// same at every tick (negative: not known).
+inline constexpr int kFreshNotSeen = 0;
+inline constexpr int kFreshVaried = -1;
+struct TMeterSeen {
+  int fresh = kFreshNotSeen;
+  double lag = -1;
+};
+
 }  // namespace selvane

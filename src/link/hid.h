@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ class IHidTransport {
   virtual bool SendFeature(const uint8_t* buf, size_t len) = 0;
   virtual size_t ReadFeature(uint8_t* buf, size_t len) = 0;
   virtual size_t ReadInputReport(uint8_t* buf, size_t len) = 0;
+  // As IMeterPort's: the report's lag where the device says it.
+  virtual std::optional<double> ReportLag() { return std::nullopt; }
 };
 
 class IHidBus {

@@ -101,6 +101,11 @@ size_t THidDevice::ReadInputReport(uint8_t* buf, size_t len) {
   return ReadThrough(buf, len, [](IHidTransport& t, uint8_t* b, size_t n) { return t.ReadInputReport(b, n); });
 }
 
+std::optional<double> THidDevice::ReportLag() {
+  std::lock_guard lock(transfer_);
+  return WithTransport([](IHidTransport& t) { return t.ReportLag(); });
+}
+
 size_t THidDevice::ReadFeature(uint8_t* buf, size_t len) {
   return ReadThrough(buf, len, [](IHidTransport& t, uint8_t* b, size_t n) { return t.ReadFeature(b, n); });
 }

@@ -37,6 +37,7 @@ class THidDevice final : public IHidDevice {
   size_t ReadInputReport(uint8_t* buf, size_t len) override;
   bool SendFeature(const uint8_t* buf, size_t len) override;
   size_t ReadFeature(uint8_t* buf, size_t len) override;
+  std::optional<double> ReportLag() override;
 
   const THidDeviceInfo& Info() const { return info_; }
   // Opens the transport; false with the bus's reason. A closed device stays

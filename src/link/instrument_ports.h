@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace selvane {
 
@@ -34,6 +35,10 @@ class IMeterPort {
   // send brings nothing back: true when it went out.
   virtual bool SendFeature(const uint8_t* buf, size_t len) = 0;
   virtual size_t ReadFeature(uint8_t* buf, size_t len) = 0;
+  // How far a report's samples lag the read that asks for it, in report
+  // periods (0..1), where the meter says; a meter on hidapi cannot, and the
+  // fit then takes the whole plausible range. Timer thread.
+  virtual std::optional<double> ReportLag() { return std::nullopt; }
 };
 
 }  // namespace selvane

@@ -91,16 +91,21 @@ std::string Bound(double x, bool up) {
 }
 
 // The fitted resonance: each figure with the digits its uncertainty allows
-// and the uncertainty itself (twice the standard deviation), rounded up.
+// and the uncertainty itself (twice the standard deviation) as Peak shows
+// it, rounded up to the percentage's one digit; the top in hundredths of a
+// dB, with its uncertainty rounded up to them.
 std::string FitJson(const TResonanceFit& f) {
   if (!f.ok) return "null";
   auto pair = [](const char* name, const char* unc, double x, double relative) {
-    return std::string("\"") + name + "\":" + Figure(x, relative) + ",\"" + unc + "\":" + Bound(relative * x, true);
+    const double shown = ShownAbsolute(x, relative);
+    return std::string("\"") + name + "\":" + DigitsText(x, shown) + ",\"" + unc + "\":" + Num(shown, 1);
   };
+  const double topError = std::ceil(std::max(f.topError, 1e-9) * 100 - 1e-6) / 100;
   return "{" + pair("f0_hz", "f0_uncertainty_hz", f.f0, f.f0Error) + "," +
          pair("bw_hz", "bw_uncertainty_hz", f.bandwidth, f.bandwidthError) + "," +
          pair("q", "q_uncertainty", f.q, f.qError) + ",\"top_db\":" + Db(f.topDb) +
-         ",\"points\":" + std::to_string(f.points) + "}";
+         ",\"top_uncertainty_db\":" + Db(topError) + ",\"points\":" + std::to_string(f.points) +
+         ",\"timing_assumed\":" + (f.timingAssumed ? "true" : "false") + "}";
 }
 
 const char* Result(const TSweepReport& r) {

@@ -382,7 +382,7 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   const TChannel& live = form.FRAScreen->Channels[kLiveChannel];
   r.peak = FindPeak(*live.Data, SpanOf(live));
   r.peakDb = r.peak.maxLevel / 100000.0 - shift;
-  r.fit = FitResonance(*live.Data, SpanOf(live));
+  r.fit = FitResonance(*live.Data, SpanOf(live), MeterSeenOf(live));
   r.fit.topDb -= shift;
   for (double f : o.atHz) {
     const std::optional<double> level = LevelAt(*live.Data, SpanOf(live), f);

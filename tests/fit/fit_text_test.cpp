@@ -48,6 +48,15 @@ TEST(FitText, FiguresCarryTheDigitsTheirUncertaintyAllows) {
             "0.02 %  BW = 2.001 KHz \xC2\xB1"
             "0.3 %  Q = 5.00 \xC2\xB1"
             "0.3 %");
+  // The digits follow the uncertainty shown: 0.0082 unrounded, but
+  // "±0.2 %" of 4.996 is 0.01, so two decimals, not three.
+  fit.q = 4.996;
+  fit.qError = 0.0082 / 4.996;
+  EXPECT_NE(FitText(fit).find("Q = 5.00 \xC2\xB1"
+                              "0.2 %"),
+            std::string::npos)
+      << FitText(fit);
+  EXPECT_DOUBLE_EQ(ShownAbsolute(4.996, 0.0082 / 4.996), 0.01);
   fit.ok = false;
   EXPECT_EQ(FitText(fit), "");
 }
@@ -85,7 +94,7 @@ TEST(FitText, LinesSayWhatWasUsed) {
     std::string prefix, notePrefix;
   };
   const Case cases[] = {
-      {"fit and trusted crossings", trusted, good, true, "-3 dB crossings: f0 = ", ""},
+      {"fit and trusted crossings", trusted, good, true, "-3 dB crossings, a cross-check: f0 = ", ""},
       {"fit, crossings of too few points", few, good, true, "-3 dB crossings: f0 = ", "Crossings not used. "},
       {"no fit, trusted crossings", trusted, none, false, "f0 = ", "Too noisy for a fit."},
       {"no fit, too few points", few, none, false, "f0 = ", "Too noisy for a fit.  Sharper than"},
@@ -98,6 +107,12 @@ TEST(FitText, LinesSayWhatWasUsed) {
     EXPECT_EQ(l.note.rfind(c.notePrefix, 0), 0u) << l.note;
     EXPECT_EQ(l.note.empty(), c.notePrefix.empty()) << l.note;
   }
+  // Too few points for either: one piece of advice, the crossings' own.
+  TResonanceFit tooFew;
+  tooFew.why = "Too few points around the peak for a fit. Narrow the range or sweep longer.";
+  const std::string note = PeakLines(few, tooFew).note;
+  EXPECT_EQ(note.rfind("Too few points around the peak for a fit.  ", 0), 0u) << note;
+  EXPECT_EQ(note.find("Narrow"), note.rfind("Narrow")) << note;
   // One crossing: the line says which, and no fit was to be had.
   TPeakResult lowPass = trusted;
   lowPass.lowIndex.reset();

@@ -18,6 +18,9 @@ TTraceSpan Span(double startHz, double stopHz, size_t points, bool throughMeter)
   return {FreqToPos(startHz), FreqToPos(stopHz), points, 0, throughMeter};
 }
 
+// The timing SimulateSweep's default models, as a virtual meter says it.
+const TMeterSeen kSaid{54, 2.0 / 3.0};
+
 double BandPassDb(double f, double f0, double q, double top) {
   const double d = q * (f / f0 - f0 / f);
   return top - 10 * std::log10(1 + d * d);
@@ -46,7 +49,7 @@ TEST(ResonanceFit, RecoversTheResonanceFromTheTraceItsSweepStores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.f0 << " Hz, Q " << c.q << ", " << c.points << " points");
     const TTraceSpan span = Span(c.start, c.stop, c.points, c.meter);
-    const TResonanceFit fit = FitResonance(Trace(span, [&](double f) { return BandPassDb(f, c.f0, c.q, -3.5); }), span);
+    const TResonanceFit fit = FitResonance(Trace(span, [&](double f) { return BandPassDb(f, c.f0, c.q, -3.5); }), span, kSaid);
     ASSERT_TRUE(fit.ok) << fit.why;
     EXPECT_NEAR(fit.f0 / c.f0, 1, 1e-6);
     EXPECT_NEAR(fit.q / c.q, 1, 1e-5);
@@ -96,12 +99,38 @@ TEST(ResonanceFit, BadTracesGetAPlainMessageAndNoFigures) {
       {"too few near the top", Trace(demo, band(10000, 31.6)), Span(10, 15e6, 101, false),
        "Too few points around the peak for a fit. Narrow the range or sweep longer."},
       {"a point that is no number", withNan, full, "No resonance matches the trace."},
+      // Noise-free traces of other shapes: misfit, not noise.
+      {"a peaking low-pass",
+       Trace(full,
+             [](double f) {
+               const double x = f / 10000;
+               return -10 * std::log10((1 - x * x) * (1 - x * x) + x * x / 9);
+             }),
+       full, "No resonance matches the trace."},
+      {"a fourth-order band-pass", Trace(full, [](double f) { return 2 * BandPassDb(f, 10000, 2, 0); }), full,
+       "No resonance matches the trace."},
+      {"a band-pass with feedthrough",
+       Trace(full,
+             [](double f) {
+               const double x = f / 10000, d = 5 * (x - 1 / x);
+               // H = 1 / (1 + jd) + 0.1
+               const double re = 1 / (1 + d * d) + 0.1, im = -d / (1 + d * d);
+               return 10 * std::log10(re * re + im * im);
+             }),
+       full, "No resonance matches the trace."},
+      {"a top clipped 1 dB down",
+       Trace(Span(5000, 20000, 201, true), [](double f) { return std::min(BandPassDb(f, 10000, 5, 0), -1.0); }),
+       Span(5000, 20000, 201, true), "No resonance matches the trace."},
+      {"an upper crossing beyond the stop", Trace(Span(9500, 10500, 201, true), band(10000, 10)),
+       Span(9500, 10500, 201, true), "No resonance to fit: a -3 dB point lies outside the sweep."},
+      {"a 21-point sweep", Trace(Span(10, 15e6, 21, true), band(10000, 5)), Span(10, 15e6, 21, true),
+       "Too few points around the peak for a fit. Narrow the range or sweep longer."},
       {"a range that falls", Trace(full, band(10000, 2)), Span(15e6, 10, 201, true),
        "Too few points around the peak for a fit. Narrow the range or sweep longer."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TResonanceFit fit = FitResonance(c.trace, c.span);
+    const TResonanceFit fit = FitResonance(c.trace, c.span, kSaid);
     EXPECT_FALSE(fit.ok);
     EXPECT_EQ(fit.why, c.why);
     EXPECT_EQ(fit.f0, 0);
@@ -112,7 +141,7 @@ TEST(ResonanceFit, BadTracesGetAPlainMessageAndNoFigures) {
 
 TEST(ResonanceFit, CurveIsTheFittedResponseAtAsManyPointsAsAsked) {
   const TTraceSpan span = Span(10, 15e6, 201, true);
-  const TResonanceFit fit = FitResonance(Trace(span, [](double f) { return BandPassDb(f, 10000, 5, 1); }), span);
+  const TResonanceFit fit = FitResonance(Trace(span, [](double f) { return BandPassDb(f, 10000, 5, 1); }), span, kSaid);
   ASSERT_TRUE(fit.ok);
   for (const size_t count : {size_t{2}, size_t{300}}) {
     const std::vector<TCurvePoint> c = FittedCurve(fit, 10, 15e6, count);

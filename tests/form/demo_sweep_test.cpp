@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/output_level.h"
 #include "engine/signal_chain.h"
 #include "fit/fit_text.h"
 #include "fit/resonance_fit.h"
@@ -86,7 +87,7 @@ TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
     const TPeakMark& mark = f.screen.PeakMark;
     ASSERT_TRUE(mark.Set);
     EXPECT_EQ(mark.Note, c.note);
-    const TResonanceFit fit = FitResonance(*f.screen.Channels[0].Data, SpanOf(f.screen.Channels[0]));
+    const TResonanceFit fit = FitResonance(*f.screen.Channels[0].Data, SpanOf(f.screen.Channels[0]), MeterSeenOf(f.screen.Channels[0]));
     ASSERT_TRUE(fit.ok) << fit.why;
     EXPECT_EQ(mark.Fit, FitText(fit));
     // The Demo scales its dB figures by the output (1.0005 Vrms), so its
@@ -100,11 +101,43 @@ TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
     const TChannel& live = f.screen.Channels[0];
     const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
     ASSERT_TRUE(PeakTrusted(r)) << BandPoints(r);
-    EXPECT_EQ(mark.Text, "-3 dB crossings: " + PeakText(r));
+    EXPECT_EQ(mark.Text, "-3 dB crossings, a cross-check: " + PeakText(r));
     const TPeakUncertainty u = PeakUncertainty(r);
     EXPECT_NEAR(*r.bandwidth, trueBw, u.bandwidth * *r.bandwidth);
     EXPECT_NEAR(*r.q, trueQ, u.q * *r.q);
     EXPECT_NEAR(*r.centreFreq, kDemoCentreHz, u.centre * *r.centreFreq);
+  }
+}
+
+// The Demo scales its dB figures by the output level, so away from 1 Vrms
+// its curve is no band-pass: the fit says none matches instead of giving
+// figures off by several of their uncertainties; at the default it fits.
+TEST(DemoSweep, TheFitReadsTheDemoOnlyAtTheLevelItsCurveIsABandPass) {
+  struct Case {
+    double vrms;
+    bool fits;
+  };
+  for (const Case c : {Case{1.0, true}, Case{0.5, false}, Case{0.72, false}, Case{1.8, false}}) {
+    SCOPED_TRACE(c.vrms);
+    test::TFormFixture f;
+    f.dialogs.inputs.push_back("1k");
+    f.form.FSetBtnClick(1);
+    f.dialogs.inputs.push_back("100k");
+    f.form.FSetBtnClick(2);
+    f.form.SineGaugeBar.SetPosition(LevelToCode(c.vrms, f.engine.Intercept, f.engine.MaxSine));
+    f.form.SwGaugeBar.SetPosition(100);
+    f.Press(f.form.SingleSweepBtn);
+    f.Press(f.form.RunBtn);
+    for (int i = 0; i < 2200 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+    ASSERT_FALSE(f.form.RunBtn.IsDown());
+    const TChannel& live = f.screen.Channels[0];
+    const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live), MeterSeenOf(live));
+    EXPECT_EQ(fit.ok, c.fits) << fit.why << " Q " << fit.q;
+    if (c.fits) {
+      EXPECT_NEAR(fit.q, 1 / std::sqrt(kDemoInvQSquared), 2 * fit.qError * fit.q);
+    } else {
+      EXPECT_EQ(fit.why, "No resonance matches the trace.");
+    }
   }
 }
 

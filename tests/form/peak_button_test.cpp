@@ -117,7 +117,35 @@ TEST_F(PeakButtonTest, CursorsStandOnTheCrossingsOrTheTracesEndsInsideTheViewAnd
     EXPECT_NEAR(s.CursorLevel(s.Cursors[3].Pos), r.maxLevel / 100000.0 - 3.0103, 1e-9);
     EXPECT_GT(s.Cursors[2].Pos, 0);
     EXPECT_LT(s.Cursors[3].Pos, 1);
-    EXPECT_EQ(readouts.peak, PeakLines(r, FitResonance(*s.Channels[0].Data, SpanOf(s.Channels[0]))).text);
+    EXPECT_EQ(readouts.peak, PeakLines(r, FitResonance(*s.Channels[0].Data, SpanOf(s.Channels[0]), MeterSeenOf(s.Channels[0]))).text);
+  }
+}
+
+// With the fitted curve shown: the level range holds its top, which lies
+// above the trace's where no point falls on f0, and the curve runs only
+// over the points it was fitted to.
+TEST_F(PeakButtonTest, TheFittedCurveKeepsItsTopInRangeAndStaysOnItsPoints) {
+  struct Case {
+    const char* name;
+    double q, start, stop;
+    size_t n;
+  };
+  for (const Case c : {Case{"a narrow sweep", 30, 9000, 11000, 21}, Case{"the whole range", 5, 10, 15e6, 201}}) {
+    SCOPED_TRACE(c.name);
+    Trace([&](double fr) { return RlcDb(fr, 10000, c.q); }, c.start, c.stop, c.n, c.start, c.stop);
+    s.ShowFitCurve = true;
+    s.LevelTop = -100000;  // a zoom below the top
+    s.LevelBottom = -200000;
+    f.form.PeakBtn.Down = true;
+    f.form.PeakBtnClick();
+    const TChannel& live = s.Channels[0];
+    const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live), MeterSeenOf(live));
+    ASSERT_TRUE(fit.ok) << fit.why;
+    EXPECT_GE(s.LevelTop, std::lround(fit.topDb * 100000));
+    const std::vector<TCurvePoint>& curve = s.PeakMark.FitCurve;
+    ASSERT_FALSE(curve.empty());
+    EXPECT_GE(curve.front().freq, PointFreq(SpanOf(live), fit.firstPoint) * (1 - 1e-12));
+    EXPECT_LE(curve.back().freq, PointFreq(SpanOf(live), fit.firstPoint + fit.points - 1) * (1 + 1e-12));
   }
 }
 

@@ -73,17 +73,30 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<TMainWindow> window;
 };
 
-TEST_F(MainWindowTest, StartsAt800x540AndStopsShrinkingAt640x415) {
+TEST_F(MainWindowTest, StartsAt800x540AndStopsShrinkingAt640x440) {
   EXPECT_EQ(window->size(), QSize(800, 540));
   EXPECT_EQ(window->windowTitle(), "Frequency Response Analyzer");
   window->resize(500, 300);
   QApplication::processEvents();
-  EXPECT_EQ(window->size(), QSize(640, 415));
+  EXPECT_EQ(window->size(), QSize(640, 440));
   EXPECT_EQ(window->ExitButton()->x(), 550);
   EXPECT_EQ(window->Widget(Form().RunBtn)->x(), 490);
   // The sliders share the room between the sweep buttons and Run.
   EXPECT_EQ(window->Widget(Form().SwGaugeBar)->width(), window->Widget(Form().SineGaugeBar)->width());
   EXPECT_EQ(window->Widget(Form().SineGaugeBar)->geometry().right() + 1, 490 - 10);
+}
+
+// At the smallest size every button of the right-hand panel shows whole,
+// the last ones (Peak, Fit curve) too.
+TEST_F(MainWindowTest, TheSmallestWindowShowsEveryPanelButton) {
+  window->resize(kMinWidth, kMinHeight);
+  QApplication::processEvents();
+  TMainForm& f = Form();
+  for (TSpeedButton* b : {&f.ZoomAllBtn, &f.PeakBtn, &f.FitCurveBtn}) {
+    SCOPED_TRACE(b->Caption);
+    QPushButton* w = window->Widget(*b);
+    EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect());
+  }
 }
 
 TEST_F(MainWindowTest, UnitButtonsRecolourAndTheReadoutFollowsAtItsNextRefresh) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fit/fit_text.h"
 #include "fit/resonance_fit.h"
 #include "graph/cursor_readouts.h"
 #include "graph/peak_finder.h"
@@ -56,7 +57,7 @@ TEST(BenchFit, FiguresAgainstTheTruthBesideTheCrossings) {
         ASSERT_NO_FATAL_FAILURE(SingleSweep(f, f0, q, w.seconds, 1.5));
         const TChannel& live = f.screen.Channels[0];
         const TPeakResult p = FindPeak(*live.Data, SpanOf(live));
-        const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live));
+        const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live), MeterSeenOf(live));
         ASSERT_TRUE(fit.ok) << fit.why;
         const double f0Err = fit.f0 / f0 - 1, qErr = fit.q / q - 1;
         const std::string centre = f0 >= 1e6 ? "1 MHz" : f0 >= 1e4 ? "10 kHz" : "1 kHz";
@@ -73,6 +74,59 @@ TEST(BenchFit, FiguresAgainstTheTruthBesideTheCrossings) {
       }
     }
   }
+}
+
+// The fit takes the meter's timing as the sweep saw it: the reports' size
+// from the engine, their lag where the meter says it; where it says nothing
+// the uncertainties span every lag it may have, and Peak says so.
+TEST(BenchFit, TheFitTakesTheMeterTimingTheSweepSaw) {
+  struct Case {
+    int fresh;
+    double lag;
+    bool said;
+  };
+  for (const Case c : {Case{48, 2.0 / 3.0, true}, Case{40, 2.0 / 3.0, true}, Case{54, 0, true}, Case{54, 1, true},
+                       Case{54, 0, false}, Case{54, 1.0 / 3.0, false}, Case{40, 1, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.fresh << " fresh, lag " << c.lag << (c.said ? ", said" : ", not said"));
+    TBenchFixture f;
+    f.bench.Meter().SetFreshSamples(c.fresh);
+    f.bench.Meter().SetLagReports(c.lag);
+    f.bench.Meter().SetSaysTiming(c.said);
+    ASSERT_NO_FATAL_FAILURE(SingleSweep(f, 10000, 5, 10, 1.5));
+    const TChannel& live = f.screen.Channels[0];
+    EXPECT_EQ(MeterSeenOf(live).fresh, c.fresh);
+    const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live), MeterSeenOf(live));
+    ASSERT_TRUE(fit.ok) << fit.why;
+    EXPECT_EQ(fit.timingAssumed, !c.said);
+    if (c.said) {
+      EXPECT_NEAR(fit.f0 / 10000, 1, 0.001);
+      EXPECT_NEAR(fit.q / 5, 1, 0.02);
+    }
+    EXPECT_LE(std::fabs(fit.f0 / 10000 - 1), 1.5 * fit.f0Error);
+    EXPECT_LE(std::fabs(fit.q / 5 - 1), 1.5 * fit.qError);
+    f.Press(f.form.PeakBtn);
+    EXPECT_EQ(f.screen.PeakMark.Note.rfind(kTimingAssumedText, 0) == 0, !c.said) << f.screen.PeakMark.Note;
+  }
+}
+
+// Reports whose size changes during the sweep fit no one model: no figures,
+// and the note says why.
+TEST(BenchFit, ReportsThatChangeSizeInTheSweepGetNoFit) {
+  TBenchFixture f;
+  f.bench.SetDevice(MakeRlcBandPass(10000, 5));
+  f.PlugBoth();
+  f.engine.TraceInvalid = true;
+  f.Press(f.form.SingleSweepBtn);
+  f.Press(f.form.RunBtn);
+  for (int i = 0; i < 100; ++i) f.Tick();
+  f.bench.Meter().SetFreshSamples(48);
+  for (int i = 0; i < 2200 && f.form.RunBtn.IsDown(); ++i) f.Tick();
+  ASSERT_FALSE(f.form.RunBtn.IsDown());
+  const TChannel& live = f.screen.Channels[0];
+  EXPECT_EQ(MeterSeenOf(live).fresh, kFreshVaried);
+  const TResonanceFit fit = FitResonance(*live.Data, SpanOf(live), MeterSeenOf(live));
+  EXPECT_FALSE(fit.ok);
+  EXPECT_EQ(fit.why, "No fit: the meter's reports changed in size during the sweep.");
 }
 
 // What a user sees: Peak on the default sweep of a Q 5 band-pass at 10 kHz

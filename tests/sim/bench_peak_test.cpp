@@ -50,7 +50,7 @@ TEST(BenchPeak, RlcBandPassHalfPowerPointsWithinAPointSpacing) {
     EXPECT_LT(std::fabs(std::log(curHi / hi)) / spacing, 1) << c.f0 << ": " << curHi << " vs " << hi;
     const TPeakResult r = FindPeak(*live.Data, SpanOf(live));
     ASSERT_TRUE(r.q);
-    EXPECT_EQ(CursorReadouts(s).peak, PeakLines(r, FitResonance(*live.Data, SpanOf(live))).text);
+    EXPECT_EQ(CursorReadouts(s).peak, PeakLines(r, FitResonance(*live.Data, SpanOf(live), MeterSeenOf(live))).text);
     // The level readouts at the two cursors: half power below the peak, alike.
     const std::string l0 = CursorReadouts(s).level[0], l1 = CursorReadouts(s).level[1];
     EXPECT_EQ(l0, l1) << c.f0;
@@ -197,7 +197,7 @@ TEST(BenchPeak, FiguresAgainstTheTruthAndTheirVerdict) {
       const double f0Err = *r.centreFreq / 10000 - 1, bwErr = *r.bandwidth / (10000 / q) - 1, qErr = *r.q / q - 1;
       const bool trusted = PeakTrusted(r);
       const TCursorReadouts shown = CursorReadouts(f.screen);
-      EXPECT_EQ(shown.peak, PeakLines(r, FitResonance(*live.Data, SpanOf(live))).text);
+      EXPECT_EQ(shown.peak, PeakLines(r, FitResonance(*live.Data, SpanOf(live), MeterSeenOf(live))).text);
       EXPECT_EQ(shown.peakNote.empty(), trusted);
       std::printf("| %g | %s | %.1f | %+.3f %% | %+.2f %% | %+.2f %% | %s |\n", q, w.name, BandPoints(r), 100 * f0Err,
                   100 * bwErr, 100 * qErr, PeakText(r).c_str());

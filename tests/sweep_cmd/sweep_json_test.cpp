@@ -158,8 +158,12 @@ TEST(SweepJson, TheFitStandsBesideTheCrossings) {
     EXPECT_NEAR(v, c.truth, 1.5 * u + 1.5 * std::pow(10.0, std::floor(std::log10(u))));
     EXPECT_LT(u, 0.02 * c.truth);
     ExpectDigitsOfItsUncertainty(v, u);
+    // One digit, as Peak's percentage stands for it.
+    const double place = std::pow(10.0, std::floor(std::log10(u)));
+    EXPECT_NEAR(u / place, std::round(u / place), 1e-6) << u;
   }
   EXPECT_NEAR(fit["top_db"].toDouble(), 0, 0.05);
+  EXPECT_GE(fit["top_uncertainty_db"].toDouble(), 0.01);
   EXPECT_GE(fit["points"].toInt(), 7);
 
   const QJsonObject sharp =
