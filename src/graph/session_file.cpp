@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "graph/session_file.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 
 #include "graph/bounded_read.h"
 #include "graph/ch_buffer.h"
@@ -30,6 +32,8 @@ bool TSession::operator==(const TSession& o) const {
 }
 
 namespace {
+
+constexpr std::string_view kEndLine = "end";
 
 // ---- Writing ----
 
@@ -189,6 +193,11 @@ std::string SessionText(const TSession& s, const std::string& comment) {
     w.Span(r.trace.span);
     w.Points(r.trace.levels);
   }
+  // Last, so a file cut short anywhere (at a section's end, inside its last
+  // number) is told from a whole one.
+  w.out += "\r\n";
+  w.out += kEndLine;
+  w.out += "\r\n";
   return std::move(w.out);
 }
 
@@ -205,13 +214,14 @@ struct TEntry {
 struct TSection {
   std::string_view name;
   size_t line = 0;
-  std::vector<TEntry> entries;
+  // By key, so each line's check for an earlier one costs the same however
+  // many keys (a later version's included) the section holds.
+  std::unordered_map<std::string_view, TEntry> entries;
   bool hasPoints = false;
   std::vector<int32_t> points;
   const TEntry* Find(std::string_view key) const {
-    for (const TEntry& e : entries)
-      if (e.key == key) return &e;
-    return nullptr;
+    const auto it = entries.find(key);
+    return it == entries.end() ? nullptr : &it->second;
   }
 };
 
@@ -221,11 +231,25 @@ bool IsKnownSection(std::string_view name) {
 
 bool HoldsPoints(std::string_view name) { return name != "settings"; }
 
-// Blanks and tabs at both ends, and a CR at the end.
+// Blanks and tabs at both ends.
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
+}
+
+// Takes the next line off the front of `text`: it ends at a CR, an LF or a
+// CR LF, so a file from any system reads with the same line numbers.
+std::string_view TakeAnyLine(std::string_view& text) {
+  const size_t end = text.find_first_of("\r\n");
+  const std::string_view line = text.substr(0, end);
+  if (end == std::string_view::npos) {
+    text = {};
+  } else {
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
+  }
+  return line;
 }
 
 // A whole text as an integer.
@@ -274,6 +298,17 @@ std::optional<std::string> UnescapedText(std::string_view v) {
   return out;
 }
 
+// "#rrggbb" exactly: "#" and six hex digits, nothing else (no blanks,
+// sign or "0x" that a scanf would take); 0xRRGGBB.
+std::optional<unsigned> ColorOf(std::string_view v) {
+  if (v.size() != 7 || v.front() != '#') return std::nullopt;
+  for (char c : v.substr(1))
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  unsigned rgb = 0;
+  std::from_chars(v.data() + 1, v.data() + v.size(), rgb, 16);
+  return rgb;
+}
+
 std::string Quoted(const TEntry& e) { return QuotedField(std::string(e.key) + " = " + std::string(e.value)); }
 
 class TParser {
@@ -315,7 +350,7 @@ class TParser {
 bool TParser::NextLine(std::string_view& line) {
   while (!text_.empty()) {
     ++line_;
-    line = Trim(TakeLine(text_));
+    line = Trim(TakeAnyLine(text_));
     if (!line.empty() && !IsCommentLine(line)) return true;
   }
   return false;
@@ -324,7 +359,7 @@ bool TParser::NextLine(std::string_view& line) {
 bool TParser::Header() {
   std::string_view first;
   line_ = 1;
-  first = Trim(TakeLine(text_));
+  first = Trim(TakeAnyLine(text_));
   static constexpr std::string_view kStart = "Selvane session ";
   const std::string notOurs = "not a Selvane session (the first line must be \"Selvane session " +
                               std::to_string(kSessionMajorVersion) + "." + std::to_string(kSessionMinorVersion) +
@@ -352,7 +387,7 @@ bool TParser::ReadPoints(TSection& s, const TEntry& count) {
   s.points.reserve(static_cast<size_t>(*n));
   std::string_view line;
   for (long long i = 0; i < *n; ++i) {
-    if (!NextLine(line) || line.front() == '[')
+    if (!NextLine(line) || line.front() == '[' || line == kEndLine)
       return Fail(line_, "the points of [" + std::string(s.name) + "] end after " + std::to_string(i) + " of " +
                              std::to_string(*n) + ".");
     const std::optional<int32_t> v = LevelOf(line);
@@ -368,7 +403,12 @@ bool TParser::ReadSections() {
   std::string_view line;
   bool skipping = true;  // outside any section we know
   size_t references = 0;
+  bool ended = false;
   while (NextLine(line)) {
+    if (line == kEndLine) {
+      ended = true;
+      break;
+    }
     if (line.front() == '[') {
       if (line.back() != ']') return Fail(line_, QuotedField(line) + " is no section name (\"[name]\").");
       const std::string_view name = Trim(line.substr(1, line.size() - 2));
@@ -392,12 +432,15 @@ bool TParser::ReadSections() {
     if (eq == std::string_view::npos)
       return Fail(line_, QuotedField(line) + " is not \"name = value\" (in [" + std::string(s.name) + "]).");
     const TEntry e{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), line_};
-    if (const TEntry* before = s.Find(e.key))
+    const auto [at, added] = s.entries.emplace(e.key, e);
+    if (!added)
       return Fail(line_, "\"" + std::string(e.key) + "\" is given twice in [" + std::string(s.name) +
-                             "] (first on line " + std::to_string(before->line) + ").");
-    s.entries.push_back(e);
+                             "] (first on line " + std::to_string(at->second.line) + ").");
     if (e.key == "points" && HoldsPoints(s.name) && !ReadPoints(s, e)) return false;
   }
+  if (!ended) return Fail(line_ > 0 ? line_ : 1, "the session is cut short (it has no \"end\" line).");
+  // What follows the end was added to a whole file by something else.
+  if (NextLine(line)) return Fail(line_, QuotedField(line) + " follows the \"end\" line.");
   return true;
 }
 
@@ -560,12 +603,9 @@ bool TParser::Build(TSession& out) {
           if (before.difference)
             return Fail(s.Find("difference")->line, "the difference view subtracts one reference, not two.");
       }
-      unsigned rgb = 0;
-      int used = 0;
-      if (color->value.size() != 7 || std::sscanf(std::string(color->value).c_str(), "#%6x%n", &rgb, &used) != 1 ||
-          used != 7)
-        return Fail(color->line, Quoted(*color) + " is not a colour \"#rrggbb\".");
-      r.color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+      const std::optional<unsigned> rgb = ColorOf(color->value);
+      if (!rgb) return Fail(color->line, Quoted(*color) + " is not a colour \"#rrggbb\".");
+      r.color = ((*rgb >> 16) & 0xFF) | (*rgb & 0xFF00) | ((*rgb & 0xFF) << 16);
       const std::optional<std::string> text = UnescapedText(name->value);
       if (!text) return Fail(name->line, Quoted(*name) + ": a \"\\\" must start \"\\xHH\".");
       r.name = *text;

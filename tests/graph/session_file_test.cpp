@@ -200,10 +200,10 @@ TEST(SessionFile, ALaterMinorVersionOpensWithWhatItAdded) {
   insertAfter("[settings]\r\n", "theme = dark\r\n");
   insertAfter("[live]\r\n", "colour_of_the_day = #123456\r\n");
   insertAfter("[overlay]\r\n", "  # a note\r\n\r\n");
-  text += "\r\n[mask]\r\nfile = m.csv\r\npoints = 2\r\n1,2,3\r\n4\r\n";
-  text +=
+  text.insert(text.rfind("\r\nend\r\n"),
+              "\r\n[mask]\r\nfile = m.csv\r\npoints = 2\r\n1,2,3\r\n4\r\n"
       "[reference]\r\nname = late\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
-      "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\nempty\r\n1.5\r\nlabel = kept aside\r\n";
+      "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\nempty\r\n1.5\r\nlabel = kept aside\r\n");
   // The ninth reference is one too many, so one of the eight goes.
   const size_t first = text.find("[reference]");
   text.erase(first, text.find("[reference]", first + 1) - first);
@@ -271,8 +271,8 @@ TEST(SessionFile, BadInputIsRefusedWithItsLineAndNothingKept) {
        "\"21474.83648\" is not a level in dB or \"empty\" (point 5 of [live])."},
       {"points cut short by the next section", "30.00000\r\n\r\n[compensation]", "\r\n[compensation]", "[compensation]",
        "the points of [live] end after 9 of 10."},
-      {"a file cut short", "",
-       "[reference]\r\nname = x\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
+      {"a file cut short in its points", "\r\nend\r\n",
+       "\r\n[reference]\r\nname = x\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
        "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\n1\r\n",
        "", "the points of [reference] end after 1 of 2."},
       {"too many points", "\r\npoints = 10", "\r\npoints = 200001", "\r\npoints = 200001",
@@ -309,6 +309,13 @@ TEST(SessionFile, BadInputIsRefusedWithItsLineAndNothingKept) {
       {"a section name not closed", "[overlay]", "[overlay", "[overlay",
        "\"[overlay\" is no section name (\"[name]\")."},
       {"no settings", "[settings]", "[old-settings]", "", "the session has no [settings]."},
+      {"a file cut short at a section's end", "\r\nend\r\n", "\r\n", "",
+       "the session is cut short (it has no \"end\" line)."},
+      {"a file cut short in its last number", "0.00042\r\n\r\nend\r\n", "0.0004", "",
+       "the session is cut short (it has no \"end\" line)."},
+      {"points cut short by the end", "\r\n0.00042\r\n\r\nend", "\r\nend", "\r\nend",
+       "the points of [reference] end after 2 of 3."},
+      {"lines after the end", "", "[reference]\r\n", "", "\"[reference]\" follows the \"end\" line."},
   };
   for (const Case& c : cases) {
     std::string text = good;
@@ -321,13 +328,85 @@ TEST(SessionFile, BadInputIsRefusedWithItsLineAndNothingKept) {
     }
     // The line of `lineOf` (the next one when it starts with a line break),
     // or without one the last line.
-    const size_t line = c.lineOf.empty() ? static_cast<size_t>(std::count(text.begin(), text.end(), '\n'))
+    const size_t line = c.lineOf.empty() ? static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
+                                               (text.back() == '\n' ? 0 : 1)
                                          : LineOf(text, c.lineOf) + (c.lineOf.rfind("\r\n", 0) == 0 ? 1 : 0);
     const TSessionRead r = ParseSession(text);
     EXPECT_EQ(r.error, "Line " + std::to_string(line) + ": " + c.says) << c.name;
     EXPECT_TRUE(r.session == TSession()) << c.name << ": nothing of a refused text is kept";
   }
   EXPECT_EQ(ParseSession("").error, "Line 1: not a Selvane session (the first line must be \"Selvane session 1.0\").");
+}
+
+// A file cut anywhere (between sections, inside a key or its last number)
+// is refused; only the whole file, with or without its last line break,
+// opens.
+TEST(SessionFile, EveryCutOfAFileIsRefused) {
+  const std::string text = SessionText(FullSession());
+  ASSERT_EQ(text.substr(text.size() - 7), "\r\nend\r\n");
+  for (size_t size = 0; size + 2 < text.size(); ++size) {
+    const TSessionRead r = ParseSession(text.substr(0, size));
+    EXPECT_EQ(r.error.rfind("Line ", 0), 0u) << "cut to " << size << " bytes: \"" << r.error << "\"";
+  }
+  for (size_t size = text.size() - 2; size <= text.size(); ++size)
+    EXPECT_EQ(ParseSession(text.substr(0, size)).error, "") << size;
+}
+
+// The same file with the line ends of any system reads as the same session,
+// and a fault in it is named on the same line.
+TEST(SessionFile, AnyLineEndsReadTheSame) {
+  const TSession s = FullSession();
+  const std::string crlf = SessionText(s);
+  auto withEnds = [](std::string text, const std::string& end) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+      const size_t next = text.find("\r\n", at);
+      out += text.substr(at, next - at) + end;
+      at = next + 2;
+    }
+    return out;
+  };
+  std::string bad = crlf;
+  bad.replace(bad.find("sweep_time = 100"), 16, "sweep_time = 500");
+  const size_t line = LineOf(bad, "sweep_time = 500");
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const TSessionRead r = ParseSession(withEnds(crlf, end));
+    EXPECT_EQ(r.error, "") << ::testing::PrintToString(end);
+    EXPECT_TRUE(r.session == s) << ::testing::PrintToString(end);
+    EXPECT_EQ(ParseSession(withEnds(bad, end)).error,
+              "Line " + std::to_string(line) + ": \"sweep_time = 500\" is not a whole number from 1 to 100.")
+        << ::testing::PrintToString(end);
+  }
+}
+
+// A colour is "#" and six hex digits, nothing less or more.
+TEST(SessionFile, ColoursAreExactlySixHexDigits) {
+  const std::string good = SessionText(FullSession());
+  const std::string key = "color = #030201";
+  struct Case {
+    const char* value;
+    TColor color;  // 0x00BBGGRR; ignored when refused
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"#030201", 0x010203, true},  {"#A0b1C2", 0xC2B1A0, true}, {"#ffffff", 0xFFFFFF, true},
+      {"#  ffff", 0, false},         {"# fffff", 0, false},        {"#-12345", 0, false},
+      {"#+12345", 0, false},         {"#0x1234", 0, false},        {"#12345g", 0, false},
+      {"#12345", 0, false},          {"#1234567", 0, false},       {"1234567", 0, false},
+  };
+  for (const Case& c : cases) {
+    std::string text = good;
+    text.replace(text.find(key), key.size(), std::string("color = ") + c.value);
+    const TSessionRead r = ParseSession(text);
+    if (c.accepted) {
+      EXPECT_EQ(r.error, "") << c.value;
+      EXPECT_EQ(r.session.references.empty() ? 0 : r.session.references[0].color, c.color) << c.value;
+    } else {
+      EXPECT_EQ(r.error, "Line " + std::to_string(LineOf(text, "color = ")) + ": \"color = " +
+                             c.value + "\" is not a colour \"#rrggbb\".")
+          << c.value;
+    }
+  }
 }
 
 TEST(SessionFile, MoreThanEightReferencesAreRefused) {
@@ -337,6 +416,28 @@ TEST(SessionFile, MoreThanEightReferencesAreRefused) {
   const size_t ninth = text.rfind("[reference]");
   EXPECT_EQ(ParseSession(text).error,
             "Line " + std::to_string(LineOf(text.substr(0, ninth) + "@", "@")) + ": more than 8 references.");
+}
+
+// A later version's keys by the hundred thousand: read in time proportional
+// to the file (each key once against those before it), and a key given
+// twice among them still named with both lines.
+TEST(SessionFile, ManyUnknownKeysAreReadInOnePass) {
+  const std::string good = SessionText(FullSession());
+  const std::string settings = "[settings]\r\n";
+  std::string keys;
+  constexpr int kKeys = 200000;
+  for (int i = 0; i < kKeys; ++i) keys += "later_" + std::to_string(i) + " = 1\r\n";
+  std::string text = good;
+  text.insert(text.find(settings) + settings.size(), keys);
+  const TSessionRead r = ParseSession(text);
+  EXPECT_EQ(r.error, "");
+  EXPECT_TRUE(r.session == FullSession());
+
+  const size_t first = LineOf(text, "later_17 =");
+  text.insert(text.find("[live]"), "later_17 = 2\r\n");
+  EXPECT_EQ(ParseSession(text).error, "Line " + std::to_string(LineOf(text, "later_17 = 2")) +
+                                          ": \"later_17\" is given twice in [settings] (first on line " +
+                                          std::to_string(first) + ").");
 }
 
 class SessionFileOnDisk : public ::testing::Test {
