@@ -6,10 +6,11 @@
 //
 // The format (README, "Sessions"): a first line "Selvane session M.N", then
 // sections "[name]" of "key = value" lines; a trace section's "points = N"
-// is followed by its N levels, one a line. Blank lines and "#" lines are
-// skipped anywhere. A reader of major version M opens every M.x file: keys
-// and sections it does not know are skipped; a file of a higher major
-// version is refused.
+// is followed by its N levels, one a line; the last line is "end", so a
+// file cut short is told from a whole one. Lines end in CR, LF or CR LF.
+// Blank lines and "#" lines are skipped anywhere. A reader of major
+// version M opens every M.x file: keys and sections it does not know are
+// skipped; a file of a higher major version is refused.
 #pragma once
 
 #include <cstddef>
