@@ -69,6 +69,11 @@ void TVirtualMeter::SetAnswerDelay(std::chrono::milliseconds delay) {
   delay_ = delay;
 }
 
+void TVirtualMeter::SetReportsTimeOut(bool timeOut) {
+  std::lock_guard lock(delayMutex_);
+  timeOut_ = timeOut;
+}
+
 int TVirtualMeter::ReadsWaiting() const {
   std::lock_guard lock(delayMutex_);
   return waiting_;
@@ -79,6 +84,7 @@ size_t TVirtualMeter::ReadInputReport(uint8_t* buf, size_t len) {
   std::chrono::milliseconds delay{0};
   {
     std::lock_guard lock(delayMutex_);
+    if (timeOut_) return 0;
     delay = delay_;
     if (delay.count() > 0) ++waiting_;
   }

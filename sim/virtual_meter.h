@@ -90,6 +90,9 @@ class TVirtualMeter : public IVirtualDevice {
   void SetAnswerDelay(std::chrono::milliseconds delay);
   // Report reads waiting for their answer now.
   int ReadsWaiting() const;
+  // Whether every report read times out and answers nothing (a meter late by
+  // more than the read's bound, in virtual time). Any thread.
+  void SetReportsTimeOut(bool timeOut);
 
   TMeterRecords& Records() { return records_; }
   // Writes the ideal line into all 28 records (as a calibrated meter holds it).
@@ -116,6 +119,7 @@ class TVirtualMeter : public IVirtualDevice {
   mutable std::mutex delayMutex_;
   std::chrono::milliseconds delay_{0};  // under delayMutex_
   int waiting_ = 0;                     // under delayMutex_
+  bool timeOut_ = false;                // under delayMutex_
 };
 
 }  // namespace selvane::sim

@@ -280,6 +280,7 @@ void TEngine::MeterPath(bool probe) {
   UnpackReport(MeterReport, [this](uint16_t x) { Chain.FilterPush(x); });
   const double counts = ClampCounts(Chain.FirSum());
   MeterCounts = counts;
+  MeterReportsUsed.fetch_add(1);
   // The correction belongs to the point's place on the whole axis, so a
   // sweep that starts above 10 Hz is corrected at the right frequency.
   const double position = screen_.Markers[kStartMarker].Pos.load() + PointIndex.load() * SweepStep.load();

@@ -186,6 +186,9 @@ class TEngine {
 
   TMeterReport MeterReport = {};  // timer thread only; processed only when it came in time
   std::atomic<double> MeterCounts{0};
+  // Counts the meter reports fed into MeterCounts (in time, whole), so a
+  // reader can tell a fresh value from a stale one. Timer thread writes.
+  std::atomic<uint32_t> MeterReportsUsed{0};
   std::atomic<double> LevelDb{0};
   std::atomic<float> Intercept{0};
   std::atomic<float> MaxSine{0};

@@ -44,6 +44,8 @@ inline constexpr const char* kInstrumentLostText =
     "An instrument was disconnected\r\nCalibration stopped, nothing changed";
 inline constexpr const char* kNoLevelRangeText =
     "Stopped: no room between the levels.\r\nCheck intercept= and maxsine=\r\nin Selvane.cfg. Press <Cancel>.";
+inline constexpr const char* kMeterSilentText =
+    "Stopped: the meter did not answer in time.\r\nNothing was saved. Press <Cancel>.";
 // After a Cancel during the resulting scan: the new table stays in use.
 inline constexpr const char* kKeptUnsavedText = "The new calibration is in use but not saved";
 inline constexpr const char* kKeptUnsavedNextText =

@@ -213,6 +213,13 @@ void TCalibrDialog::OKBtnClick() {
   Changed();
 }
 
+namespace {
+// Each level settles for a second; at least half its 50 ms periods must bring
+// a report, so the filter's 33-entry ring holds this level's samples.
+constexpr int kLevelWaitMs = 1000;
+constexpr uint32_t kFreshReportsNeeded = kLevelWaitMs / 50 / 2;
+}  // namespace
+
 bool TCalibrDialog::Measure(CalTable& table) {
   const float intercept = f_.Engine.Intercept, maxSine = f_.Engine.MaxSine;
   auto vrms = [&](int code) { return static_cast<double>(CodeToAmplitude(code, intercept, maxSine) / kSqrt2); };
@@ -238,7 +245,15 @@ bool TCalibrDialog::Measure(CalTable& table) {
     for (int i = 0; i < kCalLevels; ++i) {
       // Five levels equally spaced in dB from code 1 to the largest allowed.
       SetLevel(LevelToCode(minLevel * std::pow(maxLevel / minLevel, i / 4.0), intercept, maxSine));
-      if (!Wait(1000)) return false;
+      const uint32_t reportsBefore = f_.Engine.MeterReportsUsed.load();
+      if (!Wait(kLevelWaitMs)) return false;
+      // Counts read from reports that failed or came late would be another
+      // level's, and a line fitted through them looks as good as any.
+      if (f_.Engine.MeterReportsUsed.load() - reportsBefore < kFreshReportsNeeded) {
+        CalMemo.Add(kMeterSilentText);
+        Changed();
+        return false;
+      }
       pts[i] = {f_.Engine.MeterCounts.load(), 20 * std::log10(vrms(f_.SineGaugeBar.Position))};
       Progress = kReadingsFrom + k * kCalLevels + i + 1;
       Changed();

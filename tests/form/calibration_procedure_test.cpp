@@ -760,5 +760,48 @@ TEST(CalibrationProcedureRuns, TheWindowComesBack) {
   }
 }
 
+TEST(CalibrationProcedureRuns, AMeterThatAnswersLateInOneLevelsWait) {
+  // The meter's reads time out for a while in the middle of the readings:
+  // a level that got too few fresh reports stops the procedure with a
+  // message and nothing is stored or saved; one late report is no reason.
+  struct Case {
+    const char* name;
+    int silentPasses;  // 50 ms periods without an answer
+    bool stops;
+  };
+  const Case cases[] = {
+      {"late for 2 s", 40, true},
+      {"one late report", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCalibrationRun t;
+    int silentFrom = -1, pass = 0;
+    t.onPass = [&] {
+      ++pass;
+      if (silentFrom < 0 && t.dlg.Progress == 30) {
+        silentFrom = pass;
+        t.f.bench.Meter().SetReportsTimeOut(true);
+      }
+      if (silentFrom >= 0 && pass == silentFrom + c.silentPasses) t.f.bench.Meter().SetReportsTimeOut(false);
+    };
+    t.f.dialogs.answers = {true};
+    t.form.Calibration1Click();
+    ASSERT_GE(silentFrom, 0);
+    if (c.stops) {
+      EXPECT_EQ(t.dlg.ModalResult, TModalResult::Cancel);
+      ASSERT_GE(t.stoppedMemo.size(), 2u);
+      EXPECT_EQ(t.stoppedMemo[t.stoppedMemo.size() - 2], "Stopped: the meter did not answer in time.");
+      EXPECT_EQ(t.stoppedMemo.back(), "Nothing was saved. Press <Cancel>.");
+      EXPECT_EQ(t.f.engine.Cal.Table(false), t.before[0]);
+      EXPECT_EQ(t.f.bench.Meter().Records().WritesReceived(), 0);
+      EXPECT_TRUE(t.f.dialogs.shown.empty());
+    } else {
+      EXPECT_EQ(t.dlg.ModalResult, TModalResult::OK);
+      EXPECT_NE(t.f.engine.Cal.Table(false), t.before[0]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace selvane
