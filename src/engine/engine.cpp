@@ -346,7 +346,8 @@ void TEngine::SendFreqTo(IGeneratorPort* g) {
 }
 
 void TEngine::ClosingSequence(IGeneratorPort* g) {
-  for (uint32_t w : {CmdStop1(false), CmdLevel(0), kCmdStop2, kCmdStop3, CmdRun(false)}) SendWordTo(g, w);
+  for (uint32_t w : {CmdStop1(false), CmdLevel(0), kCmdStop2, kCmdStop3, CmdRun(false)})
+    if (!SendWordTo(g, w)) return;
 }
 
 TEngine::THold::THold(TEngine& e, THoldScope scope) : e_(e), scope_(scope) {

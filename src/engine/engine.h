@@ -125,6 +125,8 @@ class TEngine {
   // next frequency goes in full.
   void SendFreq();
   // Window thread, once no tick runs: the words that leave generator `g` idle.
+  // It stops at the first word that fails: a generator that does not answer
+  // costs the close one transfer's bound, not one for each word.
   void ClosingSequence(IGeneratorPort* g);
 
   // Window thread: the engine held for one scope, raised at construction and

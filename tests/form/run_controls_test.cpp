@@ -440,6 +440,21 @@ TEST(FormClose, StopsTheTimerThenSendsTheClosingSequenceOnce) {
   EXPECT_EQ(f.engine.TraceBuf, nullptr);
 }
 
+TEST(FormClose, AGeneratorThatDoesNotAnswerCostsOneClosingWord) {
+  // Each word to a silent generator waits out the transfer's bound: the
+  // close tries one and sends no more after it fails.
+  TFormFixture f;
+  test::TRecordingGenerator gen;
+  f.engine.Selgen.Claim(&gen);
+  f.Press(f.form.RunBtn);
+  f.Tick(3);
+  gen.Take();
+  gen.failures = 100;
+  f.form.FormClose([&] { f.window.Drain(); });
+  EXPECT_EQ(gen.failures, 99);
+  EXPECT_TRUE(gen.words.empty());
+}
+
 }  // namespace
 }  // namespace selvane
 
