@@ -418,13 +418,18 @@ TEST(GeneratorWords, ALostWordIsSentAgainAtTheNextTick) {
   }
 }
 
+// A generator claimed and running for a while, the words so far taken.
+void RunFor(TFormFixture& f, test::TRecordingGenerator& gen, int ticks) {
+  f.engine.Selgen.Claim(&gen);
+  f.Press(f.form.RunBtn);
+  f.Tick(ticks);
+  gen.Take();
+}
+
 TEST(FormClose, StopsTheTimerThenSendsTheClosingSequenceOnce) {
   TFormFixture f;
   test::TRecordingGenerator gen;
-  f.engine.Selgen.Claim(&gen);
-  f.Press(f.form.RunBtn);
-  f.Tick(30);
-  gen.Take();
+  RunFor(f, gen, 30);
   bool drained = false;
   f.form.FormClose([&] {
     drained = true;
@@ -445,10 +450,7 @@ TEST(FormClose, AGeneratorThatDoesNotAnswerCostsOneClosingWord) {
   // close tries one and sends no more after it fails.
   TFormFixture f;
   test::TRecordingGenerator gen;
-  f.engine.Selgen.Claim(&gen);
-  f.Press(f.form.RunBtn);
-  f.Tick(3);
-  gen.Take();
+  RunFor(f, gen, 3);
   gen.failures = 100;
   f.form.FormClose([&] { f.window.Drain(); });
   EXPECT_EQ(gen.failures, 99);
