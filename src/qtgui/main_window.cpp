@@ -498,6 +498,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   }
   if (!closed_) {
     closed_ = true;
+    hide();  // gone at once: the close may still wait out a transfer
     form_->FormClose([] { QCoreApplication::processEvents(); });
   }
   event->accept();

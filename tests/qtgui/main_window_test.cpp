@@ -222,6 +222,25 @@ TEST_F(MainWindowTest, ASecondCloseEventSendsNoSecondClosingSequence) {
   EXPECT_TRUE(gen.words.empty());
 }
 
+// The closing words may each wait out a transfer's bound: the window is
+// gone before the first of them goes out.
+TEST_F(MainWindowTest, TheWindowIsHiddenBeforeTheClosingWords) {
+  struct TWatchingGenerator : test::TRecordingGenerator {
+    bool SendWord(uint32_t word) override {
+      visibleAtSend.push_back(window->isVisible());
+      return TRecordingGenerator::SendWord(word);
+    }
+    QWidget* window = nullptr;
+    std::vector<bool> visibleAtSend;
+  } gen;
+  gen.window = window.get();
+  Form().Engine.Selgen.Claim(&gen);
+  QCloseEvent e;
+  QApplication::sendEvent(window.get(), &e);
+  EXPECT_TRUE(e.isAccepted());
+  EXPECT_EQ(gen.visibleAtSend, std::vector<bool>(5, false));
+}
+
 TEST_F(MainWindowTest, MinimizeAndRestoreEvents) {
   int minimized = 0, restored = 0;
   window->Minimizer().OnMinimize = [&](TFloatMinimizer&) { ++minimized; };
