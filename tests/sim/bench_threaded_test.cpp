@@ -68,8 +68,9 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
           wordsAtUnplug = gen.State().words;
         } else {
           // Nothing got through to the unplugged generator, though the timer
-          // went on sending until the removal was handled.
-          EXPECT_EQ(gen.State().words, wordsAtUnplug) << "cycle " << i;
+          // went on sending until the removal was handled; the unplug does not
+          // wait for a transfer, so the one under way at that moment may land.
+          EXPECT_LE(gen.State().words, wordsAtUnplug + 1) << "cycle " << i;
           bench.PlugGenerator();
           ++replugs;
         }
@@ -79,7 +80,7 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
           bench.UnplugMeter();
           reportsAtUnplug = meter.ReportsRead();
         } else {
-          EXPECT_EQ(meter.ReportsRead(), reportsAtUnplug) << "cycle " << i;
+          EXPECT_LE(meter.ReportsRead(), reportsAtUnplug + 1) << "cycle " << i;
           bench.PlugMeter();
           ++replugs;
         }
