@@ -4,10 +4,10 @@
 namespace selvane {
 
 TMainControls::TMainControls() {
-  for (TLabel* l : {&Label2, &Label3, &Label4, &SwTimeLabel, &OutLevelLabel, &Label5, &Label7, &Label1, &Label8})
+  for (TLabel* l : {&SweepRangeLabel, &SweepModeLabel, &SweepLabel, &SwTimeLabel, &OutLevelLabel, &InputLabel, &FreqCompLabel, &OverlayLabel, &CursorsLabel})
     l->FontColor = clTeal;
   FStartBtn.Tag = 1;
-  FstopBtn.Tag = 2;
+  FStopBtn.Tag = 2;
   RLockBtn.Tag = 2;
   SingleSweepBtn.Tag = 1;
   IndBVBtn.Tag = 1;

@@ -11,14 +11,14 @@ struct TMainControls {
   TMainControls();
 
   // Bottom panel.
-  TLabel Label2{9, 5, 122, 15, "Sweep range"};
+  TLabel SweepRangeLabel{9, 5, 122, 15, "Sweep range"};
   TSpeedButton FStartBtn{9, 25, 40, 21, "Start"};
-  TSpeedButton FstopBtn{50, 25, 40, 21, "Stop"};
+  TSpeedButton FStopBtn{50, 25, 40, 21, "Stop"};
   TSpeedButton RLockBtn{91, 25, 40, 21, "Lock", -1, true};
-  TLabel Label3{141, 5, 81, 15, "Sweep mode"};
+  TLabel SweepModeLabel{141, 5, 81, 15, "Sweep mode"};
   TSpeedButton AutoSweepBtn{141, 25, 40, 21, "Auto", -2, true};
   TSpeedButton SingleSweepBtn{182, 25, 40, 21, "Single", -2, true};
-  TLabel Label4{232, 5, 47, 15, "Sweep"};
+  TLabel SweepLabel{232, 5, 47, 15, "Sweep"};
   TSpeedButton SwRstBtn{232, 25, 23, 21, "q"};
   TSpeedButton PauseBtn{256, 25, 23, 21, ";", -3, true};
   TLabel SwTimeLabel{352, 5, 97, 15, "Sweep time:"};
@@ -29,18 +29,18 @@ struct TMainControls {
   TPushButton ExitBtn{718, 16, 60, 25, "Exit"};
 
   // Right panel.
-  TLabel Label5{3, 3, 70, 15, "Input"};
+  TLabel InputLabel{3, 3, 70, 15, "Input"};
   TPanel LGVPanel{3, 21, 70, 27, ""};
   TSpeedButton InVrmsBtn{5, 50, 33, 21, "Vrms", -5};
   TSpeedButton IndBVBtn{38, 50, 33, 21, "dBV", -5};
   TSpeedButton ProbeBtn{5, 72, 66, 21, "Probe 10:1", -6, true};
-  TLabel Label7{3, 98, 70, 15, "Freq comp"};
+  TLabel FreqCompLabel{3, 98, 70, 15, "Freq comp"};
   TSpeedButton CompSetBtn{5, 116, 33, 21, "Set"};
   TSpeedButton CompOnBtn{38, 116, 33, 21, "On", -7, true};
-  TLabel Label1{3, 142, 70, 15, "Overlay"};
+  TLabel OverlayLabel{3, 142, 70, 15, "Overlay"};
   TSpeedButton OvrSetBtn{5, 160, 33, 21, "Set"};
   TSpeedButton OvrOnBtn{38, 160, 33, 21, "On", -8, true};
-  TLabel Label8{3, 186, 70, 15, "Cursors"};
+  TLabel CursorsLabel{3, 186, 70, 15, "Cursors"};
   TSpeedButton LvlCurBtn{5, 204, 33, 21, "Hor", -9, true};
   TSpeedButton FreqCurBtn{38, 204, 33, 21, "Vert", -10, true};
   TSpeedButton ZoomAreaBtn{5, 226, 66, 21, "Zoom area"};
@@ -62,7 +62,7 @@ struct TMainControls {
   TMenuItem Savesession1{"Sa&ve session..."};
   TMenuItem Opensession1{"&Open session..."};
   TMenuItem Exit1{"&Exit"};
-  TMenuItem System1{"&Utilities", false};
+  TMenuItem UtilitiesMenu{"&Utilities", false};
   TMenuItem Calibration1{"&Calibration"};
   TMenuItem Savecalibrationdata1{"&Save calibration data", false};
   TMenuItem Compensationoff1{"&Basic compensation off", false, true};

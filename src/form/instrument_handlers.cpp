@@ -73,7 +73,7 @@ bool TMainForm::SelvaneCtlEnumerate(IHidDevice& hidDev, int idx) {
       result = false;
     }
   }
-  System1.Enabled = Engine.Selgen.Present() && Engine.Selmet.Present();
+  UtilitiesMenu.Enabled = Engine.Selgen.Present() && Engine.Selmet.Present();
   return result;
 }
 
@@ -85,7 +85,7 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
     // after the requests were dropped; the ticks after it see Run up and ask
     // for none. The section is waited for, never a transfer.
     Engine.DropRequests();
-    System1.Enabled = false;
+    UtilitiesMenu.Enabled = false;
   }
   if (static_cast<IMeterPort*>(&hidDev) == Engine.Selmet.Device()) {
     // A measurement on stops rather than going on with the Demo signal
@@ -97,7 +97,7 @@ void TMainForm::SelvaneCtlRemoval(IHidDevice& hidDev) {
     }
     Engine.Selmet.Release();
     LGVPanel.Caption.clear();
-    System1.Enabled = false;
+    UtilitiesMenu.Enabled = false;
   }
 }
 

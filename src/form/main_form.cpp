@@ -148,7 +148,7 @@ void TMainForm::Click(TSpeedButton& b) {
   // publishes them itself under its hold.
   if (&b == &RunBtn) RunBtnClick();
   else if (&b == &AutoSweepBtn || &b == &SingleSweepBtn) SweepBtnClick();
-  else if (&b == &FStartBtn || &b == &FstopBtn) FSetBtnClick(b.Tag);
+  else if (&b == &FStartBtn || &b == &FStopBtn) FSetBtnClick(b.Tag);
   else if (&b == &RLockBtn) RLockBtnClick();
   else if (&b == &SwRstBtn) SwRstBtnClick();
   else if (&b == &PauseBtn) PauseBtnClick();

@@ -18,7 +18,7 @@ void TMainForm::RunBtnClick() {
   if (RunBtn.IsDown()) {
     StatusLine.RunStarted();
     SaveScr.Enabled = false;
-    System1.Enabled = false;
+    UtilitiesMenu.Enabled = false;
     if (!Engine.TraceFitsSweep()) {
       InvalidateTraceTools();
       Engine.AllocTrace();
@@ -30,7 +30,7 @@ void TMainForm::RunBtnClick() {
     RunBtn.Caption = Engine.Selgen.Present() && Engine.Selmet.Present() ? "Run" : "Demo";
     FollowRunState();
   } else {
-    System1.Enabled = Engine.Selgen.Present() && Engine.Selmet.Present();
+    UtilitiesMenu.Enabled = Engine.Selgen.Present() && Engine.Selmet.Present();
     RunBtn.Caption = "Run";
     ShowRunStopped();
   }
@@ -137,7 +137,7 @@ void TMainForm::RLockBtnClick() {
   UpdateButtonColor(RLockBtn);
   FRAScreen->RangeUnlocked = !locked;
   FStartBtn.Enabled = !locked;
-  FstopBtn.Enabled = !locked;
+  FStopBtn.Enabled = !locked;
   ZoomAreaBtn.Enabled = (FreqCurBtn.IsDown() && !locked) || LvlCurBtn.IsDown();
   ZoomAreaBtn.FontColor = locked && FreqCurBtn.IsDown() && LvlCurBtn.IsDown() ? clRed : clPurple;
   ZoomAllBtn.FontColor = locked ? clRed : clPurple;

@@ -186,14 +186,14 @@ QSlider* TMainWindow::AddSlider(QWidget* parent, TGaugeBar& m) {
 
 void TMainWindow::BuildBottomPanel() {
   TMainForm& f = *form_;
-  AddLabel(bottom_, f.Label2, true);
+  AddLabel(bottom_, f.SweepRangeLabel, true);
   AddButton(bottom_, f.FStartBtn);
-  AddButton(bottom_, f.FstopBtn);
+  AddButton(bottom_, f.FStopBtn);
   AddButton(bottom_, f.RLockBtn);
-  AddLabel(bottom_, f.Label3, true);
+  AddLabel(bottom_, f.SweepModeLabel, true);
   AddButton(bottom_, f.AutoSweepBtn);
   AddButton(bottom_, f.SingleSweepBtn);
-  AddLabel(bottom_, f.Label4, true);
+  AddLabel(bottom_, f.SweepLabel, true);
   const QFont symbolFont("DejaVu Sans");
   AddButton(bottom_, f.SwRstBtn, false, Symbol(symbolFont, {"\u21BB", "\u27F2", "R"}));
   AddButton(bottom_, f.PauseBtn, false, Symbol(symbolFont, {"\u23F8", "\u275A\u275A", "||"}));
@@ -209,7 +209,7 @@ void TMainWindow::BuildBottomPanel() {
 
 void TMainWindow::BuildRightPanel() {
   TMainForm& f = *form_;
-  AddLabel(right_, f.Label5, true);
+  AddLabel(right_, f.InputLabel, true);
   readout_ = new QLabel(right_);
   readout_->setGeometry(f.LGVPanel.Left, f.LGVPanel.Top, f.LGVPanel.Width, f.LGVPanel.Height);
   readout_->setAlignment(Qt::AlignCenter);
@@ -224,13 +224,13 @@ void TMainWindow::BuildRightPanel() {
   AddButton(right_, f.InVrmsBtn);
   AddButton(right_, f.IndBVBtn);
   AddButton(right_, f.ProbeBtn);
-  AddLabel(right_, f.Label7, true);
+  AddLabel(right_, f.FreqCompLabel, true);
   AddButton(right_, f.CompSetBtn);
   AddButton(right_, f.CompOnBtn);
-  AddLabel(right_, f.Label1, true);
+  AddLabel(right_, f.OverlayLabel, true);
   AddButton(right_, f.OvrSetBtn);
   AddButton(right_, f.OvrOnBtn);
-  AddLabel(right_, f.Label8, true);
+  AddLabel(right_, f.CursorsLabel, true);
   AddButton(right_, f.LvlCurBtn);
   AddButton(right_, f.FreqCurBtn);
   AddButton(right_, f.ZoomAreaBtn);
@@ -291,8 +291,8 @@ void TMainWindow::BuildMenus() {
     if (!form_->RunBtn.IsDown()) Widget(form_->RunBtn)->click();
   });
   AddReferencesMenu(menuBar(), nullptr, f, [this] { Refresh(); });
-  QMenu* utilities = menuBar()->addMenu(Qs(f.System1.Caption));
-  bind(utilities->menuAction(), f.System1);
+  QMenu* utilities = menuBar()->addMenu(Qs(f.UtilitiesMenu.Caption));
+  bind(utilities->menuAction(), f.UtilitiesMenu);
   connect(bind(utilities->addAction(Qs(f.Calibration1.Caption)), f.Calibration1), &QAction::triggered, this, [this] {
     form_->Calibration1Click();
     SyncFromModel();

@@ -50,7 +50,7 @@ TEST(Discovery, EdgeCases) {
        [](TDiscoveryFixture& f) {
          f.PlugGenerator();
          f.Rescan();
-         EXPECT_FALSE(f.form.System1.Enabled);
+         EXPECT_FALSE(f.form.UtilitiesMenu.Enabled);
          f.PlugMeter();
          f.Rescan();
        },
@@ -182,7 +182,7 @@ TEST(Discovery, EdgeCases) {
     EXPECT_EQ(Gen(f) != nullptr, c.gen);
     EXPECT_EQ(f.engine.Selmet.Present(), c.met);
     EXPECT_EQ(Met(f) != nullptr, c.met);
-    EXPECT_EQ(f.form.System1.Enabled.load(), c.gen && c.met);
+    EXPECT_EQ(f.form.UtilitiesMenu.Enabled.load(), c.gen && c.met);
     EXPECT_EQ(f.meters.empty() ? 0 : f.meters[0]->loads, c.loads);
     EXPECT_EQ(f.dialogs.shown.size(), c.boxes);
   }
@@ -223,7 +223,7 @@ TEST(Discovery, GeneratorUnpluggedDuringASweep) {
   EXPECT_FALSE(f.form.RunBtn.IsDown());
   EXPECT_EQ(f.form.RunBtn.Caption, "Run");
   EXPECT_EQ(f.form.RunBtn.FontColor, clBlack);
-  EXPECT_FALSE(f.form.System1.Enabled);
+  EXPECT_FALSE(f.form.UtilitiesMenu.Enabled);
   for (std::atomic<bool>* flag :
        {&f.engine.RunStateChanged, &f.engine.OutLevelChanged, &f.engine.SweepRestart, &f.engine.FreqResync})
     EXPECT_FALSE(flag->load());
@@ -237,7 +237,7 @@ TEST(Discovery, GeneratorUnpluggedDuringASweep) {
   f.PlugGenerator();
   f.Rescan();
   EXPECT_NE(Gen(f), old);
-  EXPECT_TRUE(f.form.System1.Enabled);
+  EXPECT_TRUE(f.form.UtilitiesMenu.Enabled);
   f.Tick();
   f.Press(f.form.RunBtn);
   f.Tick(3);
@@ -274,7 +274,7 @@ TEST(Discovery, AnInstrumentComingOrGoingStopsTheRunAndItsControlsFollow) {
     EXPECT_FALSE(f.form.PauseBtn.Enabled);
     EXPECT_FALSE(f.form.PauseBtn.IsDown());
     EXPECT_FALSE(f.form.SwRstBtn.Enabled);
-    EXPECT_FALSE(f.form.System1.Enabled);
+    EXPECT_FALSE(f.form.UtilitiesMenu.Enabled);
     f.Tick(3);
     const auto words = f.generators[0]->Take();
     if (c.generatorLeaves) {
@@ -344,13 +344,13 @@ TEST(Discovery, MeterArrivingDuringTheDemoRunStopsIt) {
   EXPECT_FALSE(f.form.RunBtn.IsDown());
   EXPECT_EQ(f.form.RunBtn.Caption, "Run");
   EXPECT_FALSE(f.engine.SweepActive);
-  EXPECT_TRUE(f.form.System1.Enabled) << "both instruments, Run up";
+  EXPECT_TRUE(f.form.UtilitiesMenu.Enabled) << "both instruments, Run up";
   f.Tick();
   EXPECT_THAT(f.generators[0]->Take(), ElementsAre(CmdStop1(false), kCmdStop2, kCmdStop3, CmdRun(false)));
   // Run again now measures, under its right caption.
   f.Press(f.form.RunBtn);
   EXPECT_EQ(f.form.RunBtn.Caption, "Run");
-  EXPECT_FALSE(f.form.System1.Enabled);
+  EXPECT_FALSE(f.form.UtilitiesMenu.Enabled);
 }
 
 TEST(Discovery, MeterUnpluggedEmptiesTheReadoutAtOnce) {
@@ -363,7 +363,7 @@ TEST(Discovery, MeterUnpluggedEmptiesTheReadoutAtOnce) {
   f.Rescan();
   EXPECT_EQ(f.form.LGVPanel.Caption, "");
   EXPECT_FALSE(f.engine.Selmet.Present());
-  EXPECT_FALSE(f.form.System1.Enabled);
+  EXPECT_FALSE(f.form.UtilitiesMenu.Enabled);
   // Re-plugged: claimed again and its calibration read again.
   f.PlugMeter();
   f.Rescan();
@@ -424,7 +424,7 @@ TEST(Discovery, AChangeNoticedDuringTheMetersCalibrationLoadIsActedOnAfterIt) {
   EXPECT_NE(Met(f), nullptr);
   EXPECT_EQ(Gen(f), nullptr);
   EXPECT_FALSE(f.engine.Selgen.Present());
-  EXPECT_FALSE(f.form.System1.Enabled);
+  EXPECT_FALSE(f.form.UtilitiesMenu.Enabled);
 }
 
 // "&Utilities" needs both instruments: losing either with Run up, when the
@@ -436,11 +436,11 @@ TEST(Discovery, AnInstrumentLeavingWithRunUpDisablesUtilities) {
     const std::string gen = f.PlugGenerator();
     const std::string met = f.PlugMeter();
     f.Rescan();
-    ASSERT_TRUE(f.form.System1.Enabled);
+    ASSERT_TRUE(f.form.UtilitiesMenu.Enabled);
     ASSERT_FALSE(f.form.RunBtn.IsDown());
     f.bus.Unplug(generatorLeaves ? gen : met);
     f.Rescan();
-    EXPECT_FALSE(f.form.System1.Enabled);
+    EXPECT_FALSE(f.form.UtilitiesMenu.Enabled);
   }
 }
 

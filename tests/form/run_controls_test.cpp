@@ -27,12 +27,12 @@ TEST(RunControls, RunCaptionFollowsTheInstruments) {
     f.Press(f.form.RunBtn);
     EXPECT_EQ(f.form.RunBtn.Caption, c.caption);
     EXPECT_FALSE(f.form.SaveScr.Enabled);
-    EXPECT_FALSE(f.form.System1.Enabled);
+    EXPECT_FALSE(f.form.UtilitiesMenu.Enabled);
     EXPECT_EQ(f.form.RunBtn.FontColor, clFuchsia);
     f.Press(f.form.RunBtn);
     EXPECT_EQ(f.form.RunBtn.Caption, "Run");
     EXPECT_TRUE(f.form.SaveScr.Enabled);
-    EXPECT_EQ(f.form.System1.Enabled, c.gen && c.met);
+    EXPECT_EQ(f.form.UtilitiesMenu.Enabled, c.gen && c.met);
   }
 }
 
@@ -195,7 +195,7 @@ TEST(RunControls, RangeLock) {
   f.Press(f.form.RLockBtn);
   EXPECT_FALSE(f.screen.RangeUnlocked);
   EXPECT_FALSE(f.form.FStartBtn.Enabled);
-  EXPECT_FALSE(f.form.FstopBtn.Enabled);
+  EXPECT_FALSE(f.form.FStopBtn.Enabled);
   EXPECT_TRUE(f.form.ZoomAreaBtn.Enabled);  // the level cursors still zoom
   EXPECT_EQ(f.form.ZoomAreaBtn.FontColor, clRed);
   EXPECT_EQ(f.form.ZoomAllBtn.FontColor, clRed);

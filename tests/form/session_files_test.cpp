@@ -92,7 +92,7 @@ class SessionFilesTest : public ::testing::Test {
     std::string s;
     for (TSpeedButton* b : {&m.RLockBtn, &m.AutoSweepBtn, &m.SingleSweepBtn, &m.ProbeBtn, &m.InVrmsBtn, &m.IndBVBtn,
                             &m.CompSetBtn, &m.CompOnBtn, &m.OvrSetBtn, &m.OvrOnBtn, &m.LvlCurBtn, &m.FreqCurBtn,
-                            &m.ZoomAreaBtn, &m.ZoomFitBtn, &m.ZoomAllBtn, &m.PeakBtn, &m.FStartBtn, &m.FstopBtn})
+                            &m.ZoomAreaBtn, &m.ZoomFitBtn, &m.ZoomAllBtn, &m.PeakBtn, &m.FStartBtn, &m.FStopBtn})
       s += b->Caption + (b->IsDown() ? " down" : " up") + (b->Enabled ? "" : " disabled") + " " +
            std::to_string(b->FontColor) + "; ";
     return s + m.SwTimeLabel.Caption + "; " + m.OutLevelLabel.Caption + "; " + (m.Exporttrace1.Enabled ? "export" : "");

@@ -53,7 +53,7 @@ TEST(HidapiBus, WithoutInstrumentsOpensNothingAndSaysNothing) {
   EXPECT_EQ(f.engine.Selgen.Device(), nullptr);
   EXPECT_EQ(f.engine.Selmet.Device(), nullptr);
   EXPECT_TRUE(f.dialogs.shown.empty());
-  EXPECT_FALSE(f.form.System1.Enabled);
+  EXPECT_FALSE(f.form.UtilitiesMenu.Enabled);
   f.Press(f.form.RunBtn);
   EXPECT_EQ(f.form.RunBtn.Caption, "Demo");
   f.form.AttachSelvaneCtl(nullptr);

@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, UnitButtonsRecolourAndTheReadoutFollowsAtItsNextRefresh) 
 }
 
 TEST_F(MainWindowTest, UtilitiesNeedBothInstrumentsAndRunUp) {
-  QAction* utilities = window->Action(Form().System1);
+  QAction* utilities = window->Action(Form().UtilitiesMenu);
   struct Case { bool gen, met, enabled; };
   for (Case c : {Case{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}}) {
     Form().Engine.Selgen.Claim(c.gen ? &test::IdleGenerator() : nullptr);
@@ -646,7 +646,7 @@ TEST_F(MainWindowTest, LabelCaptionsReachTheirWidgets) {
       if (l->text().toStdString() == text) return true;
     return false;
   };
-  for (TControl* l : {&f.Label2, &f.Label3, &f.Label4, &f.Label5, &f.Label7, &f.Label1, &f.Label8, &f.SwTimeLabel,
+  for (TControl* l : {&f.SweepRangeLabel, &f.SweepModeLabel, &f.SweepLabel, &f.InputLabel, &f.FreqCompLabel, &f.OverlayLabel, &f.CursorsLabel, &f.SwTimeLabel,
                       &f.OutLevelLabel})
     EXPECT_TRUE(shown(l->Caption)) << l->Caption;
   EXPECT_TRUE(shown("Sweep time:  10 s"));

@@ -41,13 +41,13 @@ TEST(QtHidWatch, ClaimsOnceTheLoopRunsAndFollowsNoticesFromAnyThread) {
     ASSERT_EQ(ctl.Count(), 1);
     EXPECT_TRUE(f.Engine.Selgen.Present());
     EXPECT_EQ(run->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
-    EXPECT_FALSE(window.Action(f.System1)->isEnabled());
+    EXPECT_FALSE(window.Action(f.UtilitiesMenu)->isEnabled());
 
     std::thread([&] { bus.Plug(TDiscoveryFixture::Info("Selmet"), met); }).join();
     QApplication::processEvents();
     EXPECT_TRUE(f.Engine.Selmet.Present());
     EXPECT_EQ(met->loads, 1);
-    EXPECT_TRUE(window.Action(f.System1)->isEnabled());
+    EXPECT_TRUE(window.Action(f.UtilitiesMenu)->isEnabled());
     run->click();
     EXPECT_EQ(run->text(), "Run");  // both claimed: no longer "Demo"
     run->click();
