@@ -8,8 +8,11 @@
 namespace selvane {
 
 std::string CalibrationStateText(TMainForm& form, bool throughMeter) {
+  return CalibrationStateText(form, throughMeter, form.ProbeBtn.IsDown());
+}
+
+std::string CalibrationStateText(TMainForm& form, bool throughMeter, bool probe) {
   if (!throughMeter) return "Demo";
-  const bool probe = form.ProbeBtn.IsDown();
   if (probe ? form.MeterCal().CalX10Pending : form.MeterCal().CalX1Pending) return "measured, not saved";
   // The tick interpolates only a complete table of the input in use.
   if (!form.Compensationoff1.Enabled || !form.Engine.Cal.Complete(probe)) return "basic conversion only";
@@ -39,8 +42,11 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
   m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
   // A live trace knows whether it went through the meter, whatever is
   // plugged in now.
-  m.calibration = CalibrationStateText(form, live ? form.FRAScreen->Channels[kLiveChannel].ThroughMeter.load()
-                                                  : form.Engine.Selgen.Present() && form.Engine.Selmet.Present());
+  // The conversion the trace was measured with, for its own probe setting.
+  const bool throughMeter = live ? form.FRAScreen->Channels[kLiveChannel].ThroughMeter.load()
+                                 : form.Engine.Selgen.Present() && form.Engine.Selmet.Present();
+  m.calibration = throughMeter && !c.calibration.empty() ? c.calibration
+                                                         : CalibrationStateText(form, throughMeter, c.probe);
   m.levelReference = LevelReferenceText(ref);
   return m;
 }
