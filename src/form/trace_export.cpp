@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form/trace_export.h"
 
+#include <cmath>
+
 #include "engine/output_level.h"
 #include "form/main_form.h"
 #include "graph/trace_table.h"
@@ -38,6 +40,10 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
   const TMainForm::TMeasuringConditions c =
       live ? form.TraceConditions() : TMainForm::TMeasuringConditions{form.SineGaugeBar.Position, form.ProbeBtn.IsDown()};
   m.outputVrms = CodeToVrms(c.levelCode, form.Engine.Intercept, form.Engine.MaxSine);
+  // The overlay alone is written relative to its own output level, when it
+  // has one: that level is named, so the file loads back where it was.
+  const int32_t overlayOut = form.FRAScreen->Channels[1].OutputLevel;
+  if (!live && !rows.empty() && overlayOut != kEmptyPoint) m.outputVrms = std::pow(10.0, overlayOut / 100000.0 / 20);
   m.probe = c.probe;
   m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
   // A live trace knows whether it went through the meter, whatever is
