@@ -41,8 +41,8 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
       live ? form.TraceConditions() : TMainForm::TMeasuringConditions{form.SineGaugeBar.Position, form.ProbeBtn.IsDown()};
   m.outputVrms = CodeToVrms(c.levelCode, form.Engine.Intercept, form.Engine.MaxSine);
   // The overlay alone is written relative to its own output level, when it
-  // has one: that level is named, so the file loads back where it was.
-  const int32_t overlayOut = form.FRAScreen->Channels[1].OutputLevel;
+  // has one: that level is the one named.
+  const int32_t overlayOut = form.FRAScreen->Channels[kOverlayChannel].OutputLevel;
   if (!live && !rows.empty() && overlayOut != kEmptyPoint) m.outputVrms = std::pow(10.0, overlayOut / 100000.0 / 20);
   m.probe = c.probe;
   m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
