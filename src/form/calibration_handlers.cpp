@@ -57,8 +57,12 @@ bool TMainForm::CanClose() {
 }
 
 void TMainForm::Compensationoff1Click() {
+  // The conversion is a measuring condition, as the level and probe are:
+  // the trace keeps the one it was measured with.
+  KeepTraceConditions();
   Compensationoff1.Checked = !Compensationoff1.Checked;
   Engine.PublishControls();
+  MeasuringConditionsChanged();
 }
 
 }  // namespace selvane

@@ -89,6 +89,9 @@ class TMainForm : public TMainControls, public IHidEvents {
   struct TMeasuringConditions {
     int levelCode = 0;
     bool probe = false;
+    // The meter's conversion as CalibrationStateText says it for that probe;
+    // empty: as it is now.
+    std::string calibration;
   };
   // Those of the live trace: the controls' own unless they changed since
   // its sweep (then the ones it was measured at). For its export.
@@ -243,9 +246,11 @@ class TMainForm : public TMainControls, public IHidEvents {
   // The sweep range changed from a zoom: the trace no longer fits, and a
   // sweep under way starts again on an emptied one.
   void RangeChanged();
-  // The output level or the probe changed: the trace is of other conditions
-  // now (see TEngine::TraceStale).
+  // The output level, the probe or the meter's conversion changed: the trace
+  // is of other conditions now (see TEngine::TraceStale).
   void MeasuringConditionsChanged();
+  // The trace's conditions kept as they stand, once, when it becomes stale.
+  void KeepTraceConditions();
   TMeasuringConditions shownConditions_;  // the controls' conditions, as last changed
   TMeasuringConditions traceConditions_;  // the stale trace's, kept when it became stale
   // Peak on the live trace: level range and view widened to its cursors,

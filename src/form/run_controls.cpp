@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "form/main_form.h"
+#include "form/trace_export.h"
 #include "engine/output_level.h"
 #include "values/number_parse.h"
 #include "values/scales.h"
@@ -199,10 +200,18 @@ void TMainForm::MeasuringConditionsChanged() {
   // at for its export. No hold is needed: the tick empties the trace itself
   // at its rewind, and the mark is set before the restart is asked for. The
   // compensation stays: its offsets do not depend on the level.
-  if (Engine.MarkTraceStale()) traceConditions_ = shownConditions_;
+  KeepTraceConditions();
   if (RunBtn.IsDown()) WithdrawTraceTools();
   if (Engine.SweepActive) Engine.RestartSweep();
   shownConditions_ = {SineGaugeBar.Position.load(), ProbeBtn.IsDown()};
+}
+
+void TMainForm::KeepTraceConditions() {
+  // Called before the change reaches the meter's conversion, so the
+  // conversion read here is the one the trace was measured with.
+  if (Engine.MarkTraceStale())
+    traceConditions_ = {shownConditions_.levelCode, shownConditions_.probe,
+                        CalibrationStateText(*this, true, shownConditions_.probe)};
 }
 
 TMainForm::TMeasuringConditions TMainForm::TraceConditions() const {

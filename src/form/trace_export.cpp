@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form/trace_export.h"
 
+#include <cmath>
+
 #include "engine/output_level.h"
 #include "form/main_form.h"
 #include "graph/trace_table.h"
@@ -8,8 +10,11 @@
 namespace selvane {
 
 std::string CalibrationStateText(TMainForm& form, bool throughMeter) {
+  return CalibrationStateText(form, throughMeter, form.ProbeBtn.IsDown());
+}
+
+std::string CalibrationStateText(TMainForm& form, bool throughMeter, bool probe) {
   if (!throughMeter) return "Demo";
-  const bool probe = form.ProbeBtn.IsDown();
   if (probe ? form.MeterCal().CalX10Pending : form.MeterCal().CalX1Pending) return "measured, not saved";
   // The tick interpolates only a complete table of the input in use.
   if (!form.Compensationoff1.Enabled || !form.Engine.Cal.Complete(probe)) return "basic conversion only";
@@ -35,12 +40,19 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
   const TMainForm::TMeasuringConditions c =
       live ? form.TraceConditions() : TMainForm::TMeasuringConditions{form.SineGaugeBar.Position, form.ProbeBtn.IsDown()};
   m.outputVrms = CodeToVrms(c.levelCode, form.Engine.Intercept, form.Engine.MaxSine);
+  // The overlay alone is written relative to its own output level, when it
+  // has one: that level is the one named.
+  const int32_t overlayOut = form.FRAScreen->Channels[kOverlayChannel].OutputLevel;
+  if (!live && !rows.empty() && overlayOut != kEmptyPoint) m.outputVrms = std::pow(10.0, overlayOut / 100000.0 / 20);
   m.probe = c.probe;
   m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
   // A live trace knows whether it went through the meter, whatever is
   // plugged in now.
-  m.calibration = CalibrationStateText(form, live ? form.FRAScreen->Channels[kLiveChannel].ThroughMeter.load()
-                                                  : form.Engine.Selgen.Present() && form.Engine.Selmet.Present());
+  // The conversion the trace was measured with, for its own probe setting.
+  const bool throughMeter = live ? form.FRAScreen->Channels[kLiveChannel].ThroughMeter.load()
+                                 : form.Engine.Selgen.Present() && form.Engine.Selmet.Present();
+  m.calibration = throughMeter && !c.calibration.empty() ? c.calibration
+                                                         : CalibrationStateText(form, throughMeter, c.probe);
   m.levelReference = LevelReferenceText(ref);
   return m;
 }

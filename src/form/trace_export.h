@@ -21,6 +21,8 @@ class TMainForm;
 // "from the meter", or "Demo" for a trace not measured through the meter.
 // The status line says the same of the instruments claimed now.
 std::string CalibrationStateText(TMainForm& form, bool throughMeter);
+// The same for the input `probe` names.
+std::string CalibrationStateText(TMainForm& form, bool throughMeter, bool probe);
 
 // The metadata of `rows` (TraceRows of the form's graph); `compensation`
 // names where the compensation came from when it is on ("on" when empty).

@@ -72,6 +72,9 @@ void UpdateDifference(TFRAScreen& s) {
       out.Data = NewChBuffer(c.count, kEmptyPoint);
       TTraceSpan span = liveSpan;
       span.firstPoint += c.first;
+      // Live less a reference is not what the meter's path gave: no bounds
+      // or meter-path model belong to it.
+      span.throughMeter = false;
       SetSpan(out, span, c.count);
     }
   }

@@ -51,9 +51,12 @@ TLimitMask ParseLimitMask(std::string_view text) {
     if (!m.rows.empty() && *freq < m.rows.back().freq)
       return fail(line, "the frequency is lower than the one on line " + std::to_string(lastRowLine) + ".");
     if (m.rows.size() >= kMaxLimitMaskRows) return fail(line, "more than " + std::to_string(kMaxLimitMaskRows) + " rows.");
+    // A limit left empty on a row breaks that limit's run there.
+    const bool upperGap = !m.rows.empty() && !m.rows.back().upper;
+    const bool lowerGap = !m.rows.empty() && !m.rows.back().lower;
     m.rows.push_back(row);
-    if (row.upper) m.upperLine.push_back({row.freq, *row.upper});
-    if (row.lower) m.lowerLine.push_back({row.freq, *row.lower});
+    if (row.upper) m.upperLine.push_back({row.freq, *row.upper, m.upperLine.empty() || upperGap});
+    if (row.lower) m.lowerLine.push_back({row.freq, *row.lower, m.lowerLine.empty() || lowerGap});
     lastRowLine = line;
   }
   if (m.rows.empty()) return fail(std::max<size_t>(table.Line(), 1), "the file holds no limit.");
@@ -80,8 +83,8 @@ TLimitMask ReadLimitMaskFile(const std::string& path) {
 namespace {
 
 // The limit at f: among its points at f itself the stricter (a step), else
-// straight between its nearest points below and above; within reachHz
-// beyond an end point, that end's limit.
+// straight between its nearest points below and above when they are of one
+// run; within reachHz beyond a run's end point, that end's limit.
 std::optional<double> LimitAt(const std::vector<TLimitPoint>& line, double f, bool upper, double reachHz) {
   if (line.empty()) return std::nullopt;
   if (f < line.front().freq && line.front().freq - f <= reachHz) f = line.front().freq;
@@ -95,6 +98,11 @@ std::optional<double> LimitAt(const std::vector<TLimitPoint>& line, double f, bo
   if (at == line.begin() || at == line.end()) return std::nullopt;
   const TLimitPoint& lo = *(at - 1);
   const TLimitPoint& hi = *at;
+  if (hi.startsRun) {
+    if (f - lo.freq <= reachHz) return lo.db;
+    if (hi.freq - f <= reachHz) return hi.db;
+    return std::nullopt;
+  }
   const double t = std::log(f / lo.freq) / std::log(hi.freq / lo.freq);
   return lo.db + (hi.db - lo.db) * t;
 }

@@ -6,7 +6,9 @@
 // rows and `reachHz` beyond its end rows, where the end row's limit holds (the
 // generator's ends fall a fraction of a tuning step outside the nominal
 // edges); two rows at one frequency make a step, where the stricter limit
-// holds. Pure except ReadLimitMaskFile; any thread.
+// holds. A row that leaves a limit empty between rows that set it means no
+// limit there: that limit ends at its row before and starts again at its row
+// after, with nothing checked or drawn between. Pure except ReadLimitMaskFile; any thread.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +28,12 @@ struct TMaskRow {
   std::optional<double> upper, lower;  // dB
 };
 
-// One limit's own points, in frequency order.
+// One limit's own points, in frequency order. `startsRun` on its first point
+// and on each point after a row that left this limit empty: the limit does
+// not run from the point before to this one.
 struct TLimitPoint {
   double freq = 0, db = 0;
+  bool startsRun = false;
 };
 
 struct TLimitMask {
@@ -54,7 +59,7 @@ TLimitMask ParseLimitMask(std::string_view text);
 TLimitMask ReadLimitMaskFile(const std::string& path);
 
 // The upper and lower limit at frequency f (nullopt where that limit does not
-// reach); `reachHz` (>= 0) beyond an end row that row's limit holds.
+// reach); `reachHz` (>= 0) beyond an end row of a run that row's limit holds.
 std::optional<double> UpperLimitAt(const TLimitMask& mask, double f, double reachHz = 0);
 std::optional<double> LowerLimitAt(const TLimitMask& mask, double f, double reachHz = 0);
 

@@ -179,7 +179,7 @@ class TFRABitmap {
     bool operator==(const TMaskLinesKey&) const = default;
   };
   TMaskLinesKey maskLinesKey_{};
-  std::vector<TPixel> maskLines_[2];  // upper, lower
+  std::vector<std::vector<TPixel>> maskLines_;  // each limit's runs, upper first
 };
 
 }  // namespace selvane

@@ -39,14 +39,14 @@ void TFRABitmap::DrawMaskLines(TGraphCanvas& c) {
     maskLinesKey_ = key;
     const double viewLo = static_cast<double>(std::pow(10.0L, s_.ViewLogStart));
     const double viewHi = static_cast<double>(std::pow(10.0L, s_.ViewLogStart + s_.ViewDecades));
+    maskLines_.clear();
     for (int k = 0; k < 2; ++k) {
       const std::vector<TLimitPoint>& line = k == 0 ? m.mask->upperLine : m.mask->lowerLine;
-      std::vector<TPixel>& out = maskLines_[k];
-      out.clear();
       if (line.empty()) continue;
       // From the last point left of the view to the first right of it; the
       // points of one column give at most four vertices (first, lowest,
-      // highest, last), so the line follows the plot, not the mask.
+      // highest, last), so the line follows the plot, not the mask. A run's
+      // start begins a new polyline: no line across a gap in the limit.
       auto from = std::lower_bound(line.begin(), line.end(), viewLo,
                                    [](const TLimitPoint& p, double f) { return p.freq < f; });
       if (from != line.begin()) --from;
@@ -55,13 +55,24 @@ void TFRABitmap::DrawMaskLines(TGraphCanvas& c) {
       if (to != line.end()) ++to;
       TPixel first{}, lo{}, hi{}, last{};
       bool open = false;
+      std::vector<TPixel>* out = nullptr;
       auto flush = [&] {
         if (!open) return;
         const bool down = first.y <= last.y;
         for (const TPixel& p : {first, down ? lo : hi, down ? hi : lo, last})
-          if (out.empty() || !(out.back() == p)) out.push_back(p);
+          if (out->empty() || !(out->back() == p)) out->push_back(p);
+      };
+      auto endRun = [&] {
+        flush();
+        open = false;
+        // A run of one row, or of one column: a short mark where it holds.
+        if (out && out->size() == 1) out->push_back({(*out)[0].x + 1, (*out)[0].y});
       };
       for (auto it = from; it != to; ++it) {
+        if (it == from || it->startsRun) {
+          endRun();
+          out = &maskLines_.emplace_back();
+        }
         const TPixel p{ViewColumn(s_, it->freq), LevelRow(s_, RoundInt((it->db + *shift) * 100000))};
         if (!open || p.x != first.x) {
           flush();
@@ -73,9 +84,7 @@ void TFRABitmap::DrawMaskLines(TGraphCanvas& c) {
         if (p.y > hi.y) hi = p;
         last = p;
       }
-      flush();
-      // A limit of one row, or of one column: a short mark where it holds.
-      if (out.size() == 1) out.push_back({out[0].x + 1, out[0].y});
+      endRun();
     }
   }
   const TClipBox clip = PlotClip();

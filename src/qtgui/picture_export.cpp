@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <cctype>
 
 #include "graph/picture_files.h"
 #include "qtgui/vector_drawing.h"
@@ -25,6 +26,21 @@ std::optional<std::vector<uint8_t>> Written(const std::function<bool(QBuffer&)>&
 }
 
 }  // namespace
+
+int PictureFormatFor(std::string& path, int filterIndex) {
+  static constexpr const char* kExtensions[] = {".png", ".bmp", ".svg", ".pdf"};
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    std::string ext = path.substr(dot);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (int k = 0; k < 4; ++k)
+      if (ext == kExtensions[k]) return k + 1;
+  }
+  if (filterIndex < 1 || filterIndex > 4) return 0;
+  path += kExtensions[filterIndex - 1];
+  return filterIndex;
+}
 
 std::optional<std::vector<uint8_t>> EncodePng(const QImage& image) {
   return Written([&](QBuffer& buffer) { return image.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG"); });
@@ -68,6 +84,7 @@ std::optional<std::vector<uint8_t>> EncodePdf(QSize size, const TVectorDrawing& 
 void SaveScrClick(IDialogs& dialogs, const QImage& bitmap, const TVectorDrawing& vector) {
   TSaveChoice choice;
   if (!dialogs.SavePicture(choice)) return;
+  const int format = PictureFormatFor(choice.path, choice.filterIndex);
   const std::string failed = "Cannot save the picture to " + choice.path + ":\r\n";
   std::vector<uint8_t> bytes;
   auto encoded = [&](std::optional<std::vector<uint8_t>> b, const char* format) {
@@ -78,7 +95,7 @@ void SaveScrClick(IDialogs& dialogs, const QImage& bitmap, const TVectorDrawing&
     bytes = std::move(*b);
     return true;
   };
-  switch (choice.filterIndex) {
+  switch (format) {
     case 1:
       if (!encoded(EncodePng(bitmap), "PNG")) return;
       break;

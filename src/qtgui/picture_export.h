@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "&Save screen": the graph, as last drawn, to a PNG or BMP picture of its
 // logical pixels or to an SVG or PDF drawing of the same calls, in a file
-// chosen in the save dialog. The format follows the chosen filter, not the
-// typed extension. Window thread only.
+// chosen in the save dialog. A typed extension that names one of the offered
+// formats decides the format; any other name gets the chosen filter's format
+// and its extension appended. Window thread only.
 #pragma once
 
 #include <QImage>
@@ -29,6 +30,11 @@ std::optional<std::vector<uint8_t>> EncodeSvg(QSize size, const TVectorDrawing& 
 // A PDF document of one page of the picture's aspect, a logical pixel a
 // point (1/72 inch), no margins.
 std::optional<std::vector<uint8_t>> EncodePdf(QSize size, const TVectorDrawing& draw);
+
+// The format (the filter's number, 1 PNG .. 4 PDF) that `path` is written in:
+// its extension's, in any case, when that names one; else the filter's, with
+// its extension appended to `path`. 0 for no such filter.
+int PictureFormatFor(std::string& path, int filterIndex);
 
 // Shows the save dialog and writes the file: `bitmap` for PNG and BMP,
 // `vector` (at the bitmap's size) for SVG and PDF. A failure is shown in an

@@ -104,6 +104,28 @@ TEST_F(LevelReferenceTest, ReOutputFollowsTheLevelOfTheSweepNotTheSlider) {
   EXPECT_EQ(CursorReadouts(f.screen).level[0], DbToText(there / 100000.0));
 }
 
+// The overlay alone, exported re output, names its own output level, the one
+// its column is relative to, not the slider's.
+TEST_F(LevelReferenceTest, AnOverlayAloneExportedReOutputNamesItsOwnLevel) {
+  f.form.SineGaugeBar.SetPosition(LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine));
+  ASSERT_NO_FATAL_FAILURE(SingleSweep());
+  f.Press(f.form.OvrSetBtn);
+  f.engine.TraceBuf->Fill(kEmptyPoint);  // the live trace emptied: the overlay alone
+  f.form.SineGaugeBar.SetPosition(255);
+  f.form.LevelReference1Click(TLevelReference::ReOutput);
+  const std::string text = TraceExportText(f.form, "today", f.screen.Reference);
+  ASSERT_NE(text.find("\r\nFrequency (Hz),Live (dB re output),Overlay (dB re output)\r\n10.058283805847168,,"),
+            std::string::npos)
+      << text.substr(0, 500);
+  EXPECT_NE(text.find("# Output level: 0.498 Vrms\r\n"), std::string::npos) << text.substr(0, 400);
+  // The column plus the level named is the overlay as measured.
+  const TTraceCsvRead back = ParseTraceCsv(text);
+  ASSERT_EQ(back.error, "");
+  const TChannel& ovr = f.screen.Channels[1];
+  EXPECT_NEAR(back.points[0].db + Dbv(LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine)), ovr.Data->Get(0) / 100000.0,
+              0.001);
+}
+
 // A reference taken by "Set" keeps its sweep's level; the difference view
 // shows the two as shown subtracted, so re output it loses the difference
 // of their two output levels.

@@ -136,6 +136,36 @@ TEST_F(TraceFilesTest, AnExportStartsWithHowTheTraceWasMeasured) {
   EXPECT_EQ(table.points.size(), 41u);
 }
 
+// The calibration line says the conversion the trace was measured with, for
+// its own probe setting, not the one the controls have turned to since.
+TEST_F(TraceFilesTest, AnExportSaysTheConversionTheTraceWasMeasuredWith) {
+  struct TCase {
+    const char* name;
+    bool pressProbe, turnOff;
+  };
+  const TCase cases[] = {
+      {"the probe pressed since, its table incomplete", true, false},
+      {"the conversion turned off since", false, true},
+      {"both", true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.engine.Cal.SetKnownEntries(false, kAllCalEntries);
+    f.engine.Cal.SetKnownEntries(true, kAllCalEntries & ~1u);
+    f.form.Compensationoff1.Enabled = true;
+    f.form.Compensationoff1.Checked = false;
+    if (f.form.ProbeBtn.IsDown()) f.Press(f.form.ProbeBtn);
+    ASSERT_NO_FATAL_FAILURE(SingleSweep());
+    f.screen.Channels[0].ThroughMeter = true;  // as from the instruments
+    if (c.pressProbe) f.Press(f.form.ProbeBtn);
+    if (c.turnOff) f.form.Compensationoff1Click();
+    Export();
+    const std::string text = Read();
+    for (const char* line : {"# Probe: off\r\n", "# Calibration: from the meter\r\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text.substr(0, 400);
+  }
+}
+
 TEST_F(TraceFilesTest, WithAnOverlayBothColumnsAndTheLiveOneLoads) {
   ASSERT_NO_FATAL_FAILURE(SingleSweep());
   f.Press(f.form.OvrSetBtn);

@@ -44,6 +44,38 @@ TEST(LimitMask, AStepHoldsTheStricterLimitAtItsFrequency) {
   EXPECT_EQ(*UpperLimitAt(m, 1001), -20);
 }
 
+// A limit left empty on middle rows has no limit there: it ends at its row
+// before and starts again at its row after, not bridged across.
+TEST(LimitMask, AnEmptyFieldBetweenRowsBreaksThatLimit) {
+  const TLimitMask m = ParseLimitMask("10,5,-30\n100,5,-30\n1000,5,\n100000,5,\n150000,,-40\n1e6,5,-40\n");
+  ASSERT_EQ(m.error, "");
+  struct TCase {
+    double f;
+    std::optional<double> upper, lower;
+  };
+  const TCase cases[] = {
+      {10, 5, -30},        {50, 5, -30},
+      {100, 5, -30},       {101, 5, std::nullopt},
+      {10000, 5, std::nullopt},  {120000, std::nullopt, std::nullopt},
+      {150000, std::nullopt, -40}, {500000, std::nullopt, -40},
+      {1e6, 5, -40},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(UpperLimitAt(m, c.f), c.upper) << c.f;
+    EXPECT_EQ(LowerLimitAt(m, c.f), c.lower) << c.f;
+  }
+  // A run's ends reach as the mask's outer ends do, and no further.
+  EXPECT_EQ(LowerLimitAt(m, 100.5, 1), -30);
+  EXPECT_EQ(LowerLimitAt(m, 149999.5, 1), -40);
+  EXPECT_FALSE(LowerLimitAt(m, 102, 1));
+  // Points in the gap are neither checked nor outside: -60 dB at 10 kHz
+  // would be far below a bridged lower limit.
+  const TMaskVerdict v = EvaluateMask(m, {{50, 0}, {10000, -60}, {120000, 20}, {500000, -39}});
+  EXPECT_EQ(v.checked, 3u);
+  EXPECT_EQ(v.outside, 0u) << MaskVerdictText(v);
+  EXPECT_TRUE(v.Pass());
+}
+
 TEST(LimitMask, RefusesWithTheLineNamed) {
   struct TCase {
     const char* text;

@@ -145,6 +145,20 @@ TEST_F(DifferenceTest, SameSweepPointByPoint) {
   EXPECT_EQ(&s.ReadTrace(), &s.Difference);
 }
 
+// Live less a reference is no output of the meter's path, though the live
+// trace is: Peak takes no one-sided bounds and the fit no meter model for it.
+TEST_F(DifferenceTest, IsNotMeasuredThroughTheMeter) {
+  TTraceSpan measured = SpanOf(s.Channels[0]);
+  measured.throughMeter = true;
+  SetSpan(s.Channels[0], measured, 5);
+  TReferenceTrace r = Ref("r", 0, 5);
+  r.Span = measured;
+  Reference(r);
+  ASSERT_EQ(Diff().size(), 5u);
+  EXPECT_TRUE(SpanOf(s.Channels[0]).throughMeter);
+  EXPECT_FALSE(SpanOf(s.Difference).throughMeter);
+}
+
 TEST_F(DifferenceTest, OtherFrequenciesOnlyInsideTheReferencesRange) {
   // 300 Hz .. 3 kHz: covers the live points at 316 Hz, 1 kHz and 3.16 kHz
   // only in part (3.16 kHz lies beyond it).

@@ -84,6 +84,27 @@ TEST_F(MaskDrawingTest, TheLinesRunWhereTheirLimitsHoldInTheReferenceShown) {
   EXPECT_NE(other.pixel(x3k, Row(-10)), kAmberRgb);
 }
 
+// A limit left empty on middle rows is no line there, and the trace's points
+// in the gap are not marked.
+TEST_F(MaskDrawingTest, NoLineAndNoMarkWhereALimitIsLeftEmpty) {
+  // At -35 dB in the runs, and far below a bridged lower limit in the gap.
+  Live(-35, 0);
+  ASSERT_NO_FATAL_FAILURE(Mask("f,Upper,Lower\n10,5,-40\n100,5,-40\n1000,5,\n100000,5,\n150000,,-40\n1e6,5,-40\n"));
+  const TTraceSpan span = SpanOf(screen.Channels[0]);
+  for (int j = 0; j < 201; ++j)
+    if (PointFreq(span, j) > 1000 && PointFreq(span, j) < 100000) screen.Channels[0].Data->Set(j, -6000000);
+  UpdateMaskVerdict(screen, TuningWordFreq(1));
+  EXPECT_TRUE(screen.Mask.pass) << screen.Mask.verdict;
+  const QImage& img = Render();
+  const int x10k = ViewColumn(10000), x30 = ViewColumn(30), x300k = ViewColumn(300000);
+  EXPECT_EQ(img.pixel(x30, Row(-40)), kAmberRgb);
+  EXPECT_EQ(img.pixel(x300k, Row(-40)), kAmberRgb);
+  EXPECT_EQ(img.pixel(x10k, Row(5)), kAmberRgb);
+  for (int y : RowsOf(img, kAmberRgb, x10k, screen.PlotTop, screen.PlotBottom))
+    EXPECT_LE(std::abs(y - Row(5)), 1) << "no lower limit between 100 Hz and 150 kHz, at row " << y;
+  EXPECT_EQ(CountInPlot(img, kRedRgb), 0);
+}
+
 TEST_F(MaskDrawingTest, PointsBeyondTheMaskAreRedAndTheVerdictTakesItsColour) {
   Live(-20, 0);
   // Two points of the live trace above the upper limit.

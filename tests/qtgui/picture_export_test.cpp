@@ -47,17 +47,43 @@ class PictureExportTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(PictureExportTest, TheFilterDecidesTheFormat) {
-  const std::string path = Save("graph.png", 2);
-  EXPECT_EQ(Head(path, 2), "BM");
-  EXPECT_EQ(std::filesystem::file_size(path), 1046538u);
-  QImage back(QString::fromStdString(path), "BMP");
+// A typed extension of an offered format decides it, in any case; any other
+// name is written in the filter's format with its extension appended.
+TEST_F(PictureExportTest, TheTypedExtensionElseTheFilterDecidesTheFormat) {
+  struct TCase {
+    const char* typed;
+    int filter;
+    const char* written;  // the file's name
+    std::string head;
+  };
+  const TCase cases[] = {
+      {"pic.svg", 1, "pic.svg", "<?xml"},
+      {"pic.PDF", 1, "pic.PDF", "%PDF"},
+      {"pic.bmp", 3, "pic.bmp", "BM"},
+      {"pic.png", 2, "pic.png", std::string("\x89PNG", 4)},
+      {"pic.foo", 2, "pic.foo.bmp", "BM"},
+      {"pic", 4, "pic.pdf", "%PDF"},
+      {"v1.2/pic", 3, "v1.2/pic.svg", "<?xml"},
+  };
+  std::filesystem::create_directories(dir_ / "v1.2");
+  for (const TCase& c : cases) {
+    Save(c.typed, c.filter);
+    const std::string path = (dir_ / c.written).string();
+    EXPECT_EQ(Head(path, c.head.size()), c.head) << c.typed << " under filter " << c.filter;
+    if (std::string(c.typed) != c.written) {
+      EXPECT_FALSE(std::filesystem::exists(dir_ / c.typed)) << c.typed;
+    }
+  }
+  // The BMP holds the bitmap's own pixels.
+  const std::string bmp = (dir_ / "pic.bmp").string();
+  EXPECT_EQ(std::filesystem::file_size(bmp), 1046538u);
+  QImage back(QString::fromStdString(bmp), "BMP");
   ASSERT_FALSE(back.isNull());
   EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), bitmap.Bitmap());
 }
 
 TEST_F(PictureExportTest, PngReadsBackWithTheSamePixels) {
-  const std::string path = Save("graph.bmp", 1);
+  const std::string path = Save("graph.png", 1);
   EXPECT_EQ(Head(path, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   QImage back(QString::fromStdString(path), "PNG");
   ASSERT_FALSE(back.isNull());
@@ -124,7 +150,7 @@ TEST_F(PictureExportTest, SvgHoldsTheTraceAndTheLabels) {
     }
   ASSERT_EQ(trace.size(), 201u);
 
-  const std::string path = Save("graph.png", 3);  // the filter, not the name
+  const std::string path = Save("graph.svg", 3);
   QFile file(QString::fromStdString(path));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QXmlStreamReader xml(&file);

@@ -144,6 +144,19 @@ TEST(SweepCommand, AMaskIsJudgedInTheReferenceItsHeaderNames) {
   for (const std::string& p : {out, reOut, reVolt}) std::remove(p.c_str());
 }
 
+// The verdict leaves a limit's gap unchecked: the RC low-pass passes a mask
+// whose upper limit holds to 100 Hz and again from 1 MHz only, where a line
+// bridged across the gap would lie 9 dB under it at 1 kHz.
+TEST(SweepCommand, AMaskLimitLeftEmptyOnMiddleRowsIsNotCheckedThere) {
+  const std::string out = TempPath("out.csv"), mask = TempPath("gap-mask.csv");
+  WriteFile(mask, "Frequency (Hz),Upper (dB),Lower (dB)\n10,1,-1\n100,1,-1\n200,,-1\n1000000,-50,\n15000000,-50,\n");
+  test::TSweepCommandFixture c;
+  const test::TSweepCommandRun r =
+      c.Run({"--bench", "--dut", "rc", "--time", "1", "--limits", mask, "--out", out});
+  EXPECT_EQ(r.status, kSweepDone) << r.err << r.out;
+  for (const std::string& p : {out, mask}) std::remove(p.c_str());
+}
+
 struct TEndCase {
   const char* name;
   std::vector<std::string> args;  // "OUT" and "MASK" stand for the paths
