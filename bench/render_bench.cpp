@@ -192,7 +192,10 @@ double MillisPerCall(F&& f, int n) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const struct { const char* name; int w, h; } sizes[] = {{"800x540", 800, 540}, {"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}};
+  const struct {
+    const char* name;
+    int w, h;
+  } sizes[] = {{"800x540", 800, 540}, {"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}};
   for (const auto& s : sizes) {
     benchmark::RegisterBenchmark((std::string("BM_RenderScreen/") + s.name).c_str(), BM_RenderScreen, s.w, s.h,
                                  View::Default, 1.0)
@@ -234,10 +237,12 @@ int main(int argc, char** argv) {
   Scene ours(1920, 1080);
   ChartScene chart(1920, 1080);
   int k = 0;
-  const double a = MillisPerCall([&] {
-    ChangeEverythingMoving(ours.screen, k++);
-    ours.bitmap.RenderScreen();
-  }, 200);
+  const double a = MillisPerCall(
+      [&] {
+        ChangeEverythingMoving(ours.screen, k++);
+        ours.bitmap.RenderScreen();
+      },
+      200);
   const double b = MillisPerCall([&] { chart.Render(); }, 50);
   std::printf("1920x1080: RenderScreen %.3f ms, Qt Charts %.3f ms, Qt Charts / RenderScreen = %.1f\n", a, b, b / a);
 #endif

@@ -17,10 +17,12 @@ int main() {
   std::mutex m;
   selvane::TPeriodicTimer timer;
   const auto start = clock::now();
-  timer.Start([&] {
-    std::lock_guard<std::mutex> lock(m);
-    at.push_back(clock::now());
-  }, [] {});
+  timer.Start(
+      [&] {
+        std::lock_guard<std::mutex> lock(m);
+        at.push_back(clock::now());
+      },
+      [] {});
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::lock_guard<std::mutex> lock(m);
@@ -34,7 +36,7 @@ int main() {
     worst = std::max(worst, real - ideal);
   }
   const double last = std::chrono::duration<double, std::milli>(at[kPeriods - 1] - start).count();
-  std::printf("periods: %d\nmean period: %.4f ms\nworst lateness: %.3f ms\ndrift after %d periods: %.3f ms\n",
-              kPeriods, last / kPeriods, worst, kPeriods, last - 50.0 * kPeriods);
+  std::printf("periods: %d\nmean period: %.4f ms\nworst lateness: %.3f ms\ndrift after %d periods: %.3f ms\n", kPeriods,
+              last / kPeriods, worst, kPeriods, last - 50.0 * kPeriods);
   return 0;
 }

@@ -13,7 +13,9 @@ class TSweepVirtualBench final : public ISweepBench {
  public:
   TSweepVirtualBench(const TBenchOptions& o, float intercept, float maxSine);
   IHidBus& Bus() override { return bench_.Bus(); }
-  void SetChangeCallback(std::function<void()> onChange) override { bench_.Bus().SetChangeCallback(std::move(onChange)); }
+  void SetChangeCallback(std::function<void()> onChange) override {
+    bench_.Bus().SetChangeCallback(std::move(onChange));
+  }
   void SetProbe(bool on) override { bench_.SetProbe(on); }
   void Unplug(const std::string& which) override;
   TVirtualBench& Bench() { return bench_; }

@@ -91,10 +91,8 @@ void TVirtualBus::Unplug(const std::string& key) {
 
 void TVirtualBus::SetOpenError(const std::string& key, std::string reason) {
   std::lock_guard lock(mutex_);
-  if (reason.empty())
-    openErrors_.erase(key);
-  else
-    openErrors_[key] = std::move(reason);
+  if (reason.empty()) openErrors_.erase(key);
+  else openErrors_[key] = std::move(reason);
 }
 
 void TVirtualBus::SetChangeCallback(std::function<void()> cb) {

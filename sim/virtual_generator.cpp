@@ -29,7 +29,8 @@ void TVirtualGenerator::Apply(uint32_t word) {
   } else if (kind & 0x40) {
     s.tuningWord = (word & 0xFFFFF) << 8;
   } else if (kind & 0x20) {
-    if (word == 0x200400) s.setupSeen = true; else ++s.unknownWords;
+    if (word == 0x200400) s.setupSeen = true;
+    else ++s.unknownWords;
   } else if (kind & 0x10) {
     if ((word & 0xFFFF) == 0x2100 && (kind == 0x10 || kind == 0x1C)) {
       ++s.stopWords;
@@ -42,7 +43,8 @@ void TVirtualGenerator::Apply(uint32_t word) {
     s.levelCode = static_cast<int>(word & 0xFF);
     if (word & 0xFF00 || kind != 0x04) ++s.unknownWords;
   } else if (kind == 0x02 || kind == 0x01) {
-    if (word & 0xFFFF) ++s.unknownWords; else ++s.stopWords;
+    if (word & 0xFFFF) ++s.unknownWords;
+    else ++s.stopWords;
     s.running = false;
   } else if (kind == 0 && (word & 0xFFFE) == 0) {
     s.running = (word & 1) != 0;

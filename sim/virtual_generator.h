@@ -17,20 +17,20 @@
 namespace selvane::sim {
 
 struct TGeneratorState {
-  bool running = false;     // the last run word was 1
-  int levelCode = 0;        // 0..255
-  uint32_t tuningWord = 0;  // 28 bits
-  bool setupSeen = false;   // CmdSetup since power-on
-  int stopWords = 0;        // stop words since power-on (any of the three)
+  bool running = false;        // the last run word was 1
+  int levelCode = 0;           // 0..255
+  uint32_t tuningWord = 0;     // 28 bits
+  bool setupSeen = false;      // CmdSetup since power-on
+  int stopWords = 0;           // stop words since power-on (any of the three)
   bool lastStop1Init = false;  // the last first stop word was the 0x1C form
-  int unknownWords = 0;     // words that match no command
-  uint64_t words = 0;       // every word received since power-on
+  int unknownWords = 0;        // words that match no command
+  uint64_t words = 0;          // every word received since power-on
 };
 
 // What reaches the device under test, as the generator produces it now.
 struct TGeneratorOutput {
-  double freqHz = 0;     // true clock x n / 2^28
-  double vrms = 0;       // 0 while not running or with no tuning word
+  double freqHz = 0;  // true clock x n / 2^28
+  double vrms = 0;    // 0 while not running or with no tuning word
 };
 
 class TVirtualGenerator : public IVirtualDevice {

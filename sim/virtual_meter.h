@@ -40,9 +40,9 @@ class IMeterSignal {
 // can follow. The roll-off and the ripple are shapes it cannot: they bend
 // between its 14 frequencies.
 struct TMeterErrors {
-  double gainErrorLow = 0, gainErrorHigh = 0;      // relative slope error at 10 Hz / 15 MHz
+  double gainErrorLow = 0, gainErrorHigh = 0;          // relative slope error at 10 Hz / 15 MHz
   double offsetErrorLowDb = 0, offsetErrorHighDb = 0;  // dB added at 10 Hz / 15 MHz
-  double noiseCounts = 0;                          // rms noise of each sample, counts
+  double noiseCounts = 0;                              // rms noise of each sample, counts
   uint32_t noiseSeed = 1;
   double rollOffHz = 0;  // corner of a first-order low-pass in front of the meter; 0: none
   double rippleDb = 0;   // peak of a ripple in dB, sin(2 pi log10 f): one period per decade

@@ -30,8 +30,8 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   auto* dutBox = new QGroupBox("Device under test");
   auto* dutForm = new QFormLayout(dutBox);
   device_ = new QComboBox;
-  device_->addItems({"Through connection", "Demo resonance, 10 kHz", "RC low-pass, 1 kHz",
-                     "RLC band-pass, 10 kHz", "20 dB attenuator"});
+  device_->addItems({"Through connection", "Demo resonance, 10 kHz", "RC low-pass, 1 kHz", "RLC band-pass, 10 kHz",
+                     "20 dB attenuator"});
   device_->setCurrentIndex(kThrough);
   dutForm->addRow("Device:", device_);
   q_ = Number(0.1, 100, 0.5, 2, "");
@@ -101,15 +101,16 @@ TBenchPanel::TBenchPanel(TVirtualBench& bench, QWidget* parent) : QWidget(parent
   connect(gen, &QCheckBox::toggled, this, [this](bool on) { on ? bench_.PlugGenerator() : bench_.UnplugGenerator(); });
   connect(met, &QCheckBox::toggled, this, [this](bool on) { on ? bench_.PlugMeter() : bench_.UnplugMeter(); });
   connect(probe, &QCheckBox::toggled, this, [this](bool on) { bench_.SetProbe(on); });
-  connect(clockPpm, &QDoubleSpinBox::valueChanged, this, [this](double ppm) { bench_.Generator().SetClockErrorPpm(ppm); });
+  connect(clockPpm, &QDoubleSpinBox::valueChanged, this,
+          [this](double ppm) { bench_.Generator().SetClockErrorPpm(ppm); });
   for (QDoubleSpinBox* s : {gainLow_, gainHigh_, offsetLow_, offsetHigh_, noise_, rollOff_, ripple_})
     connect(s, &QDoubleSpinBox::valueChanged, this, [this] { ApplyErrors(); });
   // A fresh meter holds no valid record; the analyzer notices at the next plug-in.
-  connect(records, &QCheckBox::toggled, this, [this](bool valid) {
-    valid ? bench_.Meter().StoreIdealRecords() : bench_.Meter().Records().Clear();
-  });
+  connect(records, &QCheckBox::toggled, this,
+          [this](bool valid) { valid ? bench_.Meter().StoreIdealRecords() : bench_.Meter().Records().Clear(); });
   // Counted from the change on.
-  connect(writesTaken, &QSpinBox::valueChanged, this, [this](int n) { bench_.Meter().Records().SetWritesFailAfter(n); });
+  connect(writesTaken, &QSpinBox::valueChanged, this,
+          [this](int n) { bench_.Meter().Records().SetWritesFailAfter(n); });
   connect(answerDelay, &QSpinBox::valueChanged, this,
           [this](int ms) { bench_.Meter().SetAnswerDelay(std::chrono::milliseconds(ms)); });
   ApplyDevice();

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   bench.Generator().SetLevelLaw(config.Intercept, config.MaxSine);
   bench.PlugGenerator();
   bench.PlugMeter();
-  qt.UseBus(bench.Bus(), [&bench](std::function<void()> onChange) { bench.Bus().SetChangeCallback(std::move(onChange)); });
+  qt.UseBus(bench.Bus(),
+            [&bench](std::function<void()> onChange) { bench.Bus().SetChangeCallback(std::move(onChange)); });
   selvane::sim::TBenchPanel panel(bench);
   panel.ShowAtScreenEdge();
   qt.RunWindows();

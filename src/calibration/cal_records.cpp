@@ -12,8 +12,6 @@ void EncodeWriteRecord(uint8_t* slot, int k, CalEntry e) {
   PutFloatLE(slot + 6, e.Offset);
 }
 
-TReadRecord DecodeReadRecord(const uint8_t* slot) {
-  return {{GetFloatLE(slot + 1), GetFloatLE(slot + 5)}, slot[9]};
-}
+TReadRecord DecodeReadRecord(const uint8_t* slot) { return {{GetFloatLE(slot + 1), GetFloatLE(slot + 5)}, slot[9]}; }
 
 }  // namespace selvane

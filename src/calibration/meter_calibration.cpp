@@ -53,7 +53,7 @@ class TRecordLink {
 
 // Read request, then the 28 records in order, messages processed after each.
 void ReadAll(TEngine& engine, TRecordLink& link, TImage& image, bool (&ok)[kCalRecords]) {
-  link.Send(image[0]);  // the request: ten zero bytes
+  link.Send(image[0]);                                 // the request: ten zero bytes
   TEngine::THold park(engine, THoldScope::WholeTick);  // no tick meets the records
   for (int k = 0; k < kCalRecords; ++k) {
     ok[k] = link.Read(image[k]);

@@ -102,8 +102,9 @@ void ReadConfigText(std::string_view raw, IDialogs& dialogs) {
 }
 
 std::string ConfigTooLargeText(const std::string& path) {
-  return path + " is larger than 16 MB, more than any settings file holds, and is not read.\r\n"
-                "The default settings are used.";
+  return path +
+         " is larger than 16 MB, more than any settings file holds, and is not read.\r\n"
+         "The default settings are used.";
 }
 
 void ReadConfig(const std::string& path, IDialogs& dialogs) {
@@ -119,8 +120,7 @@ void ReadConfig(const std::string& path, IDialogs& dialogs) {
 
 TConfigRecord GetConfig() { return g_config; }
 
-std::string ChooseConfigPath(const std::string& exeDir, const char* xdgConfigHome,
-                             const char* home) {
+std::string ChooseConfigPath(const std::string& exeDir, const char* xdgConfigHome, const char* home) {
   const std::string besideExe = exeDir + "/" + kConfigFileName;
   // A copy run from its build or unpacked folder keeps its file beside it; an
   // installed one lives where users cannot write, hence the per-user place.

@@ -59,8 +59,7 @@ TConfigRecord GetConfig();
 // there, else $XDG_CONFIG_HOME/selvane/ (absolute values only) or
 // $HOME/.config/selvane/. Either variable may be null. Without a usable home
 // the path in exeDir is returned, so the defaults apply silently.
-std::string ChooseConfigPath(const std::string& exeDir, const char* xdgConfigHome,
-                             const char* home);
+std::string ChooseConfigPath(const std::string& exeDir, const char* xdgConfigHome, const char* home);
 
 // ChooseConfigPath for the running executable and this process's environment.
 std::string DefaultConfigPath();

@@ -31,8 +31,7 @@ using TPushButton = TControl;
 // buttons makes them exclusive; AllowAllUp lets the whole group be up, and a
 // button alone in its group with AllowAllUp is a toggle.
 struct TSpeedButton : TControl {
-  TSpeedButton(int left, int top, int width, int height, std::string caption, int group = 0,
-               bool allowAllUp = false)
+  TSpeedButton(int left, int top, int width, int height, std::string caption, int group = 0, bool allowAllUp = false)
       : TControl(left, top, width, height, std::move(caption)), GroupIndex(group), AllowAllUp(allowAllUp) {
     FontColor = clPurple;
   }

@@ -4,7 +4,8 @@
 namespace selvane {
 
 TMainControls::TMainControls() {
-  for (TLabel* l : {&SweepRangeLabel, &SweepModeLabel, &SweepLabel, &SwTimeLabel, &OutLevelLabel, &InputLabel, &FreqCompLabel, &OverlayLabel, &CursorsLabel})
+  for (TLabel* l : {&SweepRangeLabel, &SweepModeLabel, &SweepLabel, &SwTimeLabel, &OutLevelLabel, &InputLabel,
+                    &FreqCompLabel, &OverlayLabel, &CursorsLabel})
     l->FontColor = clTeal;
   FStartBtn.Tag = 1;
   FStopBtn.Tag = 2;
@@ -13,8 +14,8 @@ TMainControls::TMainControls() {
   IndBVBtn.Tag = 1;
   AutoSweepBtn.Down = true;
   InVrmsBtn.Down = true;
-  for (TSpeedButton* b : {&SwRstBtn, &PauseBtn, &CompSetBtn, &CompOnBtn, &OvrSetBtn, &OvrOnBtn, &ZoomAreaBtn,
-                          &ZoomFitBtn, &PeakBtn})
+  for (TSpeedButton* b :
+       {&SwRstBtn, &PauseBtn, &CompSetBtn, &CompOnBtn, &OvrSetBtn, &OvrOnBtn, &ZoomAreaBtn, &ZoomFitBtn, &PeakBtn})
     b->Enabled = false;
   LGVPanel.FontColor = clAqua;
 }

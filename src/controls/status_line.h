@@ -20,7 +20,7 @@ struct TStatusState {
   // The meter's conversion as CalibrationStateText says it ("from the
   // meter", "basic conversion only", ...); not shown in Demo.
   std::string calibration;
-  bool probe = false;  // "Probe 10:1" down
+  bool probe = false;        // "Probe 10:1" down
   bool meterSilent = false;  // the claimed meter has stopped answering in time
 };
 
@@ -46,7 +46,7 @@ class TStatusLine {
   std::vector<TPart> Parts() const {
     std::vector<TPart> p;
     const bool both = state_.generator && state_.meter;
-    p.push_back({both                ? "Selgen and Selmet"
+    p.push_back({both               ? "Selgen and Selmet"
                  : state_.generator ? "Demo: Selgen only"
                  : state_.meter     ? "Demo: Selmet only"
                                     : "Demo: no instruments",

@@ -101,12 +101,12 @@ class TEngine {
   // 0 stays the one home of the generator's frequency: the user also sets it
   // there while no sweep runs and the graph draws it, so a copy in the engine
   // would have to follow it both ways.
-  void AllocTrace();    // window thread, while no tick can step the sweep
-  void ResetSweep();    // timer thread, or window thread under THold
-  void StorePoint();    // timer thread (outside a tick: with the settings published now)
-  void RewindSweep();   // timer thread
-  void ResumeSweep();   // timer thread: the first step after a pause or hold
-  void AdvanceSweep();  // timer thread
+  void AllocTrace();          // window thread, while no tick can step the sweep
+  void ResetSweep();          // timer thread, or window thread under THold
+  void StorePoint();          // timer thread (outside a tick: with the settings published now)
+  void RewindSweep();         // timer thread
+  void ResumeSweep();         // timer thread: the first step after a pause or hold
+  void AdvanceSweep();        // timer thread
   void SetGenFreq(double f);  // window thread
   void SetFullRange();        // window thread
   int TraceLength() const;    // N for the published sweep time
@@ -262,7 +262,7 @@ class TEngine {
   IGeneratorPort* lostOn_ = nullptr;
   bool runLost_ = false, levelLost_ = false, setupLost_ = false;
   std::atomic<bool> meterReading_{false};  // the tick is inside its meter read
-  bool inSection_ = false;  // SendFreq marks the frequency due instead of sending
+  bool inSection_ = false;                 // SendFreq marks the frequency due instead of sending
   bool freqDue_ = false;
 };
 

@@ -36,8 +36,7 @@ class ITimer {
 
 class TPeriodicTimer final : public ITimer {
  public:
-  explicit TPeriodicTimer(std::chrono::microseconds period = std::chrono::milliseconds(50))
-      : period_(period) {}
+  explicit TPeriodicTimer(std::chrono::microseconds period = std::chrono::milliseconds(50)) : period_(period) {}
   ~TPeriodicTimer() override { Stop(); }
   void Start(std::function<void()> tick, std::function<void()> overrun) override;
   void Stop() override;

@@ -8,8 +8,8 @@
 
 namespace selvane {
 
-inline constexpr int32_t kSettleTicks = 3;  // after a rewind, before the first step
-inline constexpr int32_t kLagPoints = 4;    // the point index starts this far behind marker 0's step
+inline constexpr int32_t kSettleTicks = 3;   // after a rewind, before the first step
+inline constexpr int32_t kLagPoints = 4;     // the point index starts this far behind marker 0's step
 inline constexpr int32_t kEndHoldTicks = 4;  // at the stop: the last four points at their usual lag
 // The meter path smooths over about six ticks, so a point stored at its usual
 // lag mixes in its neighbours on both sides. The last point has none above

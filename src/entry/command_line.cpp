@@ -14,9 +14,9 @@ namespace {
 // after '='. Qt passes any other word on untouched, so "-platform=offscreen"
 // would reach no one and the start would abort without a display.
 constexpr std::string_view kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-    "qwindowicon", "icon", "qwindowtitle", "title", "session", "display", "name", "visual",
-    "style", "stylesheet", "qmljsdebugger"};
+    "platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry", "geometry", "qwindowicon",
+    "icon",     "qwindowtitle",       "title",         "session", "display",         "name",     "visual",
+    "style",    "stylesheet",         "qmljsdebugger"};
 constexpr std::string_view kQtOptionsWithEquals[] = {"style", "stylesheet", "qmljsdebugger"};
 constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "testability"};
 
@@ -37,7 +37,8 @@ constexpr std::string_view kUsage =
     "`man selvane` tells more.\n";
 
 constexpr std::string_view kVersion =
-    "selvane " SELVANE_VERSION "\n"
+    "selvane " SELVANE_VERSION
+    "\n"
     "Copyright (C) 2026 The Selvane developers\n"
     "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
     "This is free software: you are free to change and redistribute it.\n"
@@ -80,8 +81,9 @@ std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::ost
     if (eq != std::string_view::npos) {
       const std::string_view name = word.substr(0, eq);
       if (IsOneOf(name, kQtOptionsWithEquals)) continue;
-      return BadUsage(err, IsOneOf(name, kQtOptionsWithValue) ? "Qt reads the value as the next word, not after '=', in"
-                                                              : "unknown option",
+      return BadUsage(err,
+                      IsOneOf(name, kQtOptionsWithValue) ? "Qt reads the value as the next word, not after '=', in"
+                                                         : "unknown option",
                       arg);
     }
     if (IsOneOf(word, kQtOptionsWithValue)) {

@@ -34,7 +34,7 @@ int RunProgram(TStartHooks& hooks) {
     if (result != TGuardResult::Created) {
       // Only a name that is really held says a program holds it.
       ShowError(hooks.dialogs, result == TGuardResult::AlreadyExists ? std::string(kGuards[i].refusal)
-                                                                      : GuardFailedText(kGuards[i].name, error));
+                                                                     : GuardFailedText(kGuards[i].name, error));
       return 0;  // guards already taken go with the process
     }
   }

@@ -37,8 +37,8 @@ std::string UncertaintyText(double relative) {
 std::string FitText(const TResonanceFit& fit) {
   if (!fit.ok) return "";
   return "Fit: f0 = " + FreqDigitsText(fit.f0, ShownAbsolute(fit.f0, fit.f0Error)) + " " +
-         UncertaintyText(fit.f0Error) + "  BW = " +
-         FreqDigitsText(fit.bandwidth, ShownAbsolute(fit.bandwidth, fit.bandwidthError)) + " " +
+         UncertaintyText(fit.f0Error) +
+         "  BW = " + FreqDigitsText(fit.bandwidth, ShownAbsolute(fit.bandwidth, fit.bandwidthError)) + " " +
          UncertaintyText(fit.bandwidthError) + "  Q = " + DigitsText(fit.q, ShownAbsolute(fit.q, fit.qError)) + " " +
          UncertaintyText(fit.qError);
 }

@@ -40,7 +40,7 @@ struct TResonanceFit {
   double topError = 0;
   // The meter did not say its timing: the uncertainties include the whole
   // range of lags it may have.
-  bool timingAssumed = false;                // the top's, dB (twice the standard deviation)
+  bool timingAssumed = false;         // the top's, dB (twice the standard deviation)
   double residualDb = 0;              // rms of the residuals
   size_t firstPoint = 0, points = 0;  // the points fitted
   int evaluations = 0;                // sums of the model over them it took

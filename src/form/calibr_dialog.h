@@ -48,8 +48,7 @@ inline constexpr const char* kMeterSilentText =
     "Stopped: the meter did not answer in time.\r\nNothing was saved. Press <Cancel>.";
 // After a Cancel during the resulting scan: the new table stays in use.
 inline constexpr const char* kKeptUnsavedText = "The new calibration is in use but not saved";
-inline constexpr const char* kKeptUnsavedNextText =
-    "Choose Utilities > Save calibration data to keep it in the meter.";
+inline constexpr const char* kKeptUnsavedNextText = "Choose Utilities > Save calibration data to keep it in the meter.";
 
 // A memo's text as lines; texts carry CR LF between lines.
 struct TMemo {

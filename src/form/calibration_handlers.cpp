@@ -39,8 +39,8 @@ void TMainForm::KeepCancelledCalibration() {
   const bool probe = CalibrDialog.MeasuredProbe();
   meterCal_.TableMeasured(probe);
   Savecalibrationdata1.Enabled = true;
-  dialogs_.Message(TMsgKind::Information, std::string(kKeptUnsavedText) + (probe ? " x10" : " x1") +
-                                              "\r\n" + kKeptUnsavedNextText);
+  dialogs_.Message(TMsgKind::Information,
+                   std::string(kKeptUnsavedText) + (probe ? " x10" : " x1") + "\r\n" + kKeptUnsavedNextText);
 }
 
 bool TMainForm::CanClose() {
@@ -52,8 +52,7 @@ bool TMainForm::CanClose() {
     return false;
   }
   if (!meterCal_.MayHoldMixedTable()) return true;
-  return dialogs_.Ask(kMixedOnCloseText + meterCal_.MixedSuffix() + "\r\n" + kMixedOnCloseQuestionText,
-                      TAnswer::No);
+  return dialogs_.Ask(kMixedOnCloseText + meterCal_.MixedSuffix() + "\r\n" + kMixedOnCloseQuestionText, TAnswer::No);
 }
 
 void TMainForm::Compensationoff1Click() {

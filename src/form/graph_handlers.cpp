@@ -68,8 +68,7 @@ void TMainForm::CurBtnClick(TSpeedButton& sender) {
   UpdateButtonColor(sender);
   FRAScreen->ShowCursors(FreqCurBtn.IsDown(), LvlCurBtn.IsDown());
   ZoomAreaBtn.Enabled = (FreqCurBtn.IsDown() && !RLockBtn.IsDown()) || LvlCurBtn.IsDown();
-  ZoomAreaBtn.FontColor =
-      RLockBtn.IsDown() && FreqCurBtn.IsDown() && LvlCurBtn.IsDown() ? clRed : clPurple;
+  ZoomAreaBtn.FontColor = RLockBtn.IsDown() && FreqCurBtn.IsDown() && LvlCurBtn.IsDown() ? clRed : clPurple;
 }
 
 // The zooms that move the range hold the sweep while they do, so no tick

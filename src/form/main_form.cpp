@@ -12,7 +12,11 @@
 namespace selvane {
 
 TMainForm::TMainForm(IDialogs& dialogs, IWindowPost& post, ITimer& timer)
-    : FRAScreen(std::make_unique<TFRAScreen>()), Engine(*this, *FRAScreen, post), dialogs_(dialogs), post_(post), timer_(timer) {
+    : FRAScreen(std::make_unique<TFRAScreen>()),
+      Engine(*this, *FRAScreen, post),
+      dialogs_(dialogs),
+      post_(post),
+      timer_(timer) {
   SwGaugeBar.OnChange = [this] { SwGaugeBarMoved(); };
   SineGaugeBar.OnChange = [this] { SineGaugeBarChange(); };
   Engine.OnSweepComplete = [this](bool single) { SweepComplete(single); };

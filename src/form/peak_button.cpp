@@ -76,8 +76,9 @@ bool TMainForm::ApplyPeak(bool follow) {
   // The cursors' levels in the reference shown.
   const int32_t shift = s.ShiftOf(live);
   const int32_t top = r.maxLevel - shift, half = top - kHalfPowerDrop;
-  const int32_t curveTop =
-      fit.ok && s.ShowFitCurve ? std::max(top, static_cast<int32_t>(std::lround(fit.topDb * 100000)) - shift) : top;
+  const int32_t curveTop = fit.ok && s.ShowFitCurve
+                               ? std::max(top, static_cast<int32_t>(std::lround(fit.topDb * 100000)) - shift)
+                               : top;
   if (curveTop > s.LevelTop || half < s.LevelBottom) s.FitLevelRange(std::min(r.minLevel - shift, half), curveTop);
   // Nor a frequency outside the view: widen it to both cursors' frequencies
   // while that changes only the picture (with Run down it would restart the
@@ -113,8 +114,8 @@ bool TMainForm::ApplyPeak(bool follow) {
   if (fit.ok) {
     const double fitLow = PointFreq(traceSpan, fit.firstPoint);
     const double fitHigh = PointFreq(traceSpan, fit.firstPoint + fit.points - 1);
-    s.PeakMark.FitCurve =
-        FittedCurve(fit, std::max(s.CursorFreq(0), fitLow), std::min(s.CursorFreq(1), fitHigh), width);
+    s.PeakMark.FitCurve = FittedCurve(fit, std::max(s.CursorFreq(0), fitLow), std::min(s.CursorFreq(1), fitHigh),
+                                      width);
   }
   return true;
 }

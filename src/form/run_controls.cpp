@@ -85,14 +85,14 @@ std::string HzText(double f) { return Fixed(f, 15, 3) + " Hz"; }
 // each end stays at least one generator step inside the other.
 std::string RangeOrderRefusal(int tag, int32_t n, int32_t startWord, int32_t stopWord) {
   if (tag == kStartMarker && n >= stopWord) {
-    const std::string why =
-        "The start frequency must lie below the stop frequency, " + HzText(TuningWordFreq(stopWord)) + ".\r\n";
+    const std::string why = "The start frequency must lie below the stop frequency, " +
+                            HzText(TuningWordFreq(stopWord)) + ".\r\n";
     if (MarkerTuningWord(kLowestFreq) > stopWord - 1) return why + "Raise the stop first.";
     return why + "Accepted: 10 Hz to " + HzText(TuningWordFreq(stopWord - 1)) + ".";
   }
   if (tag == kStopMarker && n <= startWord) {
-    const std::string why =
-        "The stop frequency must lie above the start frequency, " + HzText(TuningWordFreq(startWord)) + ".\r\n";
+    const std::string why = "The stop frequency must lie above the start frequency, " +
+                            HzText(TuningWordFreq(startWord)) + ".\r\n";
     if (startWord + 1 > MarkerTuningWord(kHighestFreq)) return why + "Lower the start first.";
     return why + "Accepted: " + HzText(TuningWordFreq(startWord + 1)) + " to 15 MHz.";
   }
@@ -215,8 +215,7 @@ void TMainForm::KeepTraceConditions() {
 }
 
 TMainForm::TMeasuringConditions TMainForm::TraceConditions() const {
-  return Engine.TraceStale ? traceConditions_
-                           : TMeasuringConditions{SineGaugeBar.Position.load(), ProbeBtn.IsDown()};
+  return Engine.TraceStale ? traceConditions_ : TMeasuringConditions{SineGaugeBar.Position.load(), ProbeBtn.IsDown()};
 }
 
 std::string TMainForm::HiddenCredit() {

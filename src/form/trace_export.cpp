@@ -37,8 +37,9 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
   m.sweepSeconds = sweepPoints > 0 ? static_cast<int>((sweepPoints - 1) / 20) : 0;
   // The conditions the live trace was measured at, which the controls may
   // have left since (an overlay's are not known: the controls' are written).
-  const TMainForm::TMeasuringConditions c =
-      live ? form.TraceConditions() : TMainForm::TMeasuringConditions{form.SineGaugeBar.Position, form.ProbeBtn.IsDown()};
+  const TMainForm::TMeasuringConditions c = live ? form.TraceConditions()
+                                                 : TMainForm::TMeasuringConditions{form.SineGaugeBar.Position,
+                                                                                   form.ProbeBtn.IsDown()};
   m.outputVrms = CodeToVrms(c.levelCode, form.Engine.Intercept, form.Engine.MaxSine);
   // The overlay alone is written relative to its own output level, when it
   // has one: that level is the one named.

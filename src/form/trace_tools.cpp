@@ -87,8 +87,8 @@ void TMainForm::UpdateTraceTools() {
   // replaced; with Run up it stays, at its own range, until the next run.
   const bool fits = Engine.TraceFitsSweep();
   // A trace of another level or probe setting is about to be emptied too.
-  const bool complete = Engine.TraceBuf && IsCompleteTrace(*Engine.TraceBuf) &&
-                        (fits || !RunBtn.IsDown()) && !(RunBtn.IsDown() && Engine.TraceStale);
+  const bool complete = Engine.TraceBuf && IsCompleteTrace(*Engine.TraceBuf) && (fits || !RunBtn.IsDown()) &&
+                        !(RunBtn.IsDown() && Engine.TraceStale);
   OvrSetBtn.Enabled = complete;
   // The compensation is subtracted point by point from the next sweeps: only
   // from a trace of the very sweep that comes next.

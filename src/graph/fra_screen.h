@@ -101,8 +101,8 @@ struct TPeakMark {
   // one while the next is drawn, so only the trace's identity must stay.
   bool Follow = false;
   std::string Text;
-  std::string Note;  // why the figures cannot be trusted; empty when they can
-  std::string Fit;   // the fitted resonance's figures, above Text; empty without
+  std::string Note;                   // why the figures cannot be trusted; empty when they can
+  std::string Fit;                    // the fitted resonance's figures, above Text; empty without
   std::vector<TCurvePoint> FitCurve;  // the fitted true response, for drawing
 };
 

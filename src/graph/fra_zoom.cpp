@@ -54,9 +54,8 @@ bool TFRAScreen::HitCursor(int x, int y, TCursorHit& hit) const {
   for (int i = 3; i >= 0; --i) {
     const TGraphCursor& c = Cursors[i];
     if (!c.Visible) continue;
-    const bool on = c.Kind == 1
-                        ? (y > PlotTop - 5 && y < PlotBottom + 5 && std::abs(x - PosToX(c.Pos)) < 5)
-                        : (x > PlotLeft - 5 && x < PlotRight + 6 && std::abs(y - LevelFracToY(c.Pos)) < 5);
+    const bool on = c.Kind == 1 ? (y > PlotTop - 5 && y < PlotBottom + 5 && std::abs(x - PosToX(c.Pos)) < 5)
+                                : (x > PlotLeft - 5 && x < PlotRight + 6 && std::abs(y - LevelFracToY(c.Pos)) < 5);
     if (on) {
       hit = {c.Kind, i};
       return true;
@@ -174,8 +173,7 @@ void TFRAScreen::ZoomToLevelCursors() {
 void TFRAScreen::ZoomLevelAll() {
   if (!LevelFitZoom) {
     const double span = static_cast<double>(LevelTop) - LevelBottom;
-    for (int i = 2; i <= 3; ++i)
-      Cursors[i].Pos = (RoundInt(span * Cursors[i].Pos) + 3000000.0 - LevelTop) / 12000000.0;
+    for (int i = 2; i <= 3; ++i) Cursors[i].Pos = (RoundInt(span * Cursors[i].Pos) + 3000000.0 - LevelTop) / 12000000.0;
   }
   LevelFitZoom = false;
   LevelBottom = -9000000;

@@ -47,10 +47,12 @@ TLimitMask ParseLimitMask(std::string_view text) {
       (k == 1 ? row.upper : row.lower) = *db;
     }
     if (!row.upper && !row.lower) return fail(line, "expected an upper or a lower limit, or both.");
-    if (row.upper && row.lower && *row.upper < *row.lower) return fail(line, "the upper limit lies below the lower one.");
+    if (row.upper && row.lower && *row.upper < *row.lower)
+      return fail(line, "the upper limit lies below the lower one.");
     if (!m.rows.empty() && *freq < m.rows.back().freq)
       return fail(line, "the frequency is lower than the one on line " + std::to_string(lastRowLine) + ".");
-    if (m.rows.size() >= kMaxLimitMaskRows) return fail(line, "more than " + std::to_string(kMaxLimitMaskRows) + " rows.");
+    if (m.rows.size() >= kMaxLimitMaskRows)
+      return fail(line, "more than " + std::to_string(kMaxLimitMaskRows) + " rows.");
     // A limit left empty on a row breaks that limit's run there.
     const bool upperGap = !m.rows.empty() && !m.rows.back().upper;
     const bool lowerGap = !m.rows.empty() && !m.rows.back().lower;
@@ -89,10 +91,12 @@ std::optional<double> LimitAt(const std::vector<TLimitPoint>& line, double f, bo
   if (line.empty()) return std::nullopt;
   if (f < line.front().freq && line.front().freq - f <= reachHz) f = line.front().freq;
   if (f > line.back().freq && f - line.back().freq <= reachHz) f = line.back().freq;
-  const auto at = std::lower_bound(line.begin(), line.end(), f, [](const TLimitPoint& p, double v) { return p.freq < v; });
+  const auto at = std::lower_bound(line.begin(), line.end(), f,
+                                   [](const TLimitPoint& p, double v) { return p.freq < v; });
   if (at != line.end() && at->freq == f) {
     double v = at->db;
-    for (auto it = at + 1; it != line.end() && it->freq == f; ++it) v = upper ? std::min(v, it->db) : std::max(v, it->db);
+    for (auto it = at + 1; it != line.end() && it->freq == f; ++it)
+      v = upper ? std::min(v, it->db) : std::max(v, it->db);
     return v;
   }
   if (at == line.begin() || at == line.end()) return std::nullopt;

@@ -24,7 +24,7 @@ namespace selvane {
 inline constexpr size_t kMaxLimitMaskRows = 100000;
 
 struct TMaskRow {
-  double freq = 0;  // Hz
+  double freq = 0;                     // Hz
   std::optional<double> upper, lower;  // dB
 };
 

@@ -19,14 +19,14 @@ namespace selvane {
 inline constexpr int32_t kHalfPowerDrop = 301030;
 
 struct TPeakResult {
-  bool found = false;     // the trace was complete
-  size_t maxIndex = 0;    // first point holding the maximum
-  int32_t maxLevel = 0;   // level units
-  int32_t minLevel = 0;   // the trace's lowest level, level units
-  double maxFreq = 0;     // Hz
-  size_t count = 0;       // points in the trace
+  bool found = false;         // the trace was complete
+  size_t maxIndex = 0;        // first point holding the maximum
+  int32_t maxLevel = 0;       // level units
+  int32_t minLevel = 0;       // the trace's lowest level, level units
+  double maxFreq = 0;         // Hz
+  size_t count = 0;           // points in the trace
   bool throughMeter = false;  // the trace's points were measured through the meter path
-  double spacing = 0;     // natural log of the ratio of neighbouring points' frequencies
+  double spacing = 0;         // natural log of the ratio of neighbouring points' frequencies
   // Fractional point indices and frequencies (Hz) of the crossings below and
   // above the maximum; absent where the trace stays above maximum - 3 dB up
   // to its end on that side.

@@ -97,7 +97,8 @@ std::string PeakText(const TPeakResult& r) {
            "  Q = " + DigitsText(*r.q, u.q * *r.q);
   }
   if (r.highFreq)
-    return "Upper -3 dB point " + FreqDigitsText(*r.highFreq, CrossingError(r, *r.highFreq, r.highSlope) * *r.highFreq) +
+    return "Upper -3 dB point " +
+           FreqDigitsText(*r.highFreq, CrossingError(r, *r.highFreq, r.highSlope) * *r.highFreq) +
            ", none below the sweep";
   if (r.lowFreq)
     return "Lower -3 dB point " + FreqDigitsText(*r.lowFreq, CrossingError(r, *r.lowFreq, r.lowSlope) * *r.lowFreq) +

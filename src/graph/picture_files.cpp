@@ -41,7 +41,8 @@ std::vector<uint8_t> EncodeBmp(const uint8_t* rows, int width, int height, size_
   Put16(b, 26, 1);
   Put16(b, 28, 32);
   Put32(b, 34, pixelBytes);
-  for (int y = 0; y < height; ++y) std::memcpy(&b[54 + y * static_cast<size_t>(rowBytes)], rows + y * strideBytes, rowBytes);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&b[54 + y * static_cast<size_t>(rowBytes)], rows + y * strideBytes, rowBytes);
   return b;
 }
 
@@ -184,13 +185,13 @@ bool WriteFileAtomicallyFrom(const std::string& path, const std::function<bool(c
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-  return WriteFileAtomicallyFrom(path, [bytes](const TByteSink& write) { return write(bytes.data(), bytes.size()); },
-                                 error);
+  return WriteFileAtomicallyFrom(
+      path, [bytes](const TByteSink& write) { return write(bytes.data(), bytes.size()); }, error);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  return WriteFileAtomicallyFrom(path, [&bytes](const TByteSink& write) { return write(bytes.data(), bytes.size()); },
-                                 error);
+  return WriteFileAtomicallyFrom(
+      path, [&bytes](const TByteSink& write) { return write(bytes.data(), bytes.size()); }, error);
 }
 
 }  // namespace selvane

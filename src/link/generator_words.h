@@ -15,13 +15,9 @@ inline constexpr uint32_t kCmdStop2 = 0x20000;
 inline constexpr uint32_t kCmdStop3 = 0x10000;
 inline constexpr uint32_t kCmdSetup = 0x200400;
 // Sets the generator's tuning word to bits 8..27 of w, bits 0..7 zero.
-constexpr uint32_t CmdFreqCoarse(int32_t w) {
-  return 0x400000u + ((static_cast<uint32_t>(w) & 0xFFFFF00u) >> 8);
-}
+constexpr uint32_t CmdFreqCoarse(int32_t w) { return 0x400000u + ((static_cast<uint32_t>(w) & 0xFFFFF00u) >> 8); }
 // Adds d (-0x3FFFFF..+0x3FFFFF) to the generator's tuning word.
-constexpr uint32_t CmdFreqFine(int32_t d) {
-  return 0x800000u + ((static_cast<uint32_t>(d) + 0x400000u) & 0x7FFFFFu);
-}
+constexpr uint32_t CmdFreqFine(int32_t d) { return 0x800000u + ((static_cast<uint32_t>(d) + 0x400000u) & 0x7FFFFFu); }
 // Largest change of the tuning word that one fine word carries.
 inline constexpr int32_t kMaxFineStep = 0x3FFFFF;
 

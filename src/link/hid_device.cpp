@@ -90,8 +90,8 @@ size_t THidDevice::ReadThrough(uint8_t* buf, size_t len, Transfer&& transfer) {
   std::lock_guard lock(transfer_);
   if (scratch_.size() < len) scratch_.resize(len);
   std::memcpy(scratch_.data(), buf, len);  // the report ID, and whatever a short answer leaves
-  const size_t arrived =
-      std::min(WithTransport([&](IHidTransport& t) { return transfer(t, scratch_.data(), len); }), len);
+  const size_t arrived = std::min(WithTransport([&](IHidTransport& t) { return transfer(t, scratch_.data(), len); }),
+                                  len);
   if (arrived == 0) return 0;
   std::memcpy(buf, scratch_.data(), len);
   return arrived;

@@ -33,9 +33,7 @@ QPointF CurvePoint(int k) {
   return {kGridFrom + (kGridTo - kGridFrom) * k / kCurveSegments, 0.5 - db / 80};
 }
 
-QRectF FrameRect(double s) {
-  return {s * kFrameInset, s * kFrameInset, s * kFrameSide, s * kFrameSide};
-}
+QRectF FrameRect(double s) { return {s * kFrameInset, s * kFrameInset, s * kFrameSide, s * kFrameSide}; }
 
 QString Num(double v) { return QString::number(v, 'f', 2); }
 
@@ -80,12 +78,10 @@ QString AppIconSvg() {
   const double s = 256;
   const QRectF r = FrameRect(s);
   const QString frame = QString("x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" ry=\"%5\"")
-                            .arg(Num(r.x()), Num(r.y()), Num(r.width()), Num(r.height()),
-                                 Num(s * kFrameRadius));
+                            .arg(Num(r.x()), Num(r.y()), Num(r.width()), Num(r.height()), Num(s * kFrameRadius));
   QString grid;
   for (int i = 1; i < 4; ++i) {
-    grid += QString(" M%1 %2H%3 M%2 %1V%3")
-                .arg(Num(s * kGridFrom), Num(s * i / 4), Num(s * kGridTo));
+    grid += QString(" M%1 %2H%3 M%2 %1V%3").arg(Num(s * kGridFrom), Num(s * i / 4), Num(s * kGridTo));
   }
   QString points;
   for (int k = 0; k <= kCurveSegments; ++k) {
@@ -98,13 +94,12 @@ QString AppIconSvg() {
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n";
   svg += "  <defs><clipPath id=\"inside\"><rect " + frame + "/></clipPath></defs>\n";
   svg += "  <rect " + frame + " fill=\"" + rgb(kNavy) + "\"/>\n";
-  svg += "  <path d=\"" + grid.trimmed() + "\" stroke=\"" + rgb(kGrey) + "\" stroke-width=\"" +
-         Num(s * kGridPen) + "\" fill=\"none\"/>\n";
-  svg += "  <polyline clip-path=\"url(#inside)\" points=\"" + points + "\" fill=\"none\" stroke=\"" +
-         rgb(kAqua) + "\" stroke-width=\"" + Num(s * kCurvePen) +
-         "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
-  svg += "  <rect " + frame + " fill=\"none\" stroke=\"" + rgb(kSilver) + "\" stroke-width=\"" +
-         Num(s * kFramePen) + "\"/>\n";
+  svg += "  <path d=\"" + grid.trimmed() + "\" stroke=\"" + rgb(kGrey) + "\" stroke-width=\"" + Num(s * kGridPen) +
+         "\" fill=\"none\"/>\n";
+  svg += "  <polyline clip-path=\"url(#inside)\" points=\"" + points + "\" fill=\"none\" stroke=\"" + rgb(kAqua) +
+         "\" stroke-width=\"" + Num(s * kCurvePen) + "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
+  svg += "  <rect " + frame + " fill=\"none\" stroke=\"" + rgb(kSilver) + "\" stroke-width=\"" + Num(s * kFramePen) +
+         "\"/>\n";
   svg += "</svg>\n";
   return svg;
 }

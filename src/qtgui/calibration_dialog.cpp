@@ -9,8 +9,7 @@
 
 namespace selvane {
 
-TCalibrDialogView::TCalibrDialogView(TCalibrDialog& model, QWidget* parent)
-    : QDialog(parent, Qt::Tool), model_(model) {
+TCalibrDialogView::TCalibrDialogView(TCalibrDialog& model, QWidget* parent) : QDialog(parent, Qt::Tool), model_(model) {
   setObjectName("CalibrDialog");
   setWindowTitle(QString::fromStdString(model.Caption));
   setFixedSize(242, 215);

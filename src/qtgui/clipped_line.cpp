@@ -45,8 +45,8 @@ bool Solve(TClippedWalk& w, T t0, T t1, T qlo, T qhi, int64_t aMajor, int64_t aM
 bool TClippedWalk::Prepare(TPixel a, TPixel b, const TClipBox& box) {
   TClippedWalk& w = *this;
   if (box.Empty()) return false;
-  if ((a.x < box.left && b.x < box.left) || (a.x > box.right && b.x > box.right) ||
-      (a.y < box.top && b.y < box.top) || (a.y > box.bottom && b.y > box.bottom))
+  if ((a.x < box.left && b.x < box.left) || (a.x > box.right && b.x > box.right) || (a.y < box.top && b.y < box.top) ||
+      (a.y > box.bottom && b.y > box.bottom))
     return false;
   const int64_t dx = b.x - a.x, dy = b.y - a.y;
   const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
@@ -87,8 +87,7 @@ bool TClippedWalk::Prepare(TPixel a, TPixel b, const TClipBox& box) {
   // Ordinary segments stay well inside 64 bits; far zooms need 128.
   constexpr int64_t kSmall = int64_t{1} << 30;
   const bool small = w.longSide < kSmall && t1 < kSmall && qlo > -kSmall && qhi < kSmall;
-  return small ? Solve<int64_t>(w, t0, t1, qlo, qhi, aMajor, aMinor)
-               : Solve<Wide>(w, t0, t1, qlo, qhi, aMajor, aMinor);
+  return small ? Solve<int64_t>(w, t0, t1, qlo, qhi, aMajor, aMinor) : Solve<Wide>(w, t0, t1, qlo, qhi, aMajor, aMinor);
 }
 
 }  // namespace selvane

@@ -37,9 +37,9 @@ inline constexpr int64_t kPixelLimit = int64_t{1} << 52;
 // in the direction of travel, restricted to the steps t0 .. t1 whose pixels
 // lie in the box.
 struct TClippedWalk {
-  int64_t t0 = 0, t1 = -1;   // steps along the major axis, 0 is `a`
+  int64_t t0 = 0, t1 = -1;       // steps along the major axis, 0 is `a`
   int64_t major = 0, minor = 0;  // coordinates at t0
-  int64_t rem = 0;           // rounding remainder at t0, 0 <= rem < 2 * longSide
+  int64_t rem = 0;               // rounding remainder at t0, 0 <= rem < 2 * longSide
   int64_t longSide = 0, shortSide = 0;
   int smajor = 1, sminor = 1;
   bool xMajor = true;

@@ -112,8 +112,8 @@ std::vector<TClipBox> TDrawList::Changes(const TDrawList& before, const TDrawLis
     const TDrawOp& was = before.ops_[i];
     const TDrawOp& is = now.ops_[i];
     if (was == is) continue;
-    const bool samePolyline = was.kind == TDrawOp::Kind::Polyline && is.kind == was.kind &&
-                              was.color == is.color && was.clip == is.clip;
+    const bool samePolyline = was.kind == TDrawOp::Kind::Polyline && is.kind == was.kind && was.color == is.color &&
+                              was.clip == is.clip;
     if (samePolyline) {
       boxes.push_back(PolylineChange(was, is));
     } else {

@@ -30,9 +30,9 @@ struct TDrawOp {
   // Polyline at a pixel ratio other than 1: the same vertices in device
   // pixels, from their unrounded positions (empty otherwise).
   std::vector<TPixel> fine;
-  std::vector<int> xs;         // Columns
-  TClipBox clip;               // Polyline
-  TClipBox bounds;             // every pixel the call may touch
+  std::vector<int> xs;  // Columns
+  TClipBox clip;        // Polyline
+  TClipBox bounds;      // every pixel the call may touch
   bool operator==(const TDrawOp&) const = default;
 };
 

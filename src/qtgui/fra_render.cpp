@@ -207,7 +207,8 @@ void TFRABitmap::DrawFrame(TGraphCanvas& c) {
 
   const int y = s_.RangeLineY;
   c.HLine(s_.PlotLeft, s_.PlotRight + 2, y, 0x606000);
-  c.HLine(s_.FreqToX(true, s_.Markers[kStartMarker].Freq), s_.FreqToX(true, s_.Markers[kStopMarker].Freq) + 1, y, 0xA0A000);
+  c.HLine(s_.FreqToX(true, s_.Markers[kStartMarker].Freq), s_.FreqToX(true, s_.Markers[kStopMarker].Freq) + 1, y,
+          0xA0A000);
   for (int ch = 0; ch < 2; ++ch) {
     const TChannel& chan = s_.Channels[ch];
     if (!chan.Visible || !(chan.StartFreq > 0) || !(chan.StopFreq > 0)) continue;
@@ -314,7 +315,8 @@ void TFRABitmap::FreqGrid() {
     for (int i = 0; i <= 8; ++i) {
       const int x = s_.PlotLeft + SatRound((std::log10(i + 1.0L) + d - fs) * fpix);
       if (x > s_.PlotRight + 1) {
-        if (i == 0 && RoundInt(static_cast<double>(gap * 30)) == 0) labels_.push_back({s_.PlotRight + 1, first + decades + 1, 0, {}});
+        if (i == 0 && RoundInt(static_cast<double>(gap * 30)) == 0)
+          labels_.push_back({s_.PlotRight + 1, first + decades + 1, 0, {}});
         break;
       }
       if (x < s_.PlotLeft) {

@@ -22,7 +22,6 @@
 
 namespace selvane {
 
-
 // The label font: a sans-serif face with a 12-pixel cell, as close to the
 // classic "MS Sans Serif" 8 point as Debian's fonts come (Liberation Sans 11
 // pixels; DejaVu Sans 10 pixels where Liberation is missing).
@@ -131,7 +130,7 @@ class TFRABitmap {
   };
   TStillKey StillKey() const;
   TStillKey stillKey_{};
-  TDrawList still_[2];   // frame, band, grid: [0] as drawn, [1] scratch
+  TDrawList still_[2];  // frame, band, grid: [0] as drawn, [1] scratch
   // This frame's and the last frame's other calls: [now_] and [now_ ^ 1].
   TDrawList moving_[2];  // generator text, traces, markers, cursors
   int now_ = 0;
@@ -143,7 +142,7 @@ class TFRABitmap {
   TTraceVertices differenceVertices_;
   std::vector<int> lineX_;  // columns of the frequency grid
   std::vector<TGridLabel> labels_;
-  TGraphCanvas::TStore store_;  // prepared label texts, drawing buffers
+  TGraphCanvas::TStore store_;         // prepared label texts, drawing buffers
   TGraphCanvas::TStore pictureStore_;  // the same for the logical picture
   // Texts of the readout rows inside the plot this frame: x from, x to, y.
   struct TTakenRow {

@@ -467,10 +467,13 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
       // Let the slider take the release first, so the position is final.
       QMainWindow::eventFilter(watched, event);
       const bool left = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-      QMetaObject::invokeMethod(this, [this, left] {
-        form_->SwGaugeBarMouseUp(left);
-        SyncFromModel();
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this, left] {
+            form_->SwGaugeBarMouseUp(left);
+            SyncFromModel();
+          },
+          Qt::QueuedConnection);
     }
   }
   return QMainWindow::eventFilter(watched, event);

@@ -113,8 +113,7 @@ void SaveScrClick(IDialogs& dialogs, const QImage& bitmap, const TVectorDrawing&
     default: return;
   }
   std::string reason;
-  if (!WriteFileAtomically(choice.path, bytes, reason))
-    ShowError(dialogs, failed + reason);
+  if (!WriteFileAtomically(choice.path, bytes, reason)) ShowError(dialogs, failed + reason);
 }
 
 void SaveScrClick(IDialogs& dialogs, TFRABitmap& picture) {

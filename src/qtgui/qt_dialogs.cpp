@@ -30,8 +30,8 @@ void TQtDialogs::Message(TMsgKind kind, const std::string& text) {
 }
 
 bool TQtDialogs::Ask(const std::string& text, TAnswer safe) {
-  QMessageBox box(QMessageBox::Question, MsgCaption(TMsgKind::Question), ToQt(text),
-                  QMessageBox::Yes | QMessageBox::No, parent_);
+  QMessageBox box(QMessageBox::Question, MsgCaption(TMsgKind::Question), ToQt(text), QMessageBox::Yes | QMessageBox::No,
+                  parent_);
   box.setDefaultButton(safe == TAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

@@ -61,10 +61,13 @@ TQtHidWatch::~TQtHidWatch() {
 void TQtHidWatch::RequestRescan() {
   if (queued_.exchange(true)) return;
   // Destroying this object drops the posted call with it.
-  QMetaObject::invokeMethod(this, [this] {
-    queued_ = false;
-    RunRescan();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        queued_ = false;
+        RunRescan();
+      },
+      Qt::QueuedConnection);
 }
 
 void TQtHidWatch::RunRescan() {

@@ -52,7 +52,8 @@ void TQtProgram::RunWindows() {
   TCalibrDialogView calibrDialog(mainWindow.Form().CalibrDialog, &mainWindow);
   impl_->dialogs.SetParent(&mainWindow);
   mainWindow.Form().AttachSelvaneCtl(&selvaneCtl);
-  TQtHidWatch hidWatch(selvaneCtl, [&mainWindow] { mainWindow.SyncFromModel(); }, impl_->subscribe);
+  TQtHidWatch hidWatch(
+      selvaneCtl, [&mainWindow] { mainWindow.SyncFromModel(); }, impl_->subscribe);
   mainWindow.show();
   QApplication::exec();
   impl_->dialogs.SetParent(nullptr);

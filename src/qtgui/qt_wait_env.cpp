@@ -7,9 +7,7 @@
 
 namespace selvane {
 
-uint32_t TQtWaitEnv::TickCount() {
-  return static_cast<uint32_t>(QDeadlineTimer::current().deadline());
-}
+uint32_t TQtWaitEnv::TickCount() { return static_cast<uint32_t>(QDeadlineTimer::current().deadline()); }
 
 void TQtWaitEnv::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);

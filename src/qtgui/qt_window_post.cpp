@@ -6,7 +6,8 @@
 namespace selvane {
 
 void TQtWindowPost::PostRefresh() {
-  QMetaObject::invokeMethod(target_, [this] { refresh_(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      target_, [this] { refresh_(); }, Qt::QueuedConnection);
 }
 
 void TQtWindowPost::PostCall(std::function<void()> fn) {

@@ -13,8 +13,7 @@ namespace selvane {
 class TQtWindowPost final : public IWindowPost {
  public:
   // `target` lives on the window thread; `refresh` runs there for every refresh.
-  TQtWindowPost(QObject* target, std::function<void()> refresh)
-      : target_(target), refresh_(std::move(refresh)) {}
+  TQtWindowPost(QObject* target, std::function<void()> refresh) : target_(target), refresh_(std::move(refresh)) {}
   void PostRefresh() override;
   void PostCall(std::function<void()> fn) override;
 

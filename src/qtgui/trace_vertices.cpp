@@ -14,7 +14,7 @@ namespace {
 // RoundInt's rounding (nearest, ties to even) without a library call, for
 // |v| < 2^52: every vertex row goes through it.
 int64_t RoundNear(double v) {
-  int64_t t = static_cast<int64_t>(v);  // toward zero
+  int64_t t = static_cast<int64_t>(v);          // toward zero
   const double f = v - static_cast<double>(t);  // exact at this size
   if (f > 0.5 || (f == 0.5 && (t & 1) != 0)) ++t;
   else if (f < -0.5 || (f == -0.5 && (t & 1) != 0)) --t;
@@ -72,9 +72,8 @@ bool TTraceVertices::Update(const TFRAScreen& s, const TChArray* points, double 
   // A trace swept from above its stop has no column span to draw it on.
   if (!(startF > 0) || !(stopF >= startF)) return false;
   const bool live = cur >= 0;
-  const TKey key{startF,      stopF,       s.ViewLogStart, s.ViewDecades, s.PixPerLevel,
-                 s.PlotLeft,  s.PlotWidth, s.PlotRight,    s.PlotTop,     s.PlotBottom,
-                 s.LevelTop,  live,                        live ? cur : 0};
+  const TKey key{startF,      stopF,     s.ViewLogStart, s.ViewDecades, s.PixPerLevel, s.PlotLeft,    s.PlotWidth,
+                 s.PlotRight, s.PlotTop, s.PlotBottom,   s.LevelTop,    live,          live ? cur : 0};
   const TChArray& data = *points;
   // The levels as shown: `shift` (level units) less, in the level reference of the graph.
   reading_.resize(data.Size());
@@ -104,8 +103,7 @@ bool TTraceVertices::Columns(const TFRAScreen& s) {
   if (thinned_) {
     const int columns = static_cast<int>(w);  // w <= last here
     pointColumn_.resize(static_cast<size_t>(last) + 1);
-    for (int j = 0; j <= last; ++j)
-      pointColumn_[j] = std::clamp(RoundInt(static_cast<double>(j * dx)), 0, columns - 1);
+    for (int j = 0; j <= last; ++j) pointColumn_[j] = std::clamp(RoundInt(static_cast<double>(j * dx)), 0, columns - 1);
     dx = static_cast<long double>(w - 1) / (2 * w - 1);
     vertices_ = 2 * columns;
   } else {

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   int status;
   {
     TPeriodicTimer timer;
-    TSweepHost host{loop, timer, bench ? bench->Bus() : static_cast<IHidBus&>(*hidapi), bench.get(), std::cout, std::cerr};
+    TSweepHost host{loop,        timer,     bench ? bench->Bus() : static_cast<IHidBus&>(*hidapi),
+                    bench.get(), std::cout, std::cerr};
     host.interrupted = [] { return static_cast<int>(g_signal); };
     host.progress = ::isatty(STDERR_FILENO) == 1;
     status = RunSweepCommand(o, host);

@@ -15,7 +15,8 @@ constexpr size_t kMaxAtFrequencies = 100;
 constexpr int kMaxRepeat = 1000;
 
 constexpr std::string_view kVersionText =
-    "selvane-sweep " SELVANE_VERSION "\n"
+    "selvane-sweep " SELVANE_VERSION
+    "\n"
     "Copyright (C) 2026 The Selvane developers\n"
     "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
     "This is free software: you are free to change and redistribute it.\n"
@@ -120,17 +121,19 @@ TSweepCommandLine ParseSweepCommandLine(const std::vector<std::string_view>& arg
       return r;
     }
     // Switches.
-    bool* flag = n == "--probe" ? &o.probe : n == "--re-output" ? &o.reOutput : n == "--json" ? &o.json
-                                          : n == "--bench"   ? &o.bench
-                                                             : nullptr;
+    bool* flag = n == "--probe"       ? &o.probe
+                 : n == "--re-output" ? &o.reOutput
+                 : n == "--json"      ? &o.json
+                 : n == "--bench"     ? &o.bench
+                                      : nullptr;
     if (flag) {
       if (inlineValue) return fail(n + " takes no value");
       *flag = true;
       continue;
     }
-    static const char* const kValued[] = {"--start", "--stop", "--time", "--level", "--comp", "--limits",
-                                          "--repeat", "--at", "--out", "--dut", "--dut-freq", "--q",
-                                          "--meter-gain", "--meter-offset", "--noise", "--unplug"};
+    static const char* const kValued[] = {
+        "--start", "--stop", "--time",     "--level", "--comp",       "--limits",       "--repeat", "--at",
+        "--out",   "--dut",  "--dut-freq", "--q",     "--meter-gain", "--meter-offset", "--noise",  "--unplug"};
     bool known = false;
     for (const char* k : kValued) known = known || n == k;
     if (!known) {
@@ -209,8 +212,8 @@ TSweepCommandLine ParseSweepCommandLine(const std::vector<std::string_view>& arg
       } else {  // --unplug
         const size_t at = v.find('@');
         const std::string_view which = v.substr(0, at);
-        const std::optional<int> point =
-            at == std::string_view::npos ? std::nullopt : Integer(v.substr(at + 1), 0, 2000);
+        const std::optional<int> point = at == std::string_view::npos ? std::nullopt
+                                                                      : Integer(v.substr(at + 1), 0, 2000);
         if ((which != "generator" && which != "meter") || !point)
           return fail(shown + ": generator@POINT or meter@POINT, POINT from 0 to 2000");
         b.unplug = std::string(which);

@@ -16,10 +16,10 @@ inline constexpr const char* kSweepCommand = "selvane-sweep";
 
 // The virtual bench's device under test, meter errors and an unplug.
 struct TBenchOptions {
-  std::string device = "through";  // through, demo, rc, rlc, att20
-  double deviceHz = 0;             // the RC corner or RLC centre; 0: the bench's default
-  double q = 2;                    // the RLC band-pass's Q
-  double gainErrorLow = 0, gainErrorHigh = 0;      // relative, at 10 Hz and 15 MHz
+  std::string device = "through";              // through, demo, rc, rlc, att20
+  double deviceHz = 0;                         // the RC corner or RLC centre; 0: the bench's default
+  double q = 2;                                // the RLC band-pass's Q
+  double gainErrorLow = 0, gainErrorHigh = 0;  // relative, at 10 Hz and 15 MHz
   double offsetErrorLowDb = 0, offsetErrorHighDb = 0;
   double noiseCounts = 0;
   std::string unplug;     // "", "generator" or "meter"

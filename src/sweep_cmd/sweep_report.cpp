@@ -124,7 +124,8 @@ std::string SweepReportText(const TSweepReport& r) {
       if (!line->empty()) out += *line + "\n";
   }
   for (const TSweepReport::TAt& a : r.at)
-    out += "At " + FreqToText(1, a.hz) + ": " + (a.db ? Db(*a.db) + " " + r.levelReference : "outside the sweep") + "\n";
+    out += "At " + FreqToText(1, a.hz) + ": " + (a.db ? Db(*a.db) + " " + r.levelReference : "outside the sweep") +
+           "\n";
   if (r.mask) out += MaskVerdictText(*r.mask) + "\n";
   return out;
 }

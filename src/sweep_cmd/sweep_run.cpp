@@ -171,12 +171,12 @@ std::string LoadCompensation(TMainForm& form, const std::string& path) {
   const TTraceCsvRead table = ReadTraceCsvFile(path);
   if (!table.error.empty()) return table.error;
   const size_t n = static_cast<size_t>(form.Engine.TraceLength());
-  const TOverlayFit fit =
-      FitOntoSweep(table.points, {form.FRAScreen->Markers[kStartMarker].Pos, form.FRAScreen->Markers[kStopMarker].Pos, n, 0});
+  const TOverlayFit fit = FitOntoSweep(table.points, {form.FRAScreen->Markers[kStartMarker].Pos,
+                                                      form.FRAScreen->Markers[kStopMarker].Pos, n, 0});
   if (!fit.error.empty()) return fit.error;
   if (fit.span.firstPoint != 0 || LengthOf(fit.data) != n)
-    return "the table does not cover the whole sweep, " + FreqToText(1, form.FRAScreen->Markers[kStartMarker].Freq) + " to " +
-           FreqToText(1, form.FRAScreen->Markers[kStopMarker].Freq) + ".";
+    return "the table does not cover the whole sweep, " + FreqToText(1, form.FRAScreen->Markers[kStartMarker].Freq) +
+           " to " + FreqToText(1, form.FRAScreen->Markers[kStopMarker].Freq) + ".";
   TEngine& e = form.Engine;
   TEngine::THold hold(e);
   e.AllocTrace();
@@ -272,9 +272,10 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   host.loop.RunPending();
   if (!(form.Engine.Selgen.Present() && form.Engine.Selmet.Present())) {
     const bool gen = form.Engine.Selgen.Present(), met = form.Engine.Selmet.Present();
-    return fail(std::string("no instruments: ") + (!gen && !met ? "neither the generator (Selgen) nor the meter (Selmet) is"
-                                                   : !gen      ? "the generator (Selgen) is not"
-                                                               : "the meter (Selmet) is not") +
+    return fail(std::string("no instruments: ") +
+                (!gen && !met ? "neither the generator (Selgen) nor the meter (Selmet) is"
+                 : !gen       ? "the generator (Selgen) is not"
+                              : "the meter (Selmet) is not") +
                 " connected");
   }
 
@@ -352,9 +353,10 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
   // The table while the instruments are still claimed (its calibration line
   // says so); Run is up, so no tick stores a point meanwhile.
   const TLevelReference ref = o.reOutput ? TLevelReference::ReOutput : TLevelReference::ReOneVolt;
-  const std::string text = state != Done ? std::string()
-                                         : TraceExportText(form, host.date ? host.date() : UtcDateText(std::time(nullptr)),
-                                                           ref, o.compPath);
+  const std::string text = state != Done
+                               ? std::string()
+                               : TraceExportText(form, host.date ? host.date() : UtcDateText(std::time(nullptr)), ref,
+                                                 o.compPath);
   // As the window closing at once: the timer stopped, then the closing
   // sequence, whose stop words and level 0 stop the generator without
   // waiting a tick for the run's own stop words.

@@ -12,8 +12,8 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 struct Scan {
-  size_t stop;    // index of the first character that breaks the syntax
-  bool complete;  // the text up to `stop` is a number with a mantissa digit
+  size_t stop;           // index of the first character that breaks the syntax
+  bool complete;         // the text up to `stop` is a number with a mantissa digit
   std::string mantissa;  // sign, digits and point, for strtod
   long exponent;         // saturated: beyond it every double is 0 or infinite
 };
@@ -100,9 +100,7 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-bool IsHz(std::string_view s) {
-  return s.size() == 2 && (s[0] == 'h' || s[0] == 'H') && (s[1] == 'z' || s[1] == 'Z');
-}
+bool IsHz(std::string_view s) { return s.size() == 2 && (s[0] == 'h' || s[0] == 'H') && (s[1] == 'z' || s[1] == 'Z'); }
 
 }  // namespace
 

@@ -12,9 +12,13 @@ namespace selvane {
 namespace {
 
 TEST(CalRecords, LayoutOfTheTwentyEightRecords) {
-  struct Case { int k; bool probe; int entry; };
-  const Case cases[] = {{0, false, 7}, {1, true, 7},   {2, false, 0},  {8, false, 6},  {9, false, 8},
-                        {14, false, 13}, {15, true, 0}, {21, true, 6},  {22, true, 8},  {27, true, 13}};
+  struct Case {
+    int k;
+    bool probe;
+    int entry;
+  };
+  const Case cases[] = {{0, false, 7},   {1, true, 7},  {2, false, 0}, {8, false, 6}, {9, false, 8},
+                        {14, false, 13}, {15, true, 0}, {21, true, 6}, {22, true, 8}, {27, true, 13}};
   for (const Case& c : cases) {
     EXPECT_EQ(RecordPlace(c.k).probe, c.probe) << c.k;
     EXPECT_EQ(RecordPlace(c.k).entry, c.entry) << c.k;
@@ -67,14 +71,20 @@ TEST(LeastSquares, NoLineThroughEqualValues) {
   // Five of these do not sum to five times their square in floating point:
   // the sums leave a residue that would make a line out of nothing.
   const double x = 366.31082797486027, y = -50.451507454366194;
-  struct Case { const char* name; TAmpPointsArray pts; bool line; };
+  struct Case {
+    const char* name;
+    TAmpPointsArray pts;
+    bool line;
+  };
   const Case cases[] = {
       {"five equal counts that do not cancel", {{{x, -40}, {x, -30}, {x, -20}, {x, -10}, {x, 0}}}, false},
       {"five equal levels that do not cancel", {{{100, y}, {900, y}, {1700, y}, {2500, y}, {3300, y}}}, false},
       {"all x equal", {{{awkward, -40}, {awkward, -30}, {awkward, -20}, {awkward, -10}, {awkward, 0}}}, false},
       {"all y equal", {{{100, -6.02}, {200, -6.02}, {300, -6.02}, {400, -6.02}, {500, -6.02}}}, false},
       {"both equal", {{{4095, 0}, {4095, 0}, {4095, 0}, {4095, 0}, {4095, 0}}}, false},
-      {"one x a count apart", {{{awkward, -40}, {awkward + 1, -30}, {awkward, -20}, {awkward, -10}, {awkward, 0}}}, true},
+      {"one x a count apart",
+       {{{awkward, -40}, {awkward + 1, -30}, {awkward, -20}, {awkward, -10}, {awkward, 0}}},
+       true},
   };
   for (const Case& c : cases) {
     const std::optional<TLineFit> fit = LeastSquares(c.pts);

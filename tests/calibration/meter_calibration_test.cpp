@@ -107,26 +107,70 @@ TEST_F(MeterCalibrationTest, RecordsThatAreNotValid) {
   for (int k = 1; k < kCalRecords; ++k)
     if (RecordPlace(k).probe) probeRecords.insert(k);
   const Case cases[] = {
-      {"every record marked not valid", [](TFakeRecordMeter& m) { for (auto& r : m.records) r.status = 1; },
-       kCalErrText + " x1 x10" + kTail, all, {false, true}, {}},
-      {"one probe compensation record", [](TFakeRecordMeter& m) { m.records[20].status = 0x80; },
-       kCompErrText + " x10" + kCompTail + " x10", {20}, {}, {false}},
-      {"a failed read of record 0", [](TFakeRecordMeter& m) { m.failReads = {0}; },
-       kCalErrText + " x1" + kTail + " x1", {0}, {false}, {true}},
-      {"a failed read of a direct compensation record", [](TFakeRecordMeter& m) { m.failReads = {5}; },
-       kCompErrText + " x1" + kCompTail + " x1", {5}, {}, {true}},
-      {"a gain that is not a number", [nan](TFakeRecordMeter& m) { m.records[3].gain = nan; },
-       kCompErrText + " x1" + kCompTail + " x1", {3}, {}, {true}},
-      {"an infinite probe offset", [inf](TFakeRecordMeter& m) { m.records[1].offset = -inf; },
-       kCalErrText + " x10" + kTail + " x10", {1}, {true}, {false}},
-      {"bad records of both tables", [](TFakeRecordMeter& m) { m.records[14].status = 1; m.failReads = {27}; },
-       kCompErrText + " x1 x10" + kCompTail, {14, 27}, {}, {}},
+      {"every record marked not valid",
+       [](TFakeRecordMeter& m) {
+         for (auto& r : m.records) r.status = 1;
+       },
+       kCalErrText + " x1 x10" + kTail,
+       all,
+       {false, true},
+       {}},
+      {"one probe compensation record",
+       [](TFakeRecordMeter& m) { m.records[20].status = 0x80; },
+       kCompErrText + " x10" + kCompTail + " x10",
+       {20},
+       {},
+       {false}},
+      {"a failed read of record 0",
+       [](TFakeRecordMeter& m) { m.failReads = {0}; },
+       kCalErrText + " x1" + kTail + " x1",
+       {0},
+       {false},
+       {true}},
+      {"a failed read of a direct compensation record",
+       [](TFakeRecordMeter& m) { m.failReads = {5}; },
+       kCompErrText + " x1" + kCompTail + " x1",
+       {5},
+       {},
+       {true}},
+      {"a gain that is not a number",
+       [nan](TFakeRecordMeter& m) { m.records[3].gain = nan; },
+       kCompErrText + " x1" + kCompTail + " x1",
+       {3},
+       {},
+       {true}},
+      {"an infinite probe offset",
+       [inf](TFakeRecordMeter& m) { m.records[1].offset = -inf; },
+       kCalErrText + " x10" + kTail + " x10",
+       {1},
+       {true},
+       {false}},
+      {"bad records of both tables",
+       [](TFakeRecordMeter& m) {
+         m.records[14].status = 1;
+         m.failReads = {27};
+       },
+       kCompErrText + " x1 x10" + kCompTail,
+       {14, 27},
+       {},
+       {}},
       {"a bad direct basic record and a bad probe record",
-       [](TFakeRecordMeter& m) { m.records[0].status = 1; m.records[16].status = 1; },
-       kCalErrText + " x1\r\nDefault values are used\r\n" + kCompErrText + " x10" + kCompTail, {0, 16}, {false}, {}},
+       [](TFakeRecordMeter& m) {
+         m.records[0].status = 1;
+         m.records[16].status = 1;
+       },
+       kCalErrText + " x1\r\nDefault values are used\r\n" + kCompErrText + " x10" + kCompTail,
+       {0, 16},
+       {false},
+       {}},
       {"a direct calibration on a fresh meter, its probe records never written",
-       [&probeRecords](TFakeRecordMeter& m) { for (int k : probeRecords) m.records[k].status = 0xFF; },
-       kCalErrText + " x10" + kTail + " x10", probeRecords, {true}, {false}},
+       [&probeRecords](TFakeRecordMeter& m) {
+         for (int k : probeRecords) m.records[k].status = 0xFF;
+       },
+       kCalErrText + " x10" + kTail + " x10",
+       probeRecords,
+       {true},
+       {false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +219,10 @@ TEST_F(MeterCalibrationTest, OnlyACompleteTableIsInterpolated) {
   // Through the engine's meter path: the level the tick computes (Run up,
   // so the meter's reading, whatever the generator).
   const double at = form.FRAScreen->Markers[1].Pos.load() + engine.PointIndex.load() * engine.SweepStep.load();
-  struct Case { bool probe, basicOff; CalEntry want; };
+  struct Case {
+    bool probe, basicOff;
+    CalEntry want;
+  };
   for (Case c : {Case{false, false, engine.Cal.CalLookup(false, false, at)}, Case{true, false, BuiltIn(true)},
                  Case{false, true, FromMeter(false, kBasicEntry)}, Case{true, true, BuiltIn(true)}}) {
     form.Compensationoff1.Checked = c.basicOff;
@@ -313,12 +360,15 @@ TEST_F(MeterCalibrationTest, ReadBackThatDiffers) {
   // Records that read back wrong while the others are right: the table read
   // at the load goes back in and is checked. A record the meter keeps
   // spoiling spoils that too, and the meter is left holding a mix.
-  struct Case { bool x1, x10; std::set<int> corrupt, drop; std::string tables; bool putBack, x1Stored; };
+  struct Case {
+    bool x1, x10;
+    std::set<int> corrupt, drop;
+    std::string tables;
+    bool putBack, x1Stored;
+  };
   const Case cases[] = {
-      {false, true, {20}, {}, " x10", false, false},
-      {true, true, {3}, {}, " x1", false, false},
-      {true, true, {0, 26}, {}, " x1 x10", false, false},
-      {true, false, {}, {9}, " x1", true, false},
+      {false, true, {20}, {}, " x10", false, false},      {true, true, {3}, {}, " x1", false, false},
+      {true, true, {0, 26}, {}, " x1 x10", false, false}, {true, false, {}, {9}, " x1", true, false},
       {true, true, {}, {1, 22}, " x10", true, true},
   };
   for (const Case& c : cases) {
@@ -339,7 +389,7 @@ TEST_F(MeterCalibrationTest, ReadBackThatDiffers) {
     form.SaveCalibration();
     ASSERT_EQ(f.dialogs.shown.size(), 2u);
     EXPECT_EQ(f.dialogs.shown[1], (test::TShownBox{"Error", "Error writing calibration data" + c.tables + "\r\n" +
-                                                                 (c.putBack ? kPutBackText : kPartlyWrittenText)}));
+                                                                (c.putBack ? kPutBackText : kPartlyWrittenText)}));
     EXPECT_EQ(form.MeterCal().CalX1Pending, c.x1);
     EXPECT_EQ(form.MeterCal().CalX10Pending, c.x10);
     EXPECT_TRUE(form.Savecalibrationdata1.Enabled);  // to try again
@@ -379,7 +429,10 @@ TEST_F(MeterCalibrationTest, SaveThatFails) {
       {"the meter stops after twelve writes and takes no more",
        [](TFakeRecordMeter& m, MeterCalibrationTest&) { m.storeWrites = 12; }, head + kPartlyWrittenText, false, true},
       {"two writes lost, then the meter works again",
-       [](TFakeRecordMeter& m, MeterCalibrationTest&) { m.dropWrites = {13, 14}; }, head + kPutBackText, true, false},
+       [](TFakeRecordMeter& m, MeterCalibrationTest&) {
+         m.dropWrites = {13, 14};
+       },
+       head + kPutBackText, true, false},
       {"only the read-back fails", [](TFakeRecordMeter& m, MeterCalibrationTest&) { m.failReads = {4}; },
        std::string("Error reading back calibration data x1\r\n") + kNotCheckedText, false, true},
       {"the meter unplugged after twelve writes",
@@ -520,8 +573,9 @@ TEST_F(MeterCalibrationTest, MeterGone) {
   form.SaveCalibration();
   form.LoadCalibration();
   EXPECT_EQ(f.dialogs.shown,
-            (std::vector<test::TShownBox>{{"Error", "Meter not connected\r\nCalibration data not saved x1\r\n"
-                                                   "Plug it in and choose Utilities > Save calibration data."},
+            (std::vector<test::TShownBox>{{"Error",
+                                           "Meter not connected\r\nCalibration data not saved x1\r\n"
+                                           "Plug it in and choose Utilities > Save calibration data."},
                                           {"Error", "Meter not connected\r\nCalibration data not read"}}));
   EXPECT_EQ(transfers, 0);
   EXPECT_TRUE(form.MeterCal().CalX1Pending);

@@ -74,10 +74,10 @@ TEST_F(ConfigFileTest, FileTexts) {
       {"top of maxsine", "maxsine=5", {.maxSine = 5.0f}},
       {"maxsine too large", "maxsine=5.01", {.messages = {maxMsg}}},
       // Beyond the table: the number syntax and the independence of the checks.
-      {"three keys, LF only", "clock=30e6\nintercept=.1\nmaxsine=+2.5e0\n",
+      {"three keys, LF only",
+       "clock=30e6\nintercept=.1\nmaxsine=+2.5e0\n",
        {.clock = 30000000, .intercept = 0.1f, .maxSine = 2.5f}},
-      {"all three out of range", "maxsine=9 clock=1 intercept=7",
-       {.messages = {clockMsg, interceptMsg, maxMsg}}},
+      {"all three out of range", "maxsine=9 clock=1 intercept=7", {.messages = {clockMsg, interceptMsg, maxMsg}}},
       {"exponent without digits", "clock=5e", {}},
       {"lone sign", "clock=-", {}},
       {"a lone point is no number", "intercept=.", {}},
@@ -88,8 +88,7 @@ TEST_F(ConfigFileTest, FileTexts) {
       {"too large for the clock", "clock=1e20", {.messages = {clockMsg}}},
       {"CR only line breaks", "intercept=0.2\rclock=21000000", {.clock = 21000000, .intercept = 0.2f}},
       {"second point ends the number", "maxsine=1.2.3", {.maxSine = 1.2f}},
-      {"equal amplitudes fall back to the defaults", "intercept=0.5 maxsine=0.5",
-       {.messages = {kEqualAmplitudesText}}},
+      {"equal amplitudes fall back to the defaults", "intercept=0.5 maxsine=0.5", {.messages = {kEqualAmplitudesText}}},
       {"maxsine equal to the default intercept", "maxsine=0.033", {.messages = {kEqualAmplitudesText}}},
   };
   for (const FileCase& c : cases) {
@@ -134,41 +133,56 @@ TEST_F(ConfigFileTest, Files) {
   big += "\nclock=33000000\n";
   const Case cases[] = {
       {"no file", [&] { std::filesystem::remove_all(path); }, {}},
-      {"a directory where the file should be", [&] {
+      {"a directory where the file should be",
+       [&] {
          std::filesystem::remove_all(path);
          std::filesystem::create_directory(path);
-       }, {}},
+       },
+       {}},
       {"empty file", [&] { write(""); }, {}},
       {"binary junk", [&] { write(junk); }, {}},
-      {"binary junk around a key", [&] { write(junk + std::string("\nclock=25000000\n") + junk); }, {.clock = 25000000}},
+      {"binary junk around a key",
+       [&] { write(junk + std::string("\nclock=25000000\n") + junk); },
+       {.clock = 25000000}},
       {"10 MB file", [&] { write(big); }, {.clock = 33000000}},
-      {"a good file", [&] { write("clock=60000000\r\nintercept=0.02\r\nmaxsine=3\r\n"); },
+      {"a good file",
+       [&] { write("clock=60000000\r\nintercept=0.02\r\nmaxsine=3\r\n"); },
        {.clock = 60000000, .intercept = 0.02f, .maxSine = 3.0f}},
       // Only a regular file is read: a FIFO would hold the start in its
       // open, /dev/zero would never end.
-      {"a FIFO without a writer", [&] {
+      {"a FIFO without a writer",
+       [&] {
          std::filesystem::remove_all(path);
          ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-       }, {}},
-      {"a link to /dev/zero", [&] {
+       },
+       {}},
+      {"a link to /dev/zero",
+       [&] {
          std::filesystem::remove_all(path);
          std::filesystem::create_symlink("/dev/zero", path);
-       }, {}},
-      {"a link to a good file is followed", [&] {
+       },
+       {}},
+      {"a link to a good file is followed",
+       [&] {
          std::filesystem::remove_all(path);
          std::ofstream(path + ".real", std::ios::binary) << "clock=61000000\n";
          std::filesystem::create_symlink(path + ".real", path);
-       }, {.clock = 61000000}},
-      {"a file at the size limit", [&] {
+       },
+       {.clock = 61000000}},
+      {"a file at the size limit",
+       [&] {
          std::string at(kMaxConfigBytes - 16, ' ');
          at += "clock=62000000\n";
          write(at.substr(0, kMaxConfigBytes));
-       }, {.clock = 62000000}},
+       },
+       {.clock = 62000000}},
       // Sparse: its size says enough, nothing of it is read.
-      {"a file over the size limit", [&] {
+      {"a file over the size limit",
+       [&] {
          write("clock=63000000\n");
          std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
-       }, {.messages = {ConfigTooLargeText(path)}}},
+       },
+       {.messages = {ConfigTooLargeText(path)}}},
   };
   for (const Case& c : cases) {
     c.make();
@@ -207,8 +221,7 @@ TEST_F(ConfigFileTest, ConfigLocation) {
       {"empty XDG_CONFIG_HOME ignored", false, false, true, true, "", true, inHome, 23000000},
       {"a folder named like the file beside", false, true, true, false, "@", true, inXdg, 22000000},
       {"no file anywhere: defaults", false, false, false, false, "@", true, inXdg, kDefaultClock},
-      {"no usable home: beside, defaults", false, false, false, false, nullptr, false, besideExe,
-       kDefaultClock},
+      {"no usable home: beside, defaults", false, false, false, false, nullptr, false, besideExe, kDefaultClock},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir_);
@@ -233,10 +246,12 @@ class TScopedEnv {
  public:
   TScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
   }
   ~TScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
   }
 
  private:

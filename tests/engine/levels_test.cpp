@@ -15,11 +15,19 @@ namespace {
 
 TEST(OutputLevel, CodesAndTexts) {
   const float i = kDefaultIntercept, m = kDefaultMaxSine;
-  struct ToCode { double v; int code; };
+  struct ToCode {
+    double v;
+    int code;
+  };
   for (ToCode c : {ToCode{0, 0}, {0.05, 4}, {0.5, 68}, {1.0, 140}, {1.5, 212}, {2.0, 255}, {-1, 0}, {1e9, 255}})
     EXPECT_EQ(LevelToCode(c.v, i, m), c.code) << c.v;
-  struct ToText { int code; double vrms; const char* text; };
-  for (ToText c : {ToText{0, 0.02333, "Output: 0.02 Vrms"}, {140, 1.00047, "Output: 1.00 Vrms"},
+  struct ToText {
+    int code;
+    double vrms;
+    const char* text;
+  };
+  for (ToText c : {ToText{0, 0.02333, "Output: 0.02 Vrms"},
+                   {140, 1.00047, "Output: 1.00 Vrms"},
                    {255, 1.80312, "Output: 1.80 Vrms"}}) {
     EXPECT_NEAR(static_cast<double>(CodeToAmplitude(c.code, i, m) / kSqrt2), c.vrms, 5e-6);
     EXPECT_EQ(OutputLevelText(c.code, i, m), c.text);
@@ -43,7 +51,11 @@ class CalLookupTest : public ::testing::Test {
 
 TEST_F(CalLookupTest, EdgesOfTheAxis) {
   const double* p = cal.CalPos;
-  struct Case { const char* name; double pos; CalEntry want; };
+  struct Case {
+    const char* name;
+    double pos;
+    CalEntry want;
+  };
   const Case cases[] = {
       {"zero", 0.0, table[0]},
       {"negative", -0.3, table[0]},

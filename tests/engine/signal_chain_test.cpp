@@ -94,9 +94,9 @@ struct DemoCase {
 
 TEST(DemoPath, LevelsOfTheSimulatedResonance) {
   const DemoCase cases[] = {
-      {10000, 140, false, 10.01},  {1000, 140, false, -39.92},  {100000, 140, false, -39.92},
-      {100, 140, false, -60.02},   {1000000, 140, false, -60.02}, {10, 140, false, -80.03},
-      {1000, 140, true, -19.92},   {10000, 140, true, 30.0},      {10000, 0, false, -19.3},
+      {10000, 140, false, 10.01}, {1000, 140, false, -39.92},    {100000, 140, false, -39.92},
+      {100, 140, false, -60.02},  {1000000, 140, false, -60.02}, {10, 140, false, -80.03},
+      {1000, 140, true, -19.92},  {10000, 140, true, 30.0},      {10000, 0, false, -19.3},
   };
   for (const DemoCase& c : cases) {
     TFormFixture f;

@@ -60,7 +60,7 @@ TEST_F(SweepTest, DefaultSweepStoresEachPointAtItsOwnFrequency) {
   TickUntilRewinds(2);
   ASSERT_EQ(rewinds.size(), 2u);
   const int r = rewinds[0];
-  EXPECT_EQ(r, 1);  // the first tick serves the run start and rewinds
+  EXPECT_EQ(r, 1);                 // the first tick serves the run start and rewinds
   EXPECT_EQ(rewinds[1] - r, 213);  // N + 12: the last point waits four ticks more at the stop
   const int n = 201;
   ASSERT_EQ(LengthOf(f.engine.TraceBuf), size_t(n));
@@ -193,7 +193,6 @@ TEST_F(SweepTest, ReleasingBothModesHoldsTheGeneratorWhereItIs) {
   EXPECT_EQ(rewinds.size(), 2u);
 }
 
-
 std::vector<int32_t> Values(const TChArray& a) {
   std::vector<int32_t> v(a.Size());
   for (size_t i = 0; i < v.size(); ++i) v[i] = a.Get(i);
@@ -219,9 +218,9 @@ class MeasuredSweepTest : public ::testing::Test {
     bool SendFeature(const uint8_t*, size_t) override { return false; }
     size_t ReadFeature(uint8_t*, size_t) override { return 0; }
     bool fail = false;
-    size_t shortBy = 0;                   // bytes missing from each answer
-    size_t declared = kMeterReportSize;   // the report length the meter declares
-    std::function<void()> late;  // runs inside the read
+    size_t shortBy = 0;                  // bytes missing from each answer
+    size_t declared = kMeterReportSize;  // the report length the meter declares
+    std::function<void()> late;          // runs inside the read
   };
 
   MeasuredSweepTest() {
@@ -347,16 +346,11 @@ TEST(StorePoint, ClampsTheLevelBeforeItIsStored) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {-3.5, -200000, -150000},
-      {-21474.83648, 100000, -100000000},  // the level that rounded to INT32_MIN
-      {21474.8, -100000, 100000000},
-      {999.99, -100000, 100000000},
-      {-999.99, 100000, -100000000},
-      {1e300, 0, 100000000},
-      {-1e300, -2000000000, 100000000},
-      {-inf, 0, -100000000},
-      {inf, 2147483647, -100000000},
-      {nan, 0, kEmptyPoint},
+      {-3.5, -200000, -150000},         {-21474.83648, 100000, -100000000},  // the level that rounded to INT32_MIN
+      {21474.8, -100000, 100000000},    {999.99, -100000, 100000000},
+      {-999.99, 100000, -100000000},    {1e300, 0, 100000000},
+      {-1e300, -2000000000, 100000000}, {-inf, 0, -100000000},
+      {inf, 2147483647, -100000000},    {nan, 0, kEmptyPoint},
   };
   test::TFormFixture f;
   f.form.CompOnBtn.Down = true;  // compensation on

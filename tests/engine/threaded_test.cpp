@@ -27,12 +27,14 @@ TEST(PeriodicTimer, TicksElsewhereOneAtATimeAndStopForGood) {
   std::atomic<int> ticks{0}, inFlight{0}, overlaps{0};
   std::atomic<bool> onCaller{false};
   const auto caller = std::this_thread::get_id();
-  timer.Start([&] {
-    if (inFlight.fetch_add(1) != 0) ++overlaps;
-    if (std::this_thread::get_id() == caller) onCaller = true;
-    if (ticks.fetch_add(1) % 3 == 0) std::this_thread::sleep_for(3ms);  // a long tick now and then
-    inFlight.fetch_sub(1);
-  }, [] {});
+  timer.Start(
+      [&] {
+        if (inFlight.fetch_add(1) != 0) ++overlaps;
+        if (std::this_thread::get_id() == caller) onCaller = true;
+        if (ticks.fetch_add(1) % 3 == 0) std::this_thread::sleep_for(3ms);  // a long tick now and then
+        inFlight.fetch_sub(1);
+      },
+      [] {});
   while (ticks < 30) std::this_thread::sleep_for(1ms);
   timer.Stop();
   const int atStop = ticks;
@@ -93,9 +95,7 @@ TEST(ThreadedEngine, HandlersAgainstTheRealTimer) {
   for (int i = 0; i < 1500; ++i) {
     switch (rng() % 6) {
       case 0:
-      case 1:
-        form.Click(*buttons[rng() % std::size(buttons)]);
-        break;
+      case 1: form.Click(*buttons[rng() % std::size(buttons)]); break;
       case 2:
         dialogs.inputs.push_back(entries[rng() % std::size(entries)]);
         form.FSetBtnClick(1 + static_cast<int>(rng() % 2));
@@ -105,12 +105,8 @@ TEST(ThreadedEngine, HandlersAgainstTheRealTimer) {
         form.SwGaugeBar.SetPosition(1 + static_cast<int>(rng() % 3));
         form.SwGaugeBarMouseUp(true);
         break;
-      case 4:
-        form.SineGaugeBar.SetPosition(static_cast<int>(rng() % 256));
-        break;
-      default:
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 500));
-        break;
+      case 4: form.SineGaugeBar.SetPosition(static_cast<int>(rng() % 256)); break;
+      default: std::this_thread::sleep_for(std::chrono::microseconds(rng() % 500)); break;
     }
     window.Drain();
   }

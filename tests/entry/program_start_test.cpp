@@ -98,8 +98,7 @@ TEST_F(ProgramStartTest, TheProgramHoldsAllThreeNamesWhileItRuns) {
 TEST_F(ProgramStartTest, ConfigurationBoxComesBeforeTheRefusal) {
   std::ofstream(config_) << "clock=1\r\n";
   auto holder = Hold("Selvane");
-  EXPECT_EQ(RefusedStart(), std::string("BOX Error|") + kBadClockText + "\nBOX Error|" +
-                                kOnlyOneInstanceText + "\n");
+  EXPECT_EQ(RefusedStart(), std::string("BOX Error|") + kBadClockText + "\nBOX Error|" + kOnlyOneInstanceText + "\n");
 }
 
 TEST_F(ProgramStartTest, AKilledCopyDoesNotBlockTheNextStart) {
@@ -172,8 +171,7 @@ TEST_F(ProgramStartTest, AGuardThatCannotBeTakenSaysWhy) {
   ASSERT_EQ(squatter->output, "HELD\n");
   auto p = Spawn("start", config_);
   EXPECT_EQ(p->Finish(), 0);
-  EXPECT_EQ(p->output,
-            "BOX Error|" + GuardFailedText("Selvane", "it is held by a program of user id 65534") + "\n");
+  EXPECT_EQ(p->output, "BOX Error|" + GuardFailedText("Selvane", "it is held by a program of user id 65534") + "\n");
 }
 
 }  // namespace

@@ -73,10 +73,10 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "start") == 0) {
     PrintingDialogs dialogs;
     selvane::TStartHooks hooks{dialogs, argv[2], [] {
-      std::printf("RUNNING\n");
-      std::fflush(stdout);
-      WaitForStdinToClose();
-    }};
+                                 std::printf("RUNNING\n");
+                                 std::fflush(stdout);
+                                 WaitForStdinToClose();
+                               }};
     hooks.guardNamespace = argv[3];
     return selvane::RunProgram(hooks);
   }

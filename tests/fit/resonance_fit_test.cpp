@@ -49,7 +49,8 @@ TEST(ResonanceFit, RecoversTheResonanceFromTheTraceItsSweepStores) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.f0 << " Hz, Q " << c.q << ", " << c.points << " points");
     const TTraceSpan span = Span(c.start, c.stop, c.points, c.meter);
-    const TResonanceFit fit = FitResonance(Trace(span, [&](double f) { return BandPassDb(f, c.f0, c.q, -3.5); }), span, kSaid);
+    const TResonanceFit fit = FitResonance(Trace(span, [&](double f) { return BandPassDb(f, c.f0, c.q, -3.5); }), span,
+                                           kSaid);
     ASSERT_TRUE(fit.ok) << fit.why;
     EXPECT_NEAR(fit.f0 / c.f0, 1, 1e-6);
     EXPECT_NEAR(fit.q / c.q, 1, 1e-5);

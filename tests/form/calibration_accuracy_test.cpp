@@ -47,8 +47,8 @@ TSweepError SweepError(sim::TBenchFixture& f, std::shared_ptr<const sim::IDevice
   }
   EXPECT_FALSE(f.form.RunBtn.IsDown());
   EXPECT_EQ(static_cast<int>(stored.size()), n);
-  const double vrms =
-      static_cast<double>(CodeToAmplitude(f.form.SineGaugeBar.Position, f.engine.Intercept, f.engine.MaxSine) / kSqrt2);
+  const double vrms = static_cast<double>(
+      CodeToAmplitude(f.form.SineGaugeBar.Position, f.engine.Intercept, f.engine.MaxSine) / kSqrt2);
   const double clock = f.bench.Generator().TrueClockHz();
   TSweepError e;
   for (size_t k = 0; k < stored.size(); ++k) {
@@ -208,8 +208,8 @@ TEST(CalibrationOnAFreshMeter, TheDirectTableIsUsedWithoutAProbeTable) {
   const std::string probeOff =
       "Error reading calibration data x10\r\nDefault values are used\r\nBasic compensation is turned off x10";
   EXPECT_EQ(f.dialogs.Texts(),
-            (std::vector<std::string>{
-                "Calibration and basic compensation data x1\r\nwill be overwritten, continue?", "Done.", probeOff}));
+            (std::vector<std::string>{"Calibration and basic compensation data x1\r\nwill be overwritten, continue?",
+                                      "Done.", probeOff}));
   EXPECT_TRUE(f.form.Compensationoff1.Enabled);
   EXPECT_FALSE(f.form.Compensationoff1.Checked);
   const TSweepError directAfter = probeSweep(false);
@@ -222,8 +222,8 @@ TEST(CalibrationOnAFreshMeter, TheDirectTableIsUsedWithoutAProbeTable) {
   EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{probeOff});
   const TSweepError directReplugged = probeSweep(false);
   const TSweepError probeAfter = probeSweep(true);
-  std::printf("fresh meter, direct input: %.3f dB before, %.3f dB after, %.3f dB after a re-plug\n",
-              directBefore.worst, directAfter.worst, directReplugged.worst);
+  std::printf("fresh meter, direct input: %.3f dB before, %.3f dB after, %.3f dB after a re-plug\n", directBefore.worst,
+              directAfter.worst, directReplugged.worst);
   std::printf("its probe, not calibrated: %.3f dB before, %.3f dB after\n", probeBefore.worst, probeAfter.worst);
   EXPECT_GT(directBefore.worst, 2.0);
   EXPECT_LE(directAfter.worst, 0.1);

@@ -145,9 +145,8 @@ TEST(CalibrationProcedureRuns, DirectAndProbe) {
     // Saved at once: the question names the table, the records hold it.
     const std::string suffix = probe ? " x10" : " x1";
     ASSERT_GE(t.f.dialogs.shown.size(), 2u);
-    EXPECT_EQ(t.f.dialogs.shown[0],
-              (test::TShownBox{"Question", "Calibration and basic compensation data" + suffix +
-                                               "\r\nwill be overwritten, continue?"}));
+    EXPECT_EQ(t.f.dialogs.shown[0], (test::TShownBox{"Question", "Calibration and basic compensation data" + suffix +
+                                                                     "\r\nwill be overwritten, continue?"}));
     EXPECT_EQ(t.f.dialogs.shown[1], (test::TShownBox{"Information", "Done."}));
     EXPECT_EQ(t.f.dialogs.shown.size(), 2u);
     EXPECT_FALSE(t.form.MeterCal().CalX1Pending || t.form.MeterCal().CalX10Pending);
@@ -179,8 +178,8 @@ TEST(CalibrationProcedureRuns, Cancel) {
     bool tableChanged;
   };
   const Case cases[] = {
-      {"during the initial scan",
-       [](TCalibrationRun& t) { return t.MemoHas("Initial scan.") && t.dlg.Progress >= 3; }, false, false},
+      {"during the initial scan", [](TCalibrationRun& t) { return t.MemoHas("Initial scan.") && t.dlg.Progress >= 3; },
+       false, false},
       {"during a measurement", [](TCalibrationRun& t) { return t.dlg.Progress >= 43; }, true, false},
       {"during the resulting scan",
        [](TCalibrationRun& t) { return t.MemoHas("Resulting scan.") && t.dlg.Progress >= 84; }, true, true},
@@ -232,8 +231,8 @@ TEST(CalibrationProcedureRuns, CancelBeforeOkChangesNothing) {
   // measured, for the input it measured.
   struct Case {
     const char* name;
-    bool probeDownAfter;   // "Probe 10:1" pressed after the first, finished calibration
-    bool cancelAtOnce;     // else cancelled in the resulting scan, Probe pressed meanwhile
+    bool probeDownAfter;  // "Probe 10:1" pressed after the first, finished calibration
+    bool cancelAtOnce;    // else cancelled in the resulting scan, Probe pressed meanwhile
   };
   const Case cases[] = {
       {"a cancel at once with the probe down", true, true},
@@ -271,9 +270,9 @@ TEST(CalibrationProcedureRuns, CancelBeforeOkChangesNothing) {
     t.cancelWhen = [&t] { return t.MemoHas("Resulting scan.") && t.dlg.Progress >= 84; };
     t.form.Calibration1Click();
     ASSERT_TRUE(pressed);
-    EXPECT_EQ(t.f.dialogs.Texts(), (std::vector<std::string>{
-                                       "The new calibration is in use but not saved x1\r\n"
-                                       "Choose Utilities > Save calibration data to keep it in the meter."}));
+    EXPECT_EQ(t.f.dialogs.Texts(),
+              (std::vector<std::string>{"The new calibration is in use but not saved x1\r\n"
+                                        "Choose Utilities > Save calibration data to keep it in the meter."}));
     EXPECT_TRUE(t.form.MeterCal().CalX1Pending);
     EXPECT_FALSE(t.form.MeterCal().CalX10Pending);
   }
@@ -329,10 +328,13 @@ TEST(CalibrationProcedureRuns, EqualReadingsAtOneFrequency) {
     bool previous;       // entry 6 is the meter's own, else the new entry 7
   };
   const Case cases[] = {
-      {"a calibrated meter", [&](sim::TVirtualMeter& m) { m.Records().Set(record1k, {g, o + 0.01f, 0}); },
+      {"a calibrated meter",
+       [&](sim::TVirtualMeter& m) {
+         m.Records().Set(record1k, {g, o + 0.01f, 0});
+       },
        "The previous calibration is kept at 1.00 KHz", true},
-      {"a fresh meter", [](sim::TVirtualMeter& m) { m.Records().Clear(); },
-       "The basic conversion is used at 1.00 KHz", false},
+      {"a fresh meter", [](sim::TVirtualMeter& m) { m.Records().Clear(); }, "The basic conversion is used at 1.00 KHz",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,7 +346,8 @@ TEST(CalibrationProcedureRuns, EqualReadingsAtOneFrequency) {
     EXPECT_EQ(t.dlg.ModalResult, TModalResult::OK);
     ASSERT_EQ(t.f.dialogs.shown.size(), 2u);
     EXPECT_EQ(t.f.dialogs.shown[0],
-              (test::TShownBox{"Selvane", "LeastSquares() Error - X or Y  values cannot all be the same\r\n" + c.second}));
+              (test::TShownBox{"Selvane",
+                               "LeastSquares() Error - X or Y  values cannot all be the same\r\n" + c.second}));
     EXPECT_EQ(t.f.dialogs.shown[1].caption, "Question");
     const CalTable table = t.f.engine.Cal.Table(false);
     EXPECT_EQ(table[6], c.previous ? before6 : table[kBasicEntry]);  // 1000 Hz
@@ -511,7 +514,8 @@ TEST(CalibrationProcedureRuns, MeterUnpluggedBeforeTheSave) {
       "Meter not connected\r\nCalibration data not saved x1\r\nPlug it in and choose Utilities > Save calibration data.";
   const Case cases[] = {
       {"during the resulting scan", true, {notSaved}},
-      {"while the overwrite question is open", false,
+      {"while the overwrite question is open",
+       false,
        {"Calibration and basic compensation data x1\r\nwill be overwritten, continue?", notSaved}},
   };
   for (const Case& c : cases) {

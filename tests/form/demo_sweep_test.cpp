@@ -45,9 +45,13 @@ TPeak DemoSweepPeak(int sweepSeconds, bool probe) {
 // level clamps); the sweep's points fall beside that narrow top, so a trace
 // shows somewhat less, the more the faster the sweep.
 TEST(DemoSweep, PeakAtTheDefaultOutputLevel) {
-  struct Case { int seconds; bool probe; double low, high; };
+  struct Case {
+    int seconds;
+    bool probe;
+    double low, high;
+  };
   const Case cases[] = {
-      {10, false, 7.0, 10.01},   // the default sweep time: about +8.4 dB
+      {10, false, 7.0, 10.01},  // the default sweep time: about +8.4 dB
       {10, true, 27.0, 30.0},
       {100, false, 9.5, 10.01},  // dense points come close to the top
   };
@@ -64,7 +68,12 @@ TEST(DemoSweep, PeakAtTheDefaultOutputLevel) {
 // with enough the figures hold to the digits shown. The fit, which needs no
 // band of points, reads the resonance from both.
 TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
-  struct Case { const char* start; const char* stop; const char* line; const char* note; };
+  struct Case {
+    const char* start;
+    const char* stop;
+    const char* line;
+    const char* note;
+  };
   const Case cases[] = {
       {"1k", "100k", "-3 dB crossings: f0 = 10.00 KHz  BW and Q need more points",
        "Crossings not used. Too few points: 1.2 in the -3 dB band, 12 needed. Narrow the range or sweep 99 s."},
@@ -87,7 +96,8 @@ TEST(DemoSweep, PeakGivesNoBoundAndNoSmoothingWithTooFewPoints) {
     const TPeakMark& mark = f.screen.PeakMark;
     ASSERT_TRUE(mark.Set);
     EXPECT_EQ(mark.Note, c.note);
-    const TResonanceFit fit = FitResonance(*f.screen.Channels[0].Data, SpanOf(f.screen.Channels[0]), MeterSeenOf(f.screen.Channels[0]));
+    const TResonanceFit fit = FitResonance(*f.screen.Channels[0].Data, SpanOf(f.screen.Channels[0]),
+                                           MeterSeenOf(f.screen.Channels[0]));
     ASSERT_TRUE(fit.ok) << fit.why;
     EXPECT_EQ(mark.Fit, FitText(fit));
     // The Demo scales its dB figures by the output (1.0005 Vrms), so its

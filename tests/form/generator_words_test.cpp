@@ -39,9 +39,11 @@ TEST(GeneratorWords, SequencesSentToTheClaimedGenerator) {
   const Case cases[] = {
       {"+0x3FFFFF: one fine word", [](auto& f) { return Step(f, w0, w0 + 0x3FFFFF); }, {0xFFFFFF}},
       {"-0x3FFFFF: one fine word", [](auto& f) { return Step(f, w0, w0 - 0x3FFFFF); }, {0x800001}},
-      {"+0x400000: coarse, then fine", [](auto& f) { return Step(f, w0, w0 + 0x400000); },
+      {"+0x400000: coarse, then fine",
+       [](auto& f) { return Step(f, w0, w0 + 0x400000); },
        {CmdFreqCoarse(w0 + 0x400000), CmdFreqFine(0)}},
-      {"-0x400000: coarse, then fine", [](auto& f) { return Step(f, w0 + 0x4000A5, w0 + 0xA5); },
+      {"-0x400000: coarse, then fine",
+       [](auto& f) { return Step(f, w0 + 0x4000A5, w0 + 0xA5); },
        {CmdFreqCoarse(w0), CmdFreqFine(0xA5)}},
       {"15 MHz right after engine start",
        [](auto& f) {

@@ -26,8 +26,8 @@ TEST(Discovery, EdgeCases) {
   struct Case {
     const char* name;
     std::function<void(TDiscoveryFixture&)> run;  // plugs, rescans, checks of its own
-    bool gen, met;   // claimed at the end
-    int loads;       // calibration loads of the first meter
+    bool gen, met;                                // claimed at the end
+    int loads;                                    // calibration loads of the first meter
     size_t boxes;
   };
   const Case cases[] = {
@@ -55,7 +55,8 @@ TEST(Discovery, EdgeCases) {
          f.Rescan();
        },
        true, true, 1, 0},
-      {"meter only", [](TDiscoveryFixture& f) {
+      {"meter only",
+       [](TDiscoveryFixture& f) {
          f.PlugMeter();
          f.Rescan();
          EXPECT_EQ(f.form.RunBtn.FontColor, clPurple);  // no generator claim: Run untouched
@@ -296,8 +297,9 @@ TEST(Discovery, ARunStoppedByAnInstrumentSaysWhyOnTheStatusLine) {
     const char* said;
   };
   const Case cases[] = {
-      {"generator unplugged", [](TDiscoveryFixture& f, const std::string& gen, const std::string&) { f.bus.Unplug(gen); },
-       true, true, "Stopped: the generator was unplugged"},
+      {"generator unplugged",
+       [](TDiscoveryFixture& f, const std::string& gen, const std::string&) { f.bus.Unplug(gen); }, true, true,
+       "Stopped: the generator was unplugged"},
       {"meter unplugged", [](TDiscoveryFixture& f, const std::string&, const std::string& met) { f.bus.Unplug(met); },
        true, true, "Stopped: the meter was unplugged"},
       {"generator plugged in during the Demo",

@@ -138,7 +138,6 @@ TEST(InstrumentRace, FlagsAskedForByATickUnderWayAreClearedByTheRemoval) {
     EXPECT_FALSE(flag->load());
 }
 
-
 // Run pressed while a tick is inside its meter read: the button shows down
 // before its handler has asked for the run word, and that tick sends
 // nothing of the run; the first running tick starts with CmdRun 1.

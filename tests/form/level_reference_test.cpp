@@ -122,8 +122,8 @@ TEST_F(LevelReferenceTest, AnOverlayAloneExportedReOutputNamesItsOwnLevel) {
   const TTraceCsvRead back = ParseTraceCsv(text);
   ASSERT_EQ(back.error, "");
   const TChannel& ovr = f.screen.Channels[1];
-  EXPECT_NEAR(back.points[0].db + Dbv(LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine)), ovr.Data->Get(0) / 100000.0,
-              0.001);
+  EXPECT_NEAR(back.points[0].db + Dbv(LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine)),
+              ovr.Data->Get(0) / 100000.0, 0.001);
 }
 
 // A reference taken by "Set" keeps its sweep's level; the difference view

@@ -69,8 +69,8 @@ TEST_F(PeakButtonTest, CursorsStandOnTheCrossingsOrTheTracesEndsInsideTheViewAnd
       {"low-pass, view away from the start", lowPass, 500, 2000, false, true},
       {"high-pass: cursor 1 on the stop", highPass, start, stop, false, false},
       {"a ripple under 3 dB", [](double fr) { return 1.45 * std::sin(std::log(fr)); }, start, stop, false, false},
-      {"a ripple under 3 dB, levels fitted", [](double fr) { return 1.45 * std::sin(std::log(fr)); }, start, stop, false,
-       false, true},
+      {"a ripple under 3 dB, levels fitted", [](double fr) { return 1.45 * std::sin(std::log(fr)); }, start, stop,
+       false, false, true},
       {"band-pass, locked view inside the band", bandPass, 9857.9, 10030.3, true, false},
   };
   for (const Case& c : cases) {
@@ -88,7 +88,8 @@ TEST_F(PeakButtonTest, CursorsStandOnTheCrossingsOrTheTracesEndsInsideTheViewAnd
     EXPECT_FALSE(f.form.PeakBtn.IsDown());  // with Run up it does not stay down
     s.ComputeLayout();
     const TPeakResult r = FindPeak(*s.Channels[0].Data, SpanOf(s.Channels[0]));
-    const double lowF = r.lowFreq.value_or(s.Channels[0].StartFreq), highF = r.highFreq.value_or(s.Channels[0].StopFreq);
+    const double lowF = r.lowFreq.value_or(s.Channels[0].StartFreq),
+                 highF = r.highFreq.value_or(s.Channels[0].StopFreq);
     EXPECT_EQ(s.Markers[1].Pos != viewStart || s.Markers[2].Pos != viewStop, c.viewChanges);
     EXPECT_EQ(f.engine.TraceInvalid.load(), c.viewChanges);  // the range no longer matches the trace
     const TCursorReadouts readouts = CursorReadouts(s);
@@ -117,7 +118,8 @@ TEST_F(PeakButtonTest, CursorsStandOnTheCrossingsOrTheTracesEndsInsideTheViewAnd
     EXPECT_NEAR(s.CursorLevel(s.Cursors[3].Pos), r.maxLevel / 100000.0 - 3.0103, 1e-9);
     EXPECT_GT(s.Cursors[2].Pos, 0);
     EXPECT_LT(s.Cursors[3].Pos, 1);
-    EXPECT_EQ(readouts.peak, PeakLines(r, FitResonance(*s.Channels[0].Data, SpanOf(s.Channels[0]), MeterSeenOf(s.Channels[0]))).text);
+    EXPECT_EQ(readouts.peak,
+              PeakLines(r, FitResonance(*s.Channels[0].Data, SpanOf(s.Channels[0]), MeterSeenOf(s.Channels[0]))).text);
   }
 }
 

@@ -19,7 +19,10 @@ namespace {
 using test::TFormFixture;
 
 TEST(RunControls, RunCaptionFollowsTheInstruments) {
-  struct Case { bool gen, met; const char* caption; };
+  struct Case {
+    bool gen, met;
+    const char* caption;
+  };
   for (Case c : {Case{false, false, "Demo"}, {true, false, "Demo"}, {false, true, "Demo"}, {true, true, "Run"}}) {
     TFormFixture f;
     f.engine.Selgen.Claim(c.gen ? &test::IdleGenerator() : nullptr);
@@ -37,14 +40,31 @@ TEST(RunControls, RunCaptionFollowsTheInstruments) {
 }
 
 TEST(RunControls, FrequencyEntry) {
-  struct Case { const char* text; bool valid; double freq; };
-  const Case cases[] = {{"1e3", true, 1000},     {" 1000 ", true, 1000},   {"15000000", true, 15000000},
-                        {"5k", true, 5000},      {"2.2M", true, 2200000},  {"1.5 MHz", true, 1500000},
-                        {"470 Hz", true, 470},   {"12.35 KHz", true, 12350},
-                        {"1,5", false, 0},       {"abc", false, 0},        {"", false, 0},
-                        {"9.99", false, 0},      {"15000000.037", false, 0}, {"16M", false, 0},
-                        {".", false, 0},         {"e5", false, 0},         {"-.", false, 0},
-                        {".e3", false, 0},       {"1.5 mHz", false, 0},    {"5m", false, 0}};
+  struct Case {
+    const char* text;
+    bool valid;
+    double freq;
+  };
+  const Case cases[] = {{"1e3", true, 1000},
+                        {" 1000 ", true, 1000},
+                        {"15000000", true, 15000000},
+                        {"5k", true, 5000},
+                        {"2.2M", true, 2200000},
+                        {"1.5 MHz", true, 1500000},
+                        {"470 Hz", true, 470},
+                        {"12.35 KHz", true, 12350},
+                        {"1,5", false, 0},
+                        {"abc", false, 0},
+                        {"", false, 0},
+                        {"9.99", false, 0},
+                        {"15000000.037", false, 0},
+                        {"16M", false, 0},
+                        {".", false, 0},
+                        {"e5", false, 0},
+                        {"-.", false, 0},
+                        {".e3", false, 0},
+                        {"1.5 mHz", false, 0},
+                        {"5m", false, 0}};
   for (const Case& c : cases) {
     TFormFixture f;
     const double stopBefore = f.screen.Markers[2].Freq;
@@ -115,12 +135,17 @@ TEST(RunControls, ARangeEndMustStayInsideTheOther) {
   }
 
   // The stop, likewise, above the start.
-  struct StopCase { const char* start; const char* stop; const char* error; };
+  struct StopCase {
+    const char* start;
+    const char* stop;
+    const char* error;
+  };
   const StopCase stopCases[] = {
       {"10", "10",
        "The stop frequency must lie above the start frequency, 10.058 Hz.\r\nAccepted: 10.245 Hz to 15 MHz."},
-      {"1000", "999", "The stop frequency must lie above the start frequency, 1000.054 Hz.\r\n"
-                      "Accepted: 1000.240 Hz to 15 MHz."},
+      {"1000", "999",
+       "The stop frequency must lie above the start frequency, 1000.054 Hz.\r\n"
+       "Accepted: 1000.240 Hz to 15 MHz."},
       {"1000", "1000.240", nullptr},
   };
   for (const StopCase& c : stopCases) {
@@ -304,7 +329,11 @@ TEST(Readout, EverySeventhRefreshInTheChosenUnit) {
 }
 
 TEST(Readout, RedAboveTheDirectInputLimitAlsoWithTheProbe) {
-  struct Case { double counts; bool probe; TColor color; };
+  struct Case {
+    double counts;
+    bool probe;
+    TColor color;
+  };
   for (Case c : {Case{2571, false, clAqua}, {2572, false, clRed}, {2571, true, clAqua}, {2572, true, clRed}}) {
     TFormFixture f;
     f.engine.Selmet.Claim(&test::IdleMeter());
@@ -383,17 +412,14 @@ TEST(GeneratorWords, FirstRunningTickWithoutASweepMode) {
 TEST(GeneratorWords, ALostWordIsSentAgainAtTheNextTick) {
   struct Case {
     const char* name;
-    bool runUp;  // Run released before: the word lost is the run's first
+    bool runUp;                               // Run released before: the word lost is the run's first
     std::function<void(TFormFixture&)> lose;  // runs with the next word set to fail
     std::vector<uint32_t> again;
   };
   const Case cases[] = {
       {"level", false, [](TFormFixture& f) { f.form.SineGaugeBar.SetPosition(100); }, {CmdLevel(100)}},
       {"setup", false, [](TFormFixture& f) { f.engine.SelgenInitPending = true; }, {kCmdSetup}},
-      {"run",
-       true,
-       [](TFormFixture& f) { f.Press(f.form.RunBtn); },
-       {CmdRun(true), CmdLevel(140), 0x400014, 0xC000F9}},
+      {"run", true, [](TFormFixture& f) { f.Press(f.form.RunBtn); }, {CmdRun(true), CmdLevel(140), 0x400014, 0xC000F9}},
   };
   for (const Case& c : cases) {
     TFormFixture f;
@@ -542,7 +568,10 @@ TEST(SweepTimeSlider, ADragIsServedOnceAtItsRelease) {
 // The hold of the frequency entry ends with its box, whatever happened while
 // it was open.
 TEST(FrequencyEntryHold, ASingleSweepEndingWhileTheBoxIsOpenLeavesNoHold) {
-  struct Case { const char* name; std::optional<std::string> answer; };
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+  };
   const Case cases[] = {{"valid", "1000"}, {"invalid", "abc"}, {"cancelled", std::nullopt}};
   for (const Case& c : cases) {
     TFormFixture f;
@@ -618,7 +647,11 @@ TEST(RunStart, EveryRunSendsTheLevelBeforeTheFirstFrequency) {
 // Switching between Auto and Single during a sweep only changes how it ends;
 // the click also cancels a restart that was pending.
 TEST(SweepModes, SwitchingDuringASweepDoesNotRestartIt) {
-  struct Case { const char* name; bool startSingle; bool restartPending; };
+  struct Case {
+    const char* name;
+    bool startSingle;
+    bool restartPending;
+  };
   const Case cases[] = {{"Single while Auto", false, false},
                         {"Auto while Single", true, false},
                         {"Single with a restart pending", false, true}};

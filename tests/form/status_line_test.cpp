@@ -66,8 +66,12 @@ TEST(StatusLine, ShortRoomLeavesOutTheLeastImportantPartsFirst) {
   line.RunStopped("the meter was unplugged");
   const auto chars = [](std::string_view s) { return static_cast<int>(s.size()); };
   const std::string full = line.Text();
-  ASSERT_EQ(full, "Selgen and Selmet  |  Calibration: from the meter  |  Probe 10:1  |  Stopped: the meter was unplugged");
-  struct Case { int room; const char* text; };
+  ASSERT_EQ(full,
+            "Selgen and Selmet  |  Calibration: from the meter  |  Probe 10:1  |  Stopped: the meter was unplugged");
+  struct Case {
+    int room;
+    const char* text;
+  };
   const Case cases[] = {
       {1000, full.c_str()},
       {static_cast<int>(full.size()), full.c_str()},

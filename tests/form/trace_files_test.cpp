@@ -123,13 +123,14 @@ TEST_F(TraceFilesTest, AnExportStartsWithHowTheTraceWasMeasured) {
   std::vector<std::string> names;
   for (size_t at = 0; text.compare(at, 2, "# ") == 0; at = text.find("\r\n", at) + 2)
     names.push_back(text.substr(at + 2, text.find(':', at) - at - 2));
-  const std::vector<std::string> expected = {"Date", "Program", "Start", "Stop", "Sweep time", "Points", "Output level",
-                                             "Probe", "Compensation", "Calibration", "Level reference"};
+  const std::vector<std::string> expected = {"Date",         "Program",     "Start",          "Stop",
+                                             "Sweep time",   "Points",      "Output level",   "Probe",
+                                             "Compensation", "Calibration", "Level reference"};
   EXPECT_EQ(names, expected);
-  for (const char* line : {"# Program: Selvane " SELVANE_VERSION "\r\n", "# Start: 10.058283805847168 Hz\r\n",
-                           "# Sweep time: 2 s\r\n", "# Points: 41\r\n", "# Output level: 1.000 Vrms\r\n",
-                           "# Probe: 10:1\r\n", "# Compensation: off\r\n", "# Calibration: Demo\r\n",
-                           "# Level reference: dB re 1 V\r\n"})
+  for (const char* line :
+       {"# Program: Selvane " SELVANE_VERSION "\r\n", "# Start: 10.058283805847168 Hz\r\n", "# Sweep time: 2 s\r\n",
+        "# Points: 41\r\n", "# Output level: 1.000 Vrms\r\n", "# Probe: 10:1\r\n", "# Compensation: off\r\n",
+        "# Calibration: Demo\r\n", "# Level reference: dB re 1 V\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text.substr(0, 400);
   const TTraceCsvRead table = ParseTraceCsv(text);
   EXPECT_EQ(table.error, "");
@@ -311,8 +312,9 @@ TEST_F(TraceFilesTest, BadTablesAreReportedByLineAndTheOverlayStays) {
       {"Frequency,Level\n100,-1\n200,x\n", "Line 3: \"x\" is not a number."},
       {"100,-1\n", "Line 1: the file ends with 1 frequency; a trace needs at least two."},
       {"100,-1\n300,-2\n200,-3\n", "Line 3: the frequency is lower than the one on line 2."},
-      {"2e7,-1\n3e7,-2\n", "The table's frequencies, 20.00 MHz to 30.00 MHz, cover fewer than two points of the sweep, "
-                           "10.06 Hz to 15.00 MHz."},
+      {"2e7,-1\n3e7,-2\n",
+       "The table's frequencies, 20.00 MHz to 30.00 MHz, cover fewer than two points of the sweep, "
+       "10.06 Hz to 15.00 MHz."},
   };
   for (const Case& c : cases) {
     f.dialogs.shown.clear();

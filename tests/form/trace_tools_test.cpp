@@ -20,7 +20,11 @@ TChArray Values(std::initializer_list<int32_t> v) {
 }
 
 TEST(BaselineOf, Cases) {
-  struct Case { const char* name; TChArray values; int32_t want; };
+  struct Case {
+    const char* name;
+    TChArray values;
+    int32_t want;
+  };
   const Case cases[] = {
       {"worked example, tie rounds to even", Values({0, 5000, 15000}), 2500},
       {"all within 0.05 dB: the rounded mean", Values({-1000000, -999000, -998000, -996000}), -998250},

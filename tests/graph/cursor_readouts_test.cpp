@@ -83,7 +83,8 @@ TEST_F(CursorReadoutsTest, PeakLineOnlyWhileCursorsViewAndLevelsStay) {
       {"a new trace of the same points", [](TFRAScreen& x) { x.Channels[0].Data = x.Channels[0].Data->Copy(); }},
       {"the trace's range", [](TFRAScreen& x) { test::SetSpanHz(x.Channels[0], 100, 9000); }},
       // Last: the buffer is the fixture's own.
-      {"a point of the trace swept again", [](TFRAScreen& x) { x.Channels[0].Data->Set(1, x.Channels[0].Data->Get(1) + 1); }},
+      {"a point of the trace swept again",
+       [](TFRAScreen& x) { x.Channels[0].Data->Set(1, x.Channels[0].Data->Get(1) + 1); }},
   };
   for (const Change& c : changes) {
     TFRAScreen copy;

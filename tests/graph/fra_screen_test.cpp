@@ -101,9 +101,11 @@ TEST(FRAScreen, NarrowOrReversedViewIsOneStep) {
 // every column; the old view of at least 0.00001 decade read 345 Hz across a
 // one-step range at 15 MHz and above 15 MHz.
 TEST(FRAScreen, NarrowViewIsTheRangeAndCursorsReadInsideIt) {
-  struct Case { double start, stop; };
-  const Case cases[] = {{15000000, 15000000}, {14999999.8, 15000000}, {1e6, 1000002}, {10, 10.3},
-                        {10, 10}, {2000, 2001}, {14999900, 15000000}};
+  struct Case {
+    double start, stop;
+  };
+  const Case cases[] = {{15000000, 15000000}, {14999999.8, 15000000}, {1e6, 1000002}, {10, 10.3}, {10, 10},
+                        {2000, 2001},         {14999900, 15000000}};
   for (const Case& c : cases) {
     TFRAScreen s;
     s.SetSize(709, 369);

@@ -17,7 +17,10 @@ class PointerTest : public ::testing::Test {
 };
 
 TEST_F(PointerTest, BandRowsAreH36ToH20) {
-  struct Case { int dy; bool inBand; };
+  struct Case {
+    int dy;
+    bool inBand;
+  };
   for (Case c : {Case{37, false}, {36, true}, {20, true}, {19, false}}) {
     bool inBand = true;
     int index = 5;
@@ -61,7 +64,12 @@ TEST_F(PointerTest, StackedStartAndStopPullApart) {
 // pointer goes, so the range never becomes a single frequency (the start
 // dragged onto the stop at 15 MHz once gave 15 MHz to 15 MHz).
 TEST_F(PointerTest, ADraggedRangeEndStaysOneStepInsideTheOther) {
-  struct Case { const char* name; int marker; double otherPos; bool toRight; };
+  struct Case {
+    const char* name;
+    int marker;
+    double otherPos;
+    bool toRight;
+  };
   const Case cases[] = {
       {"start onto the stop at 15 MHz", 1, 1.0, true},
       {"start onto the stop in mid-band", 1, 0.5, true},
@@ -212,7 +220,10 @@ TEST_F(ZoomTest, FreqCursorsTwiceInARow) {
 // Cursors on one generator step would give a range whose start is its stop
 // (an empty graph with one label): the zoom changes nothing then.
 TEST(Zoom, FreqCursorsLessThanAStepApartChangeNothing) {
-  struct Case { double p0, p1; bool zooms; };
+  struct Case {
+    double p0, p1;
+    bool zooms;
+  };
   for (const Case c : {Case{0.5, 0.5, false}, {0.5, 0.500001, false}, {0.500001, 0.5, false}, {0.1, 0.9, true}}) {
     TFRAScreen z;
     z.ShowCursors(true, false);
@@ -245,7 +256,10 @@ TEST_F(ZoomTest, FreqAllPutsCursorZeroLeftOfCursorOne) {
 // Zoom all widens the end that is short of its limit, also when the other
 // one is at its limit already.
 TEST(ZoomFreqAll, WidensWhenOnlyOneEndIsAtItsLimit) {
-  struct Case { const char* name; double start, stop; };
+  struct Case {
+    const char* name;
+    double start, stop;
+  };
   for (const Case& c : {Case{"start at 10 Hz", 10, 50000}, Case{"stop at 15 MHz", 2000, 15000000}}) {
     TFRAScreen s;
     s.SetMarkerFreq(2, c.stop);

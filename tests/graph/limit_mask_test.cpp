@@ -54,10 +54,14 @@ TEST(LimitMask, AnEmptyFieldBetweenRowsBreaksThatLimit) {
     std::optional<double> upper, lower;
   };
   const TCase cases[] = {
-      {10, 5, -30},        {50, 5, -30},
-      {100, 5, -30},       {101, 5, std::nullopt},
-      {10000, 5, std::nullopt},  {120000, std::nullopt, std::nullopt},
-      {150000, std::nullopt, -40}, {500000, std::nullopt, -40},
+      {10, 5, -30},
+      {50, 5, -30},
+      {100, 5, -30},
+      {101, 5, std::nullopt},
+      {10000, 5, std::nullopt},
+      {120000, std::nullopt, std::nullopt},
+      {150000, std::nullopt, -40},
+      {500000, std::nullopt, -40},
       {1e6, 5, -40},
   };
   for (const TCase& c : cases) {
@@ -153,8 +157,8 @@ TEST(LimitMask, AnEndRowReachesOneGeneratorStepBeyondItself) {
     double freq, db;
     size_t checked, outside;
   } cases[] = {
-      {9999.983, -3.02, 1, 1},    {15000000.037, -3.02, 1, 1}, {15000000.037, -1, 1, 0},
-      {9999.7, -3.02, 0, 0},      {15000000.3, -3.02, 0, 0},   {1000000, -3.02, 1, 1},
+      {9999.983, -3.02, 1, 1}, {15000000.037, -3.02, 1, 1}, {15000000.037, -1, 1, 0},
+      {9999.7, -3.02, 0, 0},   {15000000.3, -3.02, 0, 0},   {1000000, -3.02, 1, 1},
   };
   for (const TCase& c : cases) {
     const TMaskVerdict v = EvaluateMask(m, {{c.freq, c.db}}, kStep);

@@ -30,9 +30,7 @@ double RlcDb(double f, double f0, double q) {
 }
 
 // Its exact -3 dB points: f0 (sqrt(1 + 1 / (4 Q^2)) -+ 1 / (2 Q)).
-double RlcEdge(double f0, double q, int side) {
-  return f0 * (std::sqrt(1 + 1 / (4 * q * q)) + side / (2 * q));
-}
+double RlcEdge(double f0, double q, int side) { return f0 * (std::sqrt(1 + 1 / (4 * q * q)) + side / (2 * q)); }
 
 // Distance between two frequencies in point spacings of the trace.
 double Spacings(double a, double b, double start, double stop, size_t n) {
@@ -46,11 +44,11 @@ TEST(FindPeak, RlcBandPassEdgesWithinATenthOfAPointSpacing) {
     double gainDb;
   };
   const Case cases[] = {
-      {10000, 2, 100, 1000000, 201, 0},       // a broad resonance, 10 s sweep
-      {10000, 10, 1000, 100000, 201, -6},     // narrower, attenuated
-      {1234, 0.8, 10, 15000000, 2001, 12},    // wider than its own centre, full range, 100 s sweep
-      {500000, 40, 400000, 625000, 201, 0},   // sharp, on a narrow sweep
-      {10000, 5, 5000, 20000, 41, 3},         // 2 s sweep: 41 points, six in the band
+      {10000, 2, 100, 1000000, 201, 0},      // a broad resonance, 10 s sweep
+      {10000, 10, 1000, 100000, 201, -6},    // narrower, attenuated
+      {1234, 0.8, 10, 15000000, 2001, 12},   // wider than its own centre, full range, 100 s sweep
+      {500000, 40, 400000, 625000, 201, 0},  // sharp, on a narrow sweep
+      {10000, 5, 5000, 20000, 41, 3},        // 2 s sweep: 41 points, six in the band
   };
   for (const Case& c : cases) {
     const TChArray t = Trace([&](double f) { return c.gainDb + RlcDb(f, c.f0, c.q); }, c.start, c.stop, c.n);
@@ -114,7 +112,7 @@ TEST(FindPeak, ACrossingOnAPointAndTheFirstOfEqualMaxima) {
   for (size_t i = 0; i < 7; ++i) t.Set(i, v[i]);
   const TPeakResult r = FindPeak(t, test::SpanHz(100, 700, 7));
   EXPECT_EQ(r.maxIndex, 2u);
-  EXPECT_DOUBLE_EQ(*r.lowIndex, 1.0);                    // exactly at -3.0103 dB
+  EXPECT_DOUBLE_EQ(*r.lowIndex, 1.0);                     // exactly at -3.0103 dB
   EXPECT_DOUBLE_EQ(*r.highIndex, 4 + 201030 / 300000.0);  // between -1 and -4 dB
 }
 
@@ -175,9 +173,9 @@ TEST(PeakText, LastDigitAtTheUncertaintysLeadingDigit) {
     const char* text;
   };
   const Case cases[] = {
-      {5.03, 0.2, "5.0"}, {0.7034, 0.008, "0.703"}, {10012, 74, "10010"}, {9.96, 0.2, "10.0"},
-      {123.456789, 1e-9, "123.46"},  // five digits at most
-      {42, 300, "40"},               // one at least
+      {5.03, 0.2, "5.0"},  {0.7034, 0.008, "0.703"},     {10012, 74, "10010"},
+      {9.96, 0.2, "10.0"}, {123.456789, 1e-9, "123.46"},  // five digits at most
+      {42, 300, "40"},                                    // one at least
   };
   for (const Case& c : cases) EXPECT_EQ(DigitsText(c.x, c.u), c.text) << c.x;
   EXPECT_EQ(FreqDigitsText(10012, 74), "10.01 KHz");

@@ -44,7 +44,8 @@ TEST(Bmp, HeaderOfA709x369Picture) {
 }
 
 TEST(Bmp, RowsFollowTheStride) {
-  const uint8_t rows[2][12] = {{1, 2, 3, 4, 5, 6, 7, 8, 99, 99, 99, 99}, {9, 10, 11, 12, 13, 14, 15, 16, 99, 99, 99, 99}};
+  const uint8_t rows[2][12] = {{1, 2, 3, 4, 5, 6, 7, 8, 99, 99, 99, 99},
+                               {9, 10, 11, 12, 13, 14, 15, 16, 99, 99, 99, 99}};
   const std::vector<uint8_t> b = EncodeBmp(&rows[0][0], 2, 2, 12);
   ASSERT_EQ(b.size(), 54u + 16u);
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54, b.end()),
@@ -131,8 +132,10 @@ TEST_F(AtomicWriteTest, ReadOnlyDirectoryLeavesTheOldFileIntact) {
 // Only the permission bits carry over: a setuid, setgid or sticky bit on the
 // old file is not given to the new one.
 TEST_F(AtomicWriteTest, ReplacementKeepsTheOldFilesPermissionBits) {
-  struct Case { mode_t old, kept; };
-  const Case cases[] = {{0600, 0600}, {0640, 0640}, {0620, 0620}, {0755, 0755},
+  struct Case {
+    mode_t old, kept;
+  };
+  const Case cases[] = {{0600, 0600},  {0640, 0640},  {0620, 0620},  {0755, 0755},
                         {06755, 0755}, {04755, 0755}, {02750, 0750}, {01644, 0644}};
   for (const Case& c : cases) {
     const std::filesystem::path path = dir_ / "Picture.png";
@@ -141,7 +144,8 @@ TEST_F(AtomicWriteTest, ReplacementKeepsTheOldFilesPermissionBits) {
     ASSERT_EQ(chmod(path.c_str(), c.old), 0);
     ASSERT_EQ(ModeOf(path), c.old);
     std::string error;
-    ASSERT_TRUE(WriteFileAtomically(path.string(), std::string_view("new"), error)) << std::oct << c.old << " " << error;
+    ASSERT_TRUE(WriteFileAtomically(path.string(), std::string_view("new"), error))
+        << std::oct << c.old << " " << error;
     EXPECT_EQ(Read(path), "new");
     EXPECT_EQ(ModeOf(path), c.kept) << std::oct << c.old;
   }
@@ -174,7 +178,10 @@ TEST_F(AtomicWriteTest, SuperuserReplacementKeepsTheOwner) {
 
 TEST_F(AtomicWriteTest, SymbolicLinksAreWrittenThrough) {
   std::filesystem::create_directories(dir_ / "real");
-  struct Case { const char* name; std::filesystem::path link, linkTo, target; };
+  struct Case {
+    const char* name;
+    std::filesystem::path link, linkTo, target;
+  };
   const Case cases[] = {
       {"absolute link", dir_ / "abs.png", dir_ / "real" / "a.png", dir_ / "real" / "a.png"},
       {"relative link", dir_ / "rel.png", "real/b.png", dir_ / "real" / "b.png"},
@@ -215,8 +222,8 @@ TEST_F(AtomicWriteTest, FailuresLeaveNothingBehind) {
     const char* reason;
   };
   const Case cases[] = {
-      {"the rename fails: a folder of that name", [&] { std::filesystem::create_directories(dir_ / "folder" / "inside"); },
-       dir_ / "folder", "Is a directory"},
+      {"the rename fails: a folder of that name",
+       [&] { std::filesystem::create_directories(dir_ / "folder" / "inside"); }, dir_ / "folder", "Is a directory"},
       {"a pipe is never replaced", [&] { ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0644), 0); }, dir_ / "pipe",
        "Not a regular file"},
       {"missing folder", [] {}, dir_ / "no" / "such.bmp", "No such file or directory"},
@@ -226,8 +233,8 @@ TEST_F(AtomicWriteTest, FailuresLeaveNothingBehind) {
       {"a link to nothing", [&] { std::filesystem::create_symlink("gone.png", dir_ / "dangling.png"); },
        dir_ / "dangling.png", "A symbolic link to a file that does not exist"},
       {"a link to nothing in a missing folder",
-       [&] { std::filesystem::create_symlink(dir_ / "none" / "gone.png", dir_ / "nowhere.png"); },
-       dir_ / "nowhere.png", "A symbolic link to a file that does not exist"},
+       [&] { std::filesystem::create_symlink(dir_ / "none" / "gone.png", dir_ / "nowhere.png"); }, dir_ / "nowhere.png",
+       "A symbolic link to a file that does not exist"},
   };
   std::ofstream(file) << "old picture";
   for (const Case& c : cases) {

@@ -200,8 +200,9 @@ TEST(SessionFile, ALaterMinorVersionOpensWithWhatItAdded) {
   insertAfter("[settings]\r\n", "theme = dark\r\n");
   insertAfter("[live]\r\n", "colour_of_the_day = #123456\r\n");
   insertAfter("[overlay]\r\n", "  # a note\r\n\r\n");
-  text.insert(text.rfind("\r\nend\r\n"),
-              "\r\n[mask]\r\nfile = m.csv\r\npoints = 2\r\n1,2,3\r\n4\r\n"
+  text.insert(
+      text.rfind("\r\nend\r\n"),
+      "\r\n[mask]\r\nfile = m.csv\r\npoints = 2\r\n1,2,3\r\n4\r\n"
       "[reference]\r\nname = late\r\ncolor = #000000\r\nvisible = on\r\ndifference = off\r\noutput_dbv = unknown\r\nstart = 0\r\nstop = 1\r\n"
       "sweep_points = 2\r\nfirst_point = 0\r\nthrough_meter = off\r\npoints = 2\r\nempty\r\n1.5\r\nlabel = kept aside\r\n");
   // The ninth reference is one too many, so one of the eight goes.
@@ -389,10 +390,9 @@ TEST(SessionFile, ColoursAreExactlySixHexDigits) {
     bool accepted;
   };
   const Case cases[] = {
-      {"#030201", 0x010203, true},  {"#A0b1C2", 0xC2B1A0, true}, {"#ffffff", 0xFFFFFF, true},
-      {"#  ffff", 0, false},         {"# fffff", 0, false},        {"#-12345", 0, false},
-      {"#+12345", 0, false},         {"#0x1234", 0, false},        {"#12345g", 0, false},
-      {"#12345", 0, false},          {"#1234567", 0, false},       {"1234567", 0, false},
+      {"#030201", 0x010203, true}, {"#A0b1C2", 0xC2B1A0, true}, {"#ffffff", 0xFFFFFF, true}, {"#  ffff", 0, false},
+      {"# fffff", 0, false},       {"#-12345", 0, false},       {"#+12345", 0, false},       {"#0x1234", 0, false},
+      {"#12345g", 0, false},       {"#12345", 0, false},        {"#1234567", 0, false},      {"1234567", 0, false},
   };
   for (const Case& c : cases) {
     std::string text = good;
@@ -402,8 +402,8 @@ TEST(SessionFile, ColoursAreExactlySixHexDigits) {
       EXPECT_EQ(r.error, "") << c.value;
       EXPECT_EQ(r.session.references.empty() ? 0 : r.session.references[0].color, c.color) << c.value;
     } else {
-      EXPECT_EQ(r.error, "Line " + std::to_string(LineOf(text, "color = ")) + ": \"color = " +
-                             c.value + "\" is not a colour \"#rrggbb\".")
+      EXPECT_EQ(r.error, "Line " + std::to_string(LineOf(text, "color = ")) + ": \"color = " + c.value +
+                             "\" is not a colour \"#rrggbb\".")
           << c.value;
     }
   }

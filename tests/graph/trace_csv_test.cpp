@@ -27,30 +27,43 @@ TEST(ParseTraceCsv, ReadsTheTablesItShould) {
     Points want;
   };
   const Case cases[] = {
-      {"our own table", "Frequency (Hz),Live (dB),Overlay (dB)\r\n10.5,-3.25,\r\n1000,0.5,-1\r\n",
+      {"our own table",
+       "Frequency (Hz),Live (dB),Overlay (dB)\r\n10.5,-3.25,\r\n1000,0.5,-1\r\n",
        {{10.5, -3.25}, {1000, 0.5}}},
-      {"our own table of an overlay alone: the third column", "Frequency (Hz),Live (dB),Overlay (dB)\r\n10,,-7\r\n20,,-8\r\n",
+      {"our own table of an overlay alone: the third column",
+       "Frequency (Hz),Live (dB),Overlay (dB)\r\n10,,-7\r\n20,,-8\r\n",
        {{10, -7}, {20, -8}}},
       {"two columns, no header, LF only", "100,-1\n200,-2\n", {{100, -1}, {200, -2}}},
       {"semicolons with decimal commas", "f;dB\n1000,5;-3,01\n2000;-6\n", {{1000.5, -3.01}, {2000, -6}}},
       {"semicolons with decimal points and blanks", " 1e3 ; -3.5 \n 2e3 ; 1 \n", {{1000, -3.5}, {2000, 1}}},
       {"tabs", "Hz\tdB\n50\t1\n60\t2\n", {{50, 1}, {60, 2}}},
-      {"quoted header and fields, byte order mark, blank lines", "\xEF\xBB\xBF\"Freq\",\"Level\"\n\n\"10\",\"1\"\n\n20,2",
+      {"quoted header and fields, byte order mark, blank lines",
+       "\xEF\xBB\xBF\"Freq\",\"Level\"\n\n\"10\",\"1\"\n\n20,2",
        {{10, 1}, {20, 2}}},
       {"equal neighbours (one generator step) kept", "10,1\n10,3\n11,2\n", {{10, 1}, {10, 3}, {11, 2}}},
       {"tabs with decimal commas, no header", "1000,5\t-3,5\n2000,25\t-4\n", {{1000.5, -3.5}, {2000.25, -4}}},
       {"tabs with decimal points", "100.5\t-1.25\r\n200\t-2\r\n", {{100.5, -1.25}, {200, -2}}},
-      {"a comma header over tab-separated data", "Frequency (Hz),Level (dB)\n100\t-1,5\n200\t-2\n",
+      {"a comma header over tab-separated data",
+       "Frequency (Hz),Level (dB)\n100\t-1,5\n200\t-2\n",
        {{100, -1.5}, {200, -2}}},
-      {"byte order mark, no header", "\xEF\xBB\xBF" "100,-1\n200,-2\n", {{100, -1}, {200, -2}}},
-      {"byte order mark, no header, tabs", "\xEF\xBB\xBF" "100\t-1\n200\t-2\n", {{100, -1}, {200, -2}}},
-      {"byte order mark written twice, no header", "\xEF\xBB\xBF\xEF\xBB\xBF" "100;-1\n200;-2\n",
+      {"byte order mark, no header",
+       "\xEF\xBB\xBF"
+       "100,-1\n200,-2\n",
+       {{100, -1}, {200, -2}}},
+      {"byte order mark, no header, tabs",
+       "\xEF\xBB\xBF"
+       "100\t-1\n200\t-2\n",
+       {{100, -1}, {200, -2}}},
+      {"byte order mark written twice, no header",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "100;-1\n200;-2\n",
        {{100, -1}, {200, -2}}},
       {"our export's # lines above the header, with commas and semicolons in them",
        "# Date: 2026-12-25 12:00:00 UTC\r\n# Start: 10.5 Hz\r\n# Note: a, b; c\r\nFrequency (Hz),Live (dB),Overlay (dB)\r\n"
        "10.5,-3.25,\r\n1000,0.5,-1\r\n",
        {{10.5, -3.25}, {1000, 0.5}}},
-      {"# lines without a header and between rows", "  # by hand\n100\t-1\n# halfway\n200\t-2\n",
+      {"# lines without a header and between rows",
+       "  # by hand\n100\t-1\n# halfway\n200\t-2\n",
        {{100, -1}, {200, -2}}},
   };
   for (const Case& c : cases) {

@@ -95,8 +95,9 @@ TEST(FitOntoSweep, RefusesATableBesideOrOnOnePointOfTheSweep) {
   const TTraceSpan sweep = test::SpanHz(10, 10000, 201);
   const std::vector<TTracePoint> beside = {{20000, 0}, {30000, -1}};
   const TOverlayFit fit = FitOntoSweep(beside, sweep);
-  EXPECT_EQ(fit.error, "The table's frequencies, 20.00 KHz to 30.00 KHz, cover fewer than two points of the sweep, "
-                       "10.06 Hz to 10.00 KHz.");
+  EXPECT_EQ(fit.error,
+            "The table's frequencies, 20.00 KHz to 30.00 KHz, cover fewer than two points of the sweep, "
+            "10.06 Hz to 10.00 KHz.");
   EXPECT_FALSE(fit.data);
   // Around one point only: just below and just above point 100.
   const double f = PointFreq(sweep, 100);

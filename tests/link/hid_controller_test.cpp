@@ -224,7 +224,8 @@ TEST(ControllerClose, ARemovalClosesTheClaimedDeviceBeforeItIsReported) {
   THidController ctl(bus);
   TEventLog events;
   ctl.SetEvents(&events);
-  const std::string gen = bus.bus.Plug(test::TDiscoveryFixture::Info("Selgen"), std::make_shared<test::TWordRecorder>());
+  const std::string gen = bus.bus.Plug(test::TDiscoveryFixture::Info("Selgen"),
+                                       std::make_shared<test::TWordRecorder>());
   bus.bus.Plug(test::TDiscoveryFixture::Info("Selmet"), std::make_shared<test::TWordRecorder>());
   ctl.Rescan();
   std::string error;

@@ -82,7 +82,10 @@ TEST(HidapiTransport, ReadsReturnTheBytesThatArrived) {
   std::string error;
   ASSERT_TRUE(dev.Open(error)) << error;
   EXPECT_EQ(standIn.opens, 1) << "the stand-in answers, not a real device";
-  struct Case { int answer; size_t want; };
+  struct Case {
+    int answer;
+    size_t want;
+  };
   for (Case c : {Case{10, 10}, Case{9, 9}, Case{5, 5}, Case{1, 1}, Case{0, 0}, Case{-1, 0}}) {
     SCOPED_TRACE(c.answer);
     standIn.answer = c.answer;
@@ -116,9 +119,8 @@ TEST(HidapiTransport, ShortRecordAnswersAreNotValid) {
       EXPECT_TRUE(f.dialogs.shown.empty());
       EXPECT_EQ(f.engine.Cal.Entry(false, 3), (CalEntry{0.042f, -107.6f}));
     } else {
-      EXPECT_EQ(f.dialogs.Texts(),
-                std::vector<std::string>{std::string(kLoadErrorCalText) + " x1 x10\r\n" + kDefaultsUsedText + "\r\n" +
-                                         kCompOffText});
+      EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{std::string(kLoadErrorCalText) + " x1 x10\r\n" +
+                                                            kDefaultsUsedText + "\r\n" + kCompOffText});
     }
     f.engine.Selmet.Release();
   }

@@ -37,7 +37,8 @@ TEST(MeterReport, FirstSlotDecidesWhatIsFresh) {
 
 TEST(MeterReport, PackingRoundTripsAndFullScale) {
   uint8_t r[kMeterReportSize] = {};
-  for (int g = 0; g < 27; ++g) PackSamples(r + 2 + 3 * g, static_cast<uint16_t>(g * 150), static_cast<uint16_t>(4095 - g));
+  for (int g = 0; g < 27; ++g)
+    PackSamples(r + 2 + 3 * g, static_cast<uint16_t>(g * 150), static_cast<uint16_t>(4095 - g));
   const std::vector<uint16_t> s = Unpack(r);
   for (int g = 0; g < 27; ++g) {
     EXPECT_EQ(s[2 * g], g * 150);

@@ -62,8 +62,8 @@ TEST(AboutBox, EveryTextFitsItsLabel) {
         for (size_t i = 0; i < lines.size(); ++i) {
           EXPECT_LE(m.horizontalAdvance(lines[i].trimmed()), room.width()) << name;
           if (i + 1 < lines.size()) {
-            EXPECT_TRUE(lines[i].endsWith(' ')) << name << ": breaks inside a word after \"" << lines[i].toStdString()
-                                                << "\"";
+            EXPECT_TRUE(lines[i].endsWith(' '))
+                << name << ": breaks inside a word after \"" << lines[i].toStdString() << "\"";
           }
         }
         EXPECT_LE(l->heightForWidth(room.width()), room.height()) << name;

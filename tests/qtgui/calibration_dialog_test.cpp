@@ -57,7 +57,7 @@ class CalibrationDialogTest : public ::testing::Test {
 
   test::TRecordingDialogs dialogs;
   test::TManualTimer timer;
-  test::TFakeRecordMeter meter;  // answers every report read with an empty report
+  test::TFakeRecordMeter meter;         // answers every report read with an empty report
   test::TRecordingGenerator generator;  // takes every word
   std::unique_ptr<TMainWindow> window;
   std::unique_ptr<TCalibrDialogView> view;
@@ -112,7 +112,8 @@ TEST_F(CalibrationDialogTest, EnterMeansOkAfterACancel) {
   EXPECT_EQ(focused, view->OKButton());
   EXPECT_TRUE(okDefault);
   // OK ran the procedure, which found no instruments and said so.
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"An instrument was disconnected\r\nCalibration stopped, nothing changed"});
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"An instrument was disconnected\r\nCalibration stopped, nothing changed"});
   EXPECT_FALSE(view->isVisible());
 }
 
@@ -151,7 +152,10 @@ TEST_F(CalibrationDialogTest, UtilitiesMenuItems) {
   f.Savecalibrationdata1.Enabled = true;
   window->SyncFromModel();
   window->Action(f.Savecalibrationdata1)->trigger();
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Meter not connected\r\nCalibration data not saved x10\r\nPlug it in and choose Utilities > Save calibration data."});
+  EXPECT_EQ(
+      dialogs.Texts(),
+      std::vector<std::string>{
+          "Meter not connected\r\nCalibration data not saved x10\r\nPlug it in and choose Utilities > Save calibration data."});
 
   // "Basic compensation off" flips its check in the model and the menu.
   f.Compensationoff1.Enabled = true;

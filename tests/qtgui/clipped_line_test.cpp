@@ -69,7 +69,8 @@ TEST(ClippedLineTest, DrawingIntoABufferWritesTheWalkedPixels) {
   for (int n = 0; n < 2000; ++n) {
     const TPixel a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)};
     const TClipBox box = TClipBox{size(rng), size(rng), 0, 0};
-    const TClipBox clip{box.left, box.top, std::min(kSide - 1, box.left + size(rng)), std::min(kSide - 1, box.top + size(rng))};
+    const TClipBox clip{box.left, box.top, std::min(kSide - 1, box.left + size(rng)),
+                        std::min(kSide - 1, box.top + size(rng))};
     const Pixels want = Walk(a, b, clip);
     TClippedWalk w;
     ASSERT_EQ(w.Prepare(a, b, clip), !want.empty());

@@ -245,7 +245,10 @@ bool LabelAt(const QImage& img, const TFRAScreen& s, int x) {
 }
 
 TEST_F(RenderTest, FrequencyLabelRules) {
-  struct Case { double start, stop; std::vector<double> labelled, bare; };
+  struct Case {
+    double start, stop;
+    std::vector<double> labelled, bare;
+  };
   const Case cases[] = {
       // Four decades or more: the decade lines only.
       {10, 15000000, {100, 1000, 10000}, {200, 300, 500}},
@@ -264,7 +267,8 @@ TEST_F(RenderTest, FrequencyLabelRules) {
     screen.SetMarkerFreq(2, c.stop);
     screen.SetMarkerFreq(1, c.start);
     const QImage& img = Render();
-    for (double f : c.labelled) EXPECT_TRUE(LabelAt(img, screen, ViewColumn(f))) << c.start << ".." << c.stop << " " << f;
+    for (double f : c.labelled)
+      EXPECT_TRUE(LabelAt(img, screen, ViewColumn(f))) << c.start << ".." << c.stop << " " << f;
     for (double f : c.bare) EXPECT_FALSE(LabelAt(img, screen, ViewColumn(f))) << c.start << ".." << c.stop << " " << f;
   }
 }
@@ -306,9 +310,11 @@ TEST_F(RenderTest, FrequencyLabelsNameTheirColumn) {
 // A view with at most one grid label (one generator step at 15 MHz; 2 Hz
 // from a decade line) is labelled by its start and its width instead.
 TEST_F(RenderTest, ViewBetweenGridLinesIsLabelledByItsStartAndWidth) {
-  struct Case { double start, stop; const char *left, *right; };
-  const Case cases[] = {{14999999.8, 15000000, "15.00 MHz", "+0.1863 Hz"},
-                        {1e6, 1000002, "1.000 MHz", "+2.049 Hz"}};
+  struct Case {
+    double start, stop;
+    const char *left, *right;
+  };
+  const Case cases[] = {{14999999.8, 15000000, "15.00 MHz", "+0.1863 Hz"}, {1e6, 1000002, "1.000 MHz", "+2.049 Hz"}};
   for (const Case& c : cases) {
     screen.SetMarkerFreq(2, c.stop);
     screen.SetMarkerFreq(1, c.start);
@@ -363,9 +369,9 @@ TEST_F(RenderTest, LevelGridStepFollowsTheRange) {
   const struct {
     int32_t top, bottom;
     int stepDb;
-  } cases[] = {{0, -1000000, 1},  {0, -1100000, 2}, {500000, -1500000, 2}, {0, -2000000, 2}, {0, -2100000, 5},
-               {0, -5000000, 5},  {0, -5100000, 10}, {-1000000, -11000000, 10}, {3000000, -9000000, 10},
-               {120000, -180000, 1}};
+  } cases[] = {{0, -1000000, 1},        {0, -1100000, 2},    {500000, -1500000, 2}, {0, -2000000, 2},
+               {0, -2100000, 5},        {0, -5000000, 5},    {0, -5100000, 10},     {-1000000, -11000000, 10},
+               {3000000, -9000000, 10}, {120000, -180000, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.top << " .. " << c.bottom);
     screen.LevelTop = c.top;
@@ -410,9 +416,7 @@ TEST_F(RenderTest, GeneratorMarkerLiesOverStartAndStop) {
 // A trace at one level is one row from its first point's column to its last
 // point's column, the end pixel included.
 TEST_F(RenderTest, FlatTraceCoversItsColumnsEndPixelIncluded) {
-  const struct {
-    int points, filled;
-  } cases[] = {{201, 100}, {201, 201}, {2001, 1000}, {2001, 2001}, {201, 2}};
+  const struct { int points, filled; } cases[] = {{201, 100}, {201, 201}, {2001, 1000}, {2001, 2001}, {201, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.filled << " of " << c.points);
     Fill(0, c.points, c.filled, [](int) { return -3000000; });
@@ -450,9 +454,9 @@ TEST_F(RenderTest, CurrentPointLineOnlyOnTheLiveTraceWhileSweeping) {
     screen.SetSweeping(c.sweeping);
     screen.SetPointIndex(80);
     const QImage& img = Render();
-    const std::vector<int> want =
-        c.line ? std::vector<int>{screen.FreqToX(false, screen.Channels[0].StartFreq) + RoundInt(80 * 663 / 200.0)}
-               : std::vector<int>{};
+    const std::vector<int> want = c.line ? std::vector<int>{screen.FreqToX(false, screen.Channels[0].StartFreq) +
+                                                            RoundInt(80 * 663 / 200.0)}
+                                         : std::vector<int>{};
     for (int y = screen.PlotTop; y <= screen.PlotBottom; ++y)
       ASSERT_EQ(ColumnsOf(img, kOrangeRgb, y, 0, img.width() - 1), want) << "row " << y;
   }

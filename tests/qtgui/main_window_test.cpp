@@ -114,7 +114,9 @@ TEST_F(MainWindowTest, UnitButtonsRecolourAndTheReadoutFollowsAtItsNextRefresh) 
 
 TEST_F(MainWindowTest, UtilitiesNeedBothInstrumentsAndRunUp) {
   QAction* utilities = window->Action(Form().UtilitiesMenu);
-  struct Case { bool gen, met, enabled; };
+  struct Case {
+    bool gen, met, enabled;
+  };
   for (Case c : {Case{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}}) {
     Form().Engine.Selgen.Claim(c.gen ? &test::IdleGenerator() : nullptr);
     Form().Engine.Selmet.Claim(c.met ? &test::IdleMeter() : nullptr);
@@ -169,8 +171,9 @@ TEST_F(MainWindowTest, TheStatusLineShowsTheModelsTextUnderThePanels) {
   Form().Engine.Selmet.Claim(&test::IdleMeter());
   Form().StatusLine.RunStopped("the meter was unplugged");
   Tick();
-  EXPECT_EQ(status->text(),
-            "Selgen and Selmet  |  Calibration: basic conversion only  |  Probe 10:1  |  Stopped: the meter was unplugged");
+  EXPECT_EQ(
+      status->text(),
+      "Selgen and Selmet  |  Calibration: basic conversion only  |  Probe 10:1  |  Stopped: the meter was unplugged");
   EXPECT_TRUE(status->isVisible());
   // Below the bottom panel, clear of the graph.
   const QPoint at = status->mapTo(window.get(), QPoint(0, 0));
@@ -261,9 +264,8 @@ TEST_F(MainWindowTest, MinimizeAndRestoreEvents) {
 // states and colours afterwards.
 TEST_F(MainWindowTest, ClickedButtonsShowTheModelsState) {
   TMainForm& f = Form();
-  TSpeedButton* buttons[] = {&f.InVrmsBtn, &f.IndBVBtn,  &f.RLockBtn,  &f.AutoSweepBtn, &f.SingleSweepBtn,
-                             &f.ProbeBtn,  &f.CompOnBtn, &f.OvrOnBtn,  &f.LvlCurBtn,    &f.FreqCurBtn,
-                             &f.PauseBtn,  &f.RunBtn};
+  TSpeedButton* buttons[] = {&f.InVrmsBtn, &f.IndBVBtn, &f.RLockBtn,  &f.AutoSweepBtn, &f.SingleSweepBtn, &f.ProbeBtn,
+                             &f.CompOnBtn, &f.OvrOnBtn, &f.LvlCurBtn, &f.FreqCurBtn,   &f.PauseBtn,       &f.RunBtn};
   f.CompOnBtn.Enabled = true;
   f.OvrOnBtn.Enabled = true;
   f.PauseBtn.Enabled = true;
@@ -308,23 +310,30 @@ TEST_F(MainWindowTest, WheelAndKeysOnTheSweepTimeSliderRestartOnANewTrace) {
   QSlider* slider = window->Widget(f.SwGaugeBar);
   window->Widget(f.RunBtn)->click();
   Tick(30);
-  struct Case { const char* name; std::function<void()> move; };
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+  };
   const Case cases[] = {
-      {"wheel up", [&] {
+      {"wheel up",
+       [&] {
          QWheelEvent e(QPointF(10, 8), slider->mapToGlobal(QPointF(10, 8)), QPoint(), QPoint(0, 120), Qt::NoButton,
                        Qt::NoModifier, Qt::NoScrollPhase, false);
          QApplication::sendEvent(slider, &e);
        }},
-      {"wheel down", [&] {
+      {"wheel down",
+       [&] {
          QWheelEvent e(QPointF(10, 8), slider->mapToGlobal(QPointF(10, 8)), QPoint(), QPoint(0, -120), Qt::NoButton,
                        Qt::NoModifier, Qt::NoScrollPhase, false);
          QApplication::sendEvent(slider, &e);
        }},
-      {"key right", [&] {
+      {"key right",
+       [&] {
          QKeyEvent e(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
          QApplication::sendEvent(slider, &e);
        }},
-      {"page up", [&] {
+      {"page up",
+       [&] {
          QKeyEvent e(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
          QApplication::sendEvent(slider, &e);
        }},
@@ -494,7 +503,10 @@ TEST_F(MainWindowTest, SpaceAndF5PressTheRunButtonsAsClicks) {
 
 TEST_F(MainWindowTest, TheFileKeysRunTheirItemsAndTheMenusShowEveryKey) {
   TMainForm& f = Form();
-  struct Case { QAction* action; QKeySequence key; };
+  struct Case {
+    QAction* action;
+    QKeySequence key;
+  };
   const Case cases[] = {
       {window->Action(f.SaveScr), QKeySequence("Ctrl+S")},
       {window->Action(f.Exporttrace1), QKeySequence("Ctrl+E")},
@@ -574,14 +586,17 @@ TEST_F(MainWindowTest, NoShortcutFiresWhileAModalDialogIsOpen) {
   box.setModal(true);
   box.show();
   QApplication::processEvents();
-  for (QWidget* to : {static_cast<QWidget*>(&box), static_cast<QWidget*>(window.get()), static_cast<QWidget*>(nullptr)}) {
+  for (QWidget* to :
+       {static_cast<QWidget*>(&box), static_cast<QWidget*>(window.get()), static_cast<QWidget*>(nullptr)}) {
     // Without a window manager the window behind may still count as active.
     if (!to) {
       QApplication::setActiveWindow(window.get());
       to = window.get();
     }
-    for (auto [key, mods] : {std::pair{Qt::Key_Space, Qt::NoModifier}, {Qt::Key_F5, Qt::NoModifier},
-                             {Qt::Key_S, Qt::ControlModifier}, {Qt::Key_O, Qt::ControlModifier}}) {
+    for (auto [key, mods] : {std::pair{Qt::Key_Space, Qt::NoModifier},
+                             {Qt::Key_F5, Qt::NoModifier},
+                             {Qt::Key_S, Qt::ControlModifier},
+                             {Qt::Key_O, Qt::ControlModifier}}) {
       QKeyEvent press(QEvent::KeyPress, key, mods);
       QApplication::sendEvent(to, &press);
       QKeyEvent release(QEvent::KeyRelease, key, mods);
@@ -646,8 +661,8 @@ TEST_F(MainWindowTest, LabelCaptionsReachTheirWidgets) {
       if (l->text().toStdString() == text) return true;
     return false;
   };
-  for (TControl* l : {&f.SweepRangeLabel, &f.SweepModeLabel, &f.SweepLabel, &f.InputLabel, &f.FreqCompLabel, &f.OverlayLabel, &f.CursorsLabel, &f.SwTimeLabel,
-                      &f.OutLevelLabel})
+  for (TControl* l : {&f.SweepRangeLabel, &f.SweepModeLabel, &f.SweepLabel, &f.InputLabel, &f.FreqCompLabel,
+                      &f.OverlayLabel, &f.CursorsLabel, &f.SwTimeLabel, &f.OutLevelLabel})
     EXPECT_TRUE(shown(l->Caption)) << l->Caption;
   EXPECT_TRUE(shown("Sweep time:  10 s"));
   EXPECT_TRUE(shown("Output: 1.00 Vrms"));

@@ -22,10 +22,11 @@ class PictureExportTest : public ::testing::Test {
  protected:
   PictureExportTest() : bitmap(screen) {
     dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("export-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("export-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-        bitmap.SetFont(GraphLabelFont());
+    bitmap.SetFont(GraphLabelFont());
     bitmap.ResizeScreen(709, 369);
   }
   ~PictureExportTest() override { std::filesystem::remove_all(dir_); }
@@ -57,12 +58,9 @@ TEST_F(PictureExportTest, TheTypedExtensionElseTheFilterDecidesTheFormat) {
     std::string head;
   };
   const TCase cases[] = {
-      {"pic.svg", 1, "pic.svg", "<?xml"},
-      {"pic.PDF", 1, "pic.PDF", "%PDF"},
-      {"pic.bmp", 3, "pic.bmp", "BM"},
-      {"pic.png", 2, "pic.png", std::string("\x89PNG", 4)},
-      {"pic.foo", 2, "pic.foo.bmp", "BM"},
-      {"pic", 4, "pic.pdf", "%PDF"},
+      {"pic.svg", 1, "pic.svg", "<?xml"},       {"pic.PDF", 1, "pic.PDF", "%PDF"},
+      {"pic.bmp", 3, "pic.bmp", "BM"},          {"pic.png", 2, "pic.png", std::string("\x89PNG", 4)},
+      {"pic.foo", 2, "pic.foo.bmp", "BM"},      {"pic", 4, "pic.pdf", "%PDF"},
       {"v1.2/pic", 3, "v1.2/pic.svg", "<?xml"},
   };
   std::filesystem::create_directories(dir_ / "v1.2");

@@ -25,7 +25,8 @@ class SaveDialogTest : public ::testing::Test {
  protected:
   SaveDialogTest() {
     dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("dialog-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("dialog-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -65,7 +66,13 @@ class SaveDialogTest : public ::testing::Test {
 };
 
 TEST_F(SaveDialogTest, TypedNameWithoutExtensionGetsTheChosenFormats) {
-  struct Case { const char* name; int filter; const char* typed; int wantFilter; const char* wantFile; };
+  struct Case {
+    const char* name;
+    int filter;
+    const char* typed;
+    int wantFilter;
+    const char* wantFile;
+  };
   // One dialog after the other: each opens with the filter chosen last.
   const Case cases[] = {
       {"PNG at start", 0, "first", 1, "first.png"},
@@ -112,7 +119,8 @@ TEST(QuestionBoxTest, EnterGivesTheSafeAnswer) {
     TAnswer safe;
     bool want;
   };
-  const Case cases[] = {{"Yes, as most questions", TAnswer::Yes, true}, {"No, when Yes would do harm", TAnswer::No, false}};
+  const Case cases[] = {{"Yes, as most questions", TAnswer::Yes, true},
+                        {"No, when Yes would do harm", TAnswer::No, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TQtDialogs dialogs;

@@ -34,8 +34,9 @@ TEST(QtHidWatch, ClaimsOnceTheLoopRunsAndFollowsNoticesFromAnyThread) {
   f.AttachSelvaneCtl(&ctl);
   QPushButton* run = window.Widget(f.RunBtn);
   {
-    TQtHidWatch watch(ctl, [&window] { window.SyncFromModel(); },
-                      [&bus](std::function<void()> onChange) { bus.SetChangeCallback(std::move(onChange)); });
+    TQtHidWatch watch(
+        ctl, [&window] { window.SyncFromModel(); },
+        [&bus](std::function<void()> onChange) { bus.SetChangeCallback(std::move(onChange)); });
     EXPECT_EQ(ctl.Count(), 0);  // devices present at start arrive after the loop has begun
     QApplication::processEvents();
     ASSERT_EQ(ctl.Count(), 1);

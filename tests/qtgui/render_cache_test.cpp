@@ -89,7 +89,8 @@ TEST_F(RenderCacheTest, EveryKindOfChangeShowsInTheNextFrame) {
       {"the label colour", [&] { screen.FontColor = 0x00C0C0; }},
       {"the sweep stops", [&] { screen.SetSweeping(false); }},
       {"a new sweep's empty buffer", [&] { live.Data = NewChBuffer(2001, kEmptyPoint); }},
-      {"the live trace's range", [&] {
+      {"the live trace's range",
+       [&] {
          live.Data = NewChBuffer(401, -3000000);
          live.StartFreq = 1000;
          live.StopFreq = 100000;

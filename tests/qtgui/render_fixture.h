@@ -37,7 +37,9 @@ class RenderTest : public ::testing::Test {
       if (img.pixel(x, y) == color) rows.push_back(y);
     return rows;
   }
-  std::vector<int> GridRows(const QImage& img, int x) { return RowsOf(img, kGridRgb, x, screen.PlotTop, screen.PlotBottom); }
+  std::vector<int> GridRows(const QImage& img, int x) {
+    return RowsOf(img, kGridRgb, x, screen.PlotTop, screen.PlotBottom);
+  }
   std::vector<int> GridColumns(const QImage& img, int y) {
     return ColumnsOf(img, kGridRgb, y, screen.PlotLeft, screen.PlotRight + 1);
   }

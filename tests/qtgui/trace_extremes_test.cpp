@@ -140,8 +140,8 @@ TEST_F(TraceExtremesTest, TinyPicturesRenderSafely) {
   screen.ShowCursors(true, true);
   const struct {
     int w, h;
-  } sizes[] = {{1, 1}, {2, 2}, {10, 10}, {43, 200}, {44, 200}, {45, 200}, {46, 200}, {47, 200},
-               {300, 95}, {300, 96}, {300, 97}, {709, 1}, {1, 369}, {46, 96}};
+  } sizes[] = {{1, 1},    {2, 2},    {10, 10},  {43, 200}, {44, 200}, {45, 200}, {46, 200},
+               {47, 200}, {300, 95}, {300, 96}, {300, 97}, {709, 1},  {1, 369},  {46, 96}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
     const QImage* img = nullptr;

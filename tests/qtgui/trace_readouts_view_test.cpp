@@ -113,8 +113,8 @@ TEST(TraceReadoutRow, TheTraceStaysVisibleOverTheTexts) {
   s.Cursors[1].Pos = 0.98;
   b.ResizeScreen(709, 369);
   const int y = s.PlotTop + 8;  // the middle of the row
-  const double level = s.LevelTop - (static_cast<double>(s.LevelTop) - s.LevelBottom) * (y - s.PlotTop) /
-                                         (s.PlotBottom - s.PlotTop);
+  const double level = s.LevelTop -
+                       (static_cast<double>(s.LevelTop) - s.LevelBottom) * (y - s.PlotTop) / (s.PlotBottom - s.PlotTop);
   TChBuffer trace = NewChBuffer(201, static_cast<int32_t>(level));
   s.Channels[0].Data = trace;
   s.Channels[0].Visible = true;
@@ -169,8 +169,9 @@ TEST(TraceReadoutRow, PeakNoteBelowThePeakLine) {
   EXPECT_EQ(yellow(img, 0), 0);
   EXPECT_GT(yellow(img, 1), 20);
   // On a narrow plot a long note goes on over more rows, inside the plot.
-  const std::string note = "Sharper than the meter's smoothing: 3.7 points in the -3 dB band, 12 needed. Narrow the "
-                           "range or sweep 33 s.";
+  const std::string note =
+      "Sharper than the meter's smoothing: 3.7 points in the -3 dB band, 12 needed. Narrow the "
+      "range or sweep 33 s.";
   SetPeakMark(s, "f0 = 10.0 KHz", note);
   const QImage& narrow = b.ResizeScreen(420, 369);
   EXPECT_GT(yellow(narrow, 2), 20);
@@ -209,7 +210,11 @@ TEST(TraceReadoutRow, FitRowAboveTheCrossingsAndItsCurveWhileShown) {
     return n;
   };
   SetPeakMark(s, "-3 dB crossings: f0 = 10.0 KHz  BW < 2.9 KHz  Q > 3.5", "");
-  s.PeakMark.Fit = "Fit: f0 = 10.00 KHz \xC2\xB1" "0.02 %  BW = 2.00 KHz \xC2\xB1" "0.2 %  Q = 5.00 \xC2\xB1" "0.2 %";
+  s.PeakMark.Fit =
+      "Fit: f0 = 10.00 KHz \xC2\xB1"
+      "0.02 %  BW = 2.00 KHz \xC2\xB1"
+      "0.2 %  Q = 5.00 \xC2\xB1"
+      "0.2 %";
   for (int i = 0; i < 300; ++i) {
     const double f = 100 * std::pow(1e4, i / 299.0), d = 5 * (f / 1e4 - 1e4 / f);
     s.PeakMark.FitCurve.push_back({f, -10 * std::log10(1 + d * d)});

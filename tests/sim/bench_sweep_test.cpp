@@ -104,7 +104,7 @@ TEST(BenchSweep, AMeterWithoutLagReadsBehindOnTheSlopes) {
   f.bench.Meter().SetLagReports(0);
   const std::vector<double> e = SweepErrors(f, 10);
   ASSERT_EQ(e.size(), 201u);
-  EXPECT_GT(e[30], 0.2);   // rising slope: the later, higher point mixed in
+  EXPECT_GT(e[30], 0.2);    // rising slope: the later, higher point mixed in
   EXPECT_LT(e[170], -0.2);  // falling slope
 }
 
@@ -206,7 +206,8 @@ TEST(BenchSweep, AnOutputLevelChangeRestartsTheSweep) {
   EXPECT_EQ(f.engine.TraceBuf->Get(50), kEmptyPoint);
   const std::vector<int32_t> trace = TraceAtNextRewind(f);
   EXPECT_TRUE(f.form.PeakBtn.Enabled);
-  const double level = 20 * std::log10(static_cast<double>(CodeToAmplitude(f.form.SineGaugeBar.Position, 0.033f, 2.55f) / kSqrt2));
+  const double level = 20 * std::log10(static_cast<double>(
+                                CodeToAmplitude(f.form.SineGaugeBar.Position, 0.033f, 2.55f) / kSqrt2));
   for (size_t k = 0; k < trace.size(); ++k) ASSERT_NEAR(trace[k] / 100000.0, level, 0.03) << "point " << k;
 
   // A change that reaches the window after the tick ended a sweep, before
@@ -272,8 +273,16 @@ TEST(BenchSweep, ATraceNeverMixesTheDemoWithReadings) {
     std::function<void(TBenchFixture&)> change;
   };
   const Case cases[] = {
-      {"meter unplugged", [](TBenchFixture& f) { f.bench.UnplugMeter(); f.ctl.Rescan(); }},
-      {"generator unplugged", [](TBenchFixture& f) { f.bench.UnplugGenerator(); f.ctl.Rescan(); }},
+      {"meter unplugged",
+       [](TBenchFixture& f) {
+         f.bench.UnplugMeter();
+         f.ctl.Rescan();
+       }},
+      {"generator unplugged",
+       [](TBenchFixture& f) {
+         f.bench.UnplugGenerator();
+         f.ctl.Rescan();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

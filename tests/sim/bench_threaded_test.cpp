@@ -97,16 +97,13 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
         bench.SetDevice(dut[rng() % dut.size()]);
         bench.SetProbe(rng() % 2);
         break;
-      default:
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
-        break;
+      default: std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000)); break;
     }
     window.Drain();
   }
   EXPECT_GT(replugs, 200);
   EXPECT_GT(meter.ReportsRead(), 0u);  // the timer did reach the claimed meter
 }
-
 
 // Runs the window thread's event loop until `done` or a generous limit; the
 // timer posts a refresh every period, so each wait for a post is short.
@@ -173,7 +170,8 @@ TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
               std::chrono::duration<double, std::milli>(worst).count(), worstName);
   EXPECT_LT(worst, 10ms) << worstName;
 
-  ASSERT_TRUE(DrainUntil(b.window, [&] { return b.window.refreshes >= refreshesBefore + 20 || meter.ReadsWaiting() == 0; }));
+  ASSERT_TRUE(DrainUntil(b.window,
+                         [&] { return b.window.refreshes >= refreshesBefore + 20 || meter.ReadsWaiting() == 0; }));
   EXPECT_EQ(meter.ReadsWaiting(), 1) << "20 refreshes came while the meter was silent";
 
   ASSERT_TRUE(DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 0; }));

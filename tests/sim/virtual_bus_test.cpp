@@ -35,7 +35,8 @@ TEST(VirtualBus, ListsInPlugOrderWithFreshKeysThatAreNeverReused) {
   int changes = 0;
   bus.SetChangeCallback([&] { ++changes; });
   std::vector<std::string> keys;
-  for (int i = 0; i < 12; ++i) keys.push_back(bus.Plug(Info(i % 2 ? "Selmet" : "Selgen"), std::make_shared<TCountingDevice>()));
+  for (int i = 0; i < 12; ++i)
+    keys.push_back(bus.Plug(Info(i % 2 ? "Selmet" : "Selgen"), std::make_shared<TCountingDevice>()));
   bus.Unplug(keys[11]);
   const std::string again = bus.Plug(Info("Selmet"), std::make_shared<TCountingDevice>());
   EXPECT_NE(again, keys[11]);

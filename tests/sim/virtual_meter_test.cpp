@@ -42,10 +42,14 @@ double EngineReading(TVirtualMeter& m, bool probe, int reports = 40) {
 }
 
 TEST(VirtualMeter, IdealMeterReadsTheTrueLevelThroughTheBasicConversion) {
-  struct Case { double vrms; bool probe; double expectDb; };
+  struct Case {
+    double vrms;
+    bool probe;
+    double expectDb;
+  };
   const Case cases[] = {
-      {1.0, false, 0}, {0.01, false, -40}, {1e-4, false, -80}, {1e-5, false, -100},
-      {100, false, 40}, {0.1, true, 0}, {3.0, true, 29.54},  // probe: the tip sees ten times the input
+      {1.0, false, 0},  {0.01, false, -40}, {1e-4, false, -80}, {1e-5, false, -100},
+      {100, false, 40}, {0.1, true, 0},     {3.0, true, 29.54},  // probe: the tip sees ten times the input
   };
   for (const Case& c : cases) {
     TFixedSignal sig;
@@ -129,14 +133,14 @@ TEST(VirtualMeter, ErrorsFollowTheFrequencyAndNoiseIsSeeded) {
 }
 
 TEST(VirtualMeter, RollOffAndRippleBendAlongTheFrequency) {
-  struct Case { const char* name; double rollOffHz, rippleDb, freqHz, wantDb; };
+  struct Case {
+    const char* name;
+    double rollOffHz, rippleDb, freqHz, wantDb;
+  };
   const Case cases[] = {
-      {"roll-off well below its corner", 2e6, 0, 1000, 0},
-      {"roll-off at its corner", 2e6, 0, 2e6, -3.0103},
-      {"roll-off at 15 MHz", 2e6, 0, 15e6, -17.5860},
-      {"ripple at a decade", 0, 1, 1000, 0},
-      {"ripple a quarter decade up", 0, 1, 17.7828, 1},
-      {"ripple three quarters up", 0, 1, 5623.41, -1},
+      {"roll-off well below its corner", 2e6, 0, 1000, 0}, {"roll-off at its corner", 2e6, 0, 2e6, -3.0103},
+      {"roll-off at 15 MHz", 2e6, 0, 15e6, -17.5860},      {"ripple at a decade", 0, 1, 1000, 0},
+      {"ripple a quarter decade up", 0, 1, 17.7828, 1},    {"ripple three quarters up", 0, 1, 5623.41, -1},
   };
   for (const Case& c : cases) {
     TFixedSignal sig;
@@ -160,7 +164,10 @@ std::vector<uint8_t> WriteReport(int k, float gain, float offset) {
   return r;
 }
 
-struct TRead { float gain, offset; uint8_t status; };
+struct TRead {
+  float gain, offset;
+  uint8_t status;
+};
 
 std::vector<TRead> ReadAll(TMeterRecords& rec) {
   uint8_t req[10] = {};

@@ -35,8 +35,7 @@ class TChildProcess {
     for (char** e = environ; *e; ++e) {
       std::string entry(*e);
       bool replaced = false;
-      for (const auto& x : extraEnv)
-        replaced |= entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+      for (const auto& x : extraEnv) replaced |= entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
       if (!replaced) envStore.push_back(entry);
     }
     for (const auto& e : extraEnv) envStore.push_back(e);
@@ -64,8 +63,8 @@ class TChildProcess {
   bool ReadUntil(const std::string& marker, int timeoutMs = 20000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (output.find(marker) == std::string::npos) {
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now()).count());
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
       if (left <= 0) return false;
       pollfd p{stdout_, POLLIN, 0};
       if (poll(&p, 1, left) <= 0) continue;

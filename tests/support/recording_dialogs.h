@@ -20,9 +20,7 @@ struct TShownBox {
 
 class TRecordingDialogs : public IDialogs {
  public:
-  void Message(TMsgKind kind, const std::string& text) override {
-    shown.push_back({MsgCaption(kind), text});
-  }
+  void Message(TMsgKind kind, const std::string& text) override { shown.push_back({MsgCaption(kind), text}); }
   bool Ask(const std::string& text, TAnswer safe) override {
     shown.push_back({MsgCaption(TMsgKind::Question), text});
     askDefaults.push_back(safe);

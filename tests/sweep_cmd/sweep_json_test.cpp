@@ -77,9 +77,8 @@ TEST(SweepJson, AnRlcBandPassReadsBackAsMeasured) {
   EXPECT_EQ(j["result"].toString().toStdString(), "PASS");
 
   // A failing unit, and one without a mask.
-  const QJsonObject f = RunJson({"--bench", "--dut", "rlc", "--q", "5", "--time", "2", "--limits", mask, "--json",
-                                 "--out", out},
-                                status);
+  const QJsonObject f = RunJson(
+      {"--bench", "--dut", "rlc", "--q", "5", "--time", "2", "--limits", mask, "--json", "--out", out}, status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(f["mask"].toObject()["result"].toString().toStdString(), "FAIL");
   EXPECT_LT(f["mask"].toObject()["worst_margin_db"].toDouble(), 0);
@@ -98,8 +97,9 @@ TEST(SweepJson, AnRlcBandPassReadsBackAsMeasured) {
 TEST(SweepJson, AnUntrustedPeakGivesBoundsNotValues) {
   const std::string out = ::testing::TempDir() + "/sweep_json_bounds_" + std::to_string(getpid()) + ".csv";
   int status = -1;
-  const QJsonObject p =
-      RunJson({"--bench", "--dut", "rlc", "--q", "20", "--time", "2", "--json", "--out", out}, status)["peak"].toObject();
+  const QJsonObject p = RunJson({"--bench", "--dut", "rlc", "--q", "20", "--time", "2", "--json", "--out", out},
+                                status)["peak"]
+                            .toObject();
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(p["trusted"].toBool());
   EXPECT_TRUE(p["bw_hz"].isNull());
@@ -112,9 +112,9 @@ TEST(SweepJson, AnUntrustedPeakGivesBoundsNotValues) {
   // Its crossings lie outside the true ones by as much as the band is wide.
   EXPECT_TRUE(p["low_3db_hz"].isNull());
   EXPECT_TRUE(p["high_3db_hz"].isNull());
-  const QJsonObject t = RunJson({"--bench", "--dut", "rlc", "--q", "2", "--time", "20", "--json", "--out", out}, status)
-                            ["peak"]
-                                .toObject();
+  const QJsonObject t = RunJson({"--bench", "--dut", "rlc", "--q", "2", "--time", "20", "--json", "--out", out},
+                                status)["peak"]
+                            .toObject();
   EXPECT_TRUE(t["trusted"].toBool());
   EXPECT_TRUE(t["bw_hz_below"].isNull());
   EXPECT_TRUE(t["q_above"].isNull());
@@ -139,8 +139,9 @@ void ExpectDigitsOfItsUncertainty(double v, double u) {
 TEST(SweepJson, TheFitStandsBesideTheCrossings) {
   const std::string out = ::testing::TempDir() + "/sweep_json_fit_" + std::to_string(getpid()) + ".csv";
   int status = -1;
-  const QJsonObject p =
-      RunJson({"--bench", "--dut", "rlc", "--q", "5", "--noise", "1.5", "--json", "--out", out}, status)["peak"].toObject();
+  const QJsonObject p = RunJson({"--bench", "--dut", "rlc", "--q", "5", "--noise", "1.5", "--json", "--out", out},
+                                status)["peak"]
+                            .toObject();
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(p["trusted"].toBool());
   const QJsonObject fit = p["fit"].toObject();
@@ -166,8 +167,9 @@ TEST(SweepJson, TheFitStandsBesideTheCrossings) {
   EXPECT_GE(fit["top_uncertainty_db"].toDouble(), 0.01);
   EXPECT_GE(fit["points"].toInt(), 7);
 
-  const QJsonObject sharp =
-      RunJson({"--bench", "--dut", "rlc", "--q", "100", "--time", "2", "--json", "--out", out}, status)["peak"].toObject();
+  const QJsonObject sharp = RunJson({"--bench", "--dut", "rlc", "--q", "100", "--time", "2", "--json", "--out", out},
+                                    status)["peak"]
+                                .toObject();
   EXPECT_TRUE(sharp["fit"].isNull());
   EXPECT_EQ(sharp["fit_note"].toString().toStdString(),
             "Too few points around the peak for a fit. Narrow the range or sweep longer.");
@@ -183,7 +185,8 @@ TEST(SweepJson, AFileNameThatIsNoUtf8StillParses) {
   const QJsonObject j = RunJson({"--bench", "--time", "1", "--json", "--out", name}, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(j["settings"].toObject()["out"].toString(),
-            QString::fromStdString(base) + QString::fromUtf8("_caf\xef\xbf\xbd_\xef\xbf\xbd_\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd_\xc3\xa9.csv"));
+            QString::fromStdString(base) +
+                QString::fromUtf8("_caf\xef\xbf\xbd_\xef\xbf\xbd_\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd_\xc3\xa9.csv"));
   std::remove(name.c_str());
 }
 

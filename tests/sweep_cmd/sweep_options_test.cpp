@@ -11,9 +11,10 @@ namespace {
 TSweepCommandLine Parse(std::vector<std::string_view> args) { return ParseSweepCommandLine(args); }
 
 TEST(SweepOptions, TakesTheSettingsWithTheEntrysPrefixes) {
-  const TSweepCommandLine r = Parse({"--start", "10", "--stop=15M", "--time", "20", "--level", "0.5", "--probe",
-                                     "--re-output", "--comp", "ref.csv", "--limits", "mask.csv", "--repeat", "3",
-                                     "--at", "1k,2.2M,470 Hz", "--json", "--out", "t.csv"});
+  const TSweepCommandLine r = Parse(
+      {"--start", "10",          "--stop=15M",     "--time",  "20",       "--level",  "0.5",
+       "--probe", "--re-output", "--comp",         "ref.csv", "--limits", "mask.csv", "--repeat",
+       "3",       "--at",        "1k,2.2M,470 Hz", "--json",  "--out",    "t.csv"});
   ASSERT_TRUE(r.options) << r.error;
   const TSweepOptions& o = *r.options;
   EXPECT_EQ(o.startHz, 10);
@@ -81,9 +82,12 @@ TEST(SweepOptions, RefusesWithOneLine) {
       {{}, "--out TRACE.csv is missing"},
       {{"--out"}, "--out needs a value"},
       {{"--out="}, "--out needs a file name"},
-      {{"--start", "5", "--out", "t"}, "--start \"5\": a frequency from 10 Hz to 15 MHz, in Hz or with k or M (470, 5k, 2.2M)"},
-      {{"--stop", "20M", "--out", "t"}, "--stop \"20M\": a frequency from 10 Hz to 15 MHz, in Hz or with k or M (470, 5k, 2.2M)"},
-      {{"--stop", "1m", "--out", "t"}, "--stop \"1m\": a frequency from 10 Hz to 15 MHz, in Hz or with k or M (470, 5k, 2.2M)"},
+      {{"--start", "5", "--out", "t"},
+       "--start \"5\": a frequency from 10 Hz to 15 MHz, in Hz or with k or M (470, 5k, 2.2M)"},
+      {{"--stop", "20M", "--out", "t"},
+       "--stop \"20M\": a frequency from 10 Hz to 15 MHz, in Hz or with k or M (470, 5k, 2.2M)"},
+      {{"--stop", "1m", "--out", "t"},
+       "--stop \"1m\": a frequency from 10 Hz to 15 MHz, in Hz or with k or M (470, 5k, 2.2M)"},
       {{"--start", "1M", "--stop", "100k", "--out", "t"}, "the start frequency must lie below the stop frequency"},
       {{"--time", "0", "--out", "t"}, "--time \"0\": whole seconds from 1 to 100"},
       {{"--time", "2.5", "--out", "t"}, "--time \"2.5\": whole seconds from 1 to 100"},
@@ -103,9 +107,12 @@ TEST(SweepOptions, RefusesWithOneLine) {
       {{"--out", "--", "--json"}, "--out needs a value"},
       {{"--dut", "rc", "--out", "t"}, "the virtual bench's options need --bench"},
       {{"--bench", "--dut", "tube", "--out", "t"}, "--dut \"tube\": one of through, demo, rc, rlc, att20"},
-      {{"--bench", "--unplug", "meter", "--out", "t"}, "--unplug \"meter\": generator@POINT or meter@POINT, POINT from 0 to 2000"},
-      {{"--bench", "--unplug", "probe@3", "--out", "t"}, "--unplug \"probe@3\": generator@POINT or meter@POINT, POINT from 0 to 2000"},
-      {{"--bench", "--meter-gain", "0.1,x", "--out", "t"}, "--meter-gain \"0.1,x\": a relative error from -0.5 to 0.5, or two between a comma"},
+      {{"--bench", "--unplug", "meter", "--out", "t"},
+       "--unplug \"meter\": generator@POINT or meter@POINT, POINT from 0 to 2000"},
+      {{"--bench", "--unplug", "probe@3", "--out", "t"},
+       "--unplug \"probe@3\": generator@POINT or meter@POINT, POINT from 0 to 2000"},
+      {{"--bench", "--meter-gain", "0.1,x", "--out", "t"},
+       "--meter-gain \"0.1,x\": a relative error from -0.5 to 0.5, or two between a comma"},
   };
   for (const TCase& c : cases) {
     const TSweepCommandLine r = Parse(c.args);

@@ -54,9 +54,9 @@ TEST(SweepCommand, ItsTableIsTheWindowsExportOfTheSameSweep) {
   const std::string cmdPath = TempPath("cmd.csv"), winPath = TempPath("win.csv");
   for (bool probe : {false, true}) {
     test::TSweepCommandFixture c;
-    std::vector<std::string> args = {"--bench", "--dut", "rlc", "--q", "5", "--start", "1k", "--stop", "100k",
-                                     "--time", "3", "--level", "0.5", "--noise", "3", "--meter-offset", "0.5,-0.3",
-                                     "--out", cmdPath};
+    std::vector<std::string> args = {"--bench", "--dut",          "rlc",      "--q",   "5",       "--start", "1k",
+                                     "--stop",  "100k",           "--time",   "3",     "--level", "0.5",     "--noise",
+                                     "3",       "--meter-offset", "0.5,-0.3", "--out", cmdPath};
     if (probe) args.push_back("--probe");
     const test::TSweepCommandRun r = c.Run(args);
     ASSERT_EQ(r.status, kSweepDone) << r.err;
@@ -151,8 +151,7 @@ TEST(SweepCommand, AMaskLimitLeftEmptyOnMiddleRowsIsNotCheckedThere) {
   const std::string out = TempPath("out.csv"), mask = TempPath("gap-mask.csv");
   WriteFile(mask, "Frequency (Hz),Upper (dB),Lower (dB)\n10,1,-1\n100,1,-1\n200,,-1\n1000000,-50,\n15000000,-50,\n");
   test::TSweepCommandFixture c;
-  const test::TSweepCommandRun r =
-      c.Run({"--bench", "--dut", "rc", "--time", "1", "--limits", mask, "--out", out});
+  const test::TSweepCommandRun r = c.Run({"--bench", "--dut", "rc", "--time", "1", "--limits", mask, "--out", out});
   EXPECT_EQ(r.status, kSweepDone) << r.err << r.out;
   for (const std::string& p : {out, mask}) std::remove(p.c_str());
 }
@@ -255,8 +254,9 @@ TEST(SweepCommand, AHeldGuardRefusesTheRunButNotTheBench) {
     const char* name;
     const char* line;
   } rows[] = {
-      {"Selvane", "selvane-sweep: cannot measure: Selvane (the window or another selvane-sweep) is running and holds "
-                  "the instruments\n"},
+      {"Selvane",
+       "selvane-sweep: cannot measure: Selvane (the window or another selvane-sweep) is running and holds "
+       "the instruments\n"},
       {"Selmet", "selvane-sweep: cannot measure: the meter's own control program, Selmet, is running\n"},
       {"Selgen", "selvane-sweep: cannot measure: the generator's own control program, Selgen, is running\n"},
   };
@@ -287,9 +287,7 @@ TEST(SweepCommand, AHeldGuardRefusesTheRunButNotTheBench) {
 // stop words, the old file stays, the status names the signal.
 TEST(SweepCommand, AnInterruptStopsTheGeneratorAndWritesNothing) {
   const std::string out = TempPath("out.csv");
-  const struct {
-    int signal, status;
-  } cases[] = {{SIGINT, 130}, {SIGHUP, 129}, {SIGTERM, 143}};
+  const struct { int signal, status; } cases[] = {{SIGINT, 130}, {SIGHUP, 129}, {SIGTERM, 143}};
   for (const auto& k : cases) {
     WriteFile(out, "old table\n");
     test::TSweepCommandFixture c;
@@ -399,8 +397,8 @@ TEST(SweepCommand, RepeatRunsTheSweepsBackToBack) {
   int steps[2] = {};
   for (int repeat : {1, 3}) {
     test::TSweepCommandFixture c;
-    const test::TSweepCommandRun r =
-        c.Run({"--bench", "--dut", "rc", "--time", "1", "--repeat", std::to_string(repeat), "--out", out});
+    const test::TSweepCommandRun r = c.Run({"--bench", "--dut", "rc", "--time", "1", "--repeat", std::to_string(repeat),
+                                            "--out", out});
     ASSERT_EQ(r.status, kSweepDone) << r.err;
     steps[repeat == 3] = c.loop.steps;
     EXPECT_EQ(ParseTraceCsv(ReadFile(out)).points.size(), 21u);

@@ -64,7 +64,8 @@ TEST(SweepCommandThreaded, ARunOnTheRealTimerEndsWithItsTable) {
   std::remove(o.outPath.c_str());
   o.seconds = 5;
   sim::TSweepVirtualBench second(o.benchOptions, 0.033f, 2.55f);
-  const TRealRun i = RunReal(second, o, [&second] { return second.Bench().Generator().State().words > 4 ? SIGINT : 0; });
+  const TRealRun i = RunReal(second, o,
+                             [&second] { return second.Bench().Generator().State().words > 4 ? SIGINT : 0; });
   EXPECT_EQ(i.status, kSweepInterrupted);
   EXPECT_FALSE(second.Bench().Generator().State().running);
   EXPECT_FALSE(std::ifstream(o.outPath).good());

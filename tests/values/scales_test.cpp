@@ -17,10 +17,23 @@ struct ClockGuard {
 };
 
 TEST(RoundInt, TiesToEvenInEveryRoundingMode) {
-  struct Case { double x; int32_t want; };
-  const Case cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},  {3.5, 4},   {-0.5, 0}, {-2.5, -2},
-                        {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2.6, -3}, {0.0, 0},
-                        {2147483647.0, 2147483647}, {-2147483648.0, std::numeric_limits<int32_t>::min()}};
+  struct Case {
+    double x;
+    int32_t want;
+  };
+  const Case cases[] = {{0.5, 0},
+                        {1.5, 2},
+                        {2.5, 2},
+                        {3.5, 4},
+                        {-0.5, 0},
+                        {-2.5, -2},
+                        {-1.5, -2},
+                        {2.4999, 2},
+                        {2.5001, 3},
+                        {-2.6, -3},
+                        {0.0, 0},
+                        {2147483647.0, 2147483647},
+                        {-2147483648.0, std::numeric_limits<int32_t>::min()}};
   for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
     ASSERT_EQ(std::fesetround(mode), 0);
     for (const Case& c : cases) EXPECT_EQ(RoundInt(c.x), c.want) << c.x << " mode " << mode;
@@ -37,9 +50,12 @@ TEST(RoundInt, OutOfRangeAndNanGiveIntegerIndefinite) {
 }
 
 TEST(TruncInt, DropsTheFractionTowardZero) {
-  struct Case { double x; int32_t want; };
-  for (Case c : {Case{2.9, 2}, {-2.9, -2}, {3.0, 3}, {0.99, 0}, {-0.99, 0}, {2.5, 2}, {-3.0, -3},
-                 {1073741823.9, 1073741823}})
+  struct Case {
+    double x;
+    int32_t want;
+  };
+  for (Case c :
+       {Case{2.9, 2}, {-2.9, -2}, {3.0, 3}, {0.99, 0}, {-0.99, 0}, {2.5, 2}, {-3.0, -3}, {1073741823.9, 1073741823}})
     EXPECT_EQ(TruncInt(c.x), c.want) << c.x;
 }
 
@@ -54,14 +70,15 @@ TEST(Axis, EndsAndMiddle) {
 
 TEST(QuantizeFreq, TableAt50MHz) {
   ClockGuard clock(50000000);
-  struct Case { double f; double want; double pos; };
+  struct Case {
+    double f;
+    double want;
+    double pos;
+  };
   const Case cases[] = {
-      {0, 0.1862645149, -0.2801},
-      {10, 10.0582838058, 0.000408654},
-      {100, 100.0240445137, 0.161932},
-      {1000, 1000.0541806221, 0.323833},
-      {2000000, 1999999.9552965, 0.858315},
-      {15000000, 15000000.0372529, 1.0000000002},
+      {0, 0.1862645149, -0.2801},           {10, 10.0582838058, 0.000408654},
+      {100, 100.0240445137, 0.161932},      {1000, 1000.0541806221, 0.323833},
+      {2000000, 1999999.9552965, 0.858315}, {15000000, 15000000.0372529, 1.0000000002},
   };
   for (const Case& c : cases) {
     double q = QuantizeFreq(c.f);

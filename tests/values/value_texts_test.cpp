@@ -12,18 +12,26 @@ namespace selvane {
 namespace {
 
 TEST(Fixed, DigitLimitsCarriesAndPadding) {
-  struct Case { long double x; int p, d; const char* want; };
+  struct Case {
+    long double x;
+    int p, d;
+    const char* want;
+  };
   const Case cases[] = {
-      {9.9999L, 5, 3, "10.000"}, {12.3456L, 5, 2, "12.35"}, {0.5L, 6, 4, "0.5000"},
-      {123456.7L, 5, 2, "123460.00"}, {-12.345L, 5, 2, "-12.35"}, {0.0L, 5, 2, "0.00"},
-      {-0.001L, 5, 2, "0.00"}, {0.005L, 5, 2, "0.01"}, {999.96L, 5, 1, "1000.0"},
-      {1.25L, 2, 3, "1.300"}, {0.000123456L, 3, 6, "0.000123"},
+      {9.9999L, 5, 3, "10.000"},      {12.3456L, 5, 2, "12.35"},        {0.5L, 6, 4, "0.5000"},
+      {123456.7L, 5, 2, "123460.00"}, {-12.345L, 5, 2, "-12.35"},       {0.0L, 5, 2, "0.00"},
+      {-0.001L, 5, 2, "0.00"},        {0.005L, 5, 2, "0.01"},           {999.96L, 5, 1, "1000.0"},
+      {1.25L, 2, 3, "1.300"},         {0.000123456L, 3, 6, "0.000123"},
   };
   for (const Case& c : cases) EXPECT_EQ(Fixed(c.x, c.p, c.d), c.want) << (double)c.x;
 }
 
 TEST(FreqToText, ExamplesAndRowBoundaries) {
-  struct Case { double f; const char* a1; const char* a2; };
+  struct Case {
+    double f;
+    const char* a1;
+    const char* a2;
+  };
   const Case cases[] = {
       {0.5, "0.5000 Hz", "0.50000 Hz"},
       {5, "5.000 Hz", "5.0000 Hz"},
@@ -61,24 +69,29 @@ TEST(FreqToText, ExamplesAndRowBoundaries) {
 }
 
 TEST(VoltToText, RowsAndSign) {
-  struct Case { double v; const char* want; };
-  const Case cases[] = {{0.005, "5.00 mV"},  {-0.05, "-50.0 mV"}, {0.7071, "707 mV"},
-                        {1.5, "1.50 V"},     {12.345, "12.3 V"},  {150, "OVF"},
-                        {-0.00004, "0 mV"},  {0.00005, "0.05 mV"}, {0.9995, "1.00 V"},
-                        {99.95, "OVF"},      {-1.0005, "-1.00 V"}};
+  struct Case {
+    double v;
+    const char* want;
+  };
+  const Case cases[] = {{0.005, "5.00 mV"}, {-0.05, "-50.0 mV"}, {0.7071, "707 mV"},  {1.5, "1.50 V"},
+                        {12.345, "12.3 V"}, {150, "OVF"},        {-0.00004, "0 mV"},  {0.00005, "0.05 mV"},
+                        {0.9995, "1.00 V"}, {99.95, "OVF"},      {-1.0005, "-1.00 V"}};
   for (const Case& c : cases) EXPECT_EQ(VoltToText(c.v), c.want) << c.v;
 }
 
 // Each row's bound with values a hair below and above it, both signs, and the
 // bound as a double, which may lie on either side of the exact decimal.
 TEST(VoltToText, BothSidesOfEveryRowBoundary) {
-  struct Case { double bound; const char* below; const char* above; const char* atDouble; };
+  struct Case {
+    double bound;
+    const char* below;
+    const char* above;
+    const char* atDouble;
+  };
   const Case cases[] = {
-      {0.00005, "0 mV", "0.05 mV", "0.05 mV"},
-      {0.009995, "9.99 mV", "10.0 mV", "10.0 mV"},
+      {0.00005, "0 mV", "0.05 mV", "0.05 mV"},   {0.009995, "9.99 mV", "10.0 mV", "10.0 mV"},
       {0.09995, "99.9 mV", "100 mV", "99.9 mV"},  // the double lies below 0.09995
-      {0.9995, "999 mV", "1.00 V", "1.00 V"},
-      {9.995, "9.99 V", "10.0 V", "9.99 V"},      // the double lies below 9.995
+      {0.9995, "999 mV", "1.00 V", "1.00 V"},    {9.995, "9.99 V", "10.0 V", "9.99 V"},  // the double lies below 9.995
       {99.95, "99.9 V", "OVF", "OVF"},
   };
   auto negative = [](const char* text) {
@@ -97,11 +110,14 @@ TEST(VoltToText, BothSidesOfEveryRowBoundary) {
 }
 
 TEST(DbToText, PadAndRows) {
-  struct Case { double d; const char* want; };
-  const Case cases[] = {{-3.0103, "-3.01 dB"}, {3.0103, " 3.01 dB"}, {12.5, " 12.5 dB"},
-                        {-45.67, "-45.7 dB"},  {-120.4, "-120 dB"},  {-0.004, " 0 dB"},
-                        {1000, "OVF dB"},      {-0.005, "-0.01 dB"}, {999.4, " 999 dB"},
-                        {-999.5, "OVF dB"},    {0, " 0 dB"},        {9.995, " 9.99 dB"}, {9.9951, " 10.0 dB"}};
+  struct Case {
+    double d;
+    const char* want;
+  };
+  const Case cases[] = {{-3.0103, "-3.01 dB"}, {3.0103, " 3.01 dB"}, {12.5, " 12.5 dB"}, {-45.67, "-45.7 dB"},
+                        {-120.4, "-120 dB"},   {-0.004, " 0 dB"},    {1000, "OVF dB"},   {-0.005, "-0.01 dB"},
+                        {999.4, " 999 dB"},    {-999.5, "OVF dB"},   {0, " 0 dB"},       {9.995, " 9.99 dB"},
+                        {9.9951, " 10.0 dB"}};
   for (const Case& c : cases) EXPECT_EQ(DbToText(c.d), c.want) << c.d;
 }
 
