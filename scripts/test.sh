@@ -16,6 +16,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 jobs=$(nproc)
 
 scripts/check_layout.sh
+scripts/check_format.sh
 
 passed=0
 # Runs one build directory's tests and adds them to the total.
