@@ -274,12 +274,15 @@ void TMainWindow::BuildMenus() {
     form_->Clearlimitmask1Click();
     SyncFromModel();
   });
-  for (auto [item, run] : {std::pair{&f.Savesession1, &TMainForm::Savesession1Click},
-                           std::pair{&f.Opensession1, &TMainForm::Opensession1Click}})
-    connect(bind(file->addAction(Qs(item->Caption)), *item), &QAction::triggered, this, [this, run] {
+  for (const auto& entry : {std::pair{&f.Savesession1, &TMainForm::Savesession1Click},
+                            std::pair{&f.Opensession1, &TMainForm::Opensession1Click}}) {
+    // A named copy: clang 14 cannot capture a structured binding.
+    const auto run = entry.second;
+    connect(bind(file->addAction(Qs(entry.first->Caption)), *entry.first), &QAction::triggered, this, [this, run] {
       ((*form_).*run)();
       SyncFromModel();
     });
+  }
   connect(bind(file->addAction(Qs(f.Exit1.Caption)), f.Exit1), &QAction::triggered, this, &QWidget::close);
   // The run keys press the buttons as the user would, so every rule of
   // the buttons holds.
