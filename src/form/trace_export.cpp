@@ -2,6 +2,7 @@
 #include "form/trace_export.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/output_level.h"
 #include "form/main_form.h"
@@ -41,10 +42,13 @@ TTraceMetadata ExportMetadata(TMainForm& form, const std::vector<TTraceRow>& row
                                                  : TMainForm::TMeasuringConditions{form.SineGaugeBar.Position,
                                                                                    form.ProbeBtn.IsDown()};
   m.outputVrms = CodeToVrms(c.levelCode, form.Engine.Intercept, form.Engine.MaxSine);
-  // The overlay alone is written relative to its own output level, when it
-  // has one: that level is the one named.
+  // The overlay alone is written relative to its own output level: that
+  // level is the one named, or "unknown" for an overlay from a table that
+  // named none (never the slider's, which it was not measured at).
   const int32_t overlayOut = form.FRAScreen->Channels[kOverlayChannel].OutputLevel;
-  if (!live && !rows.empty() && overlayOut != kEmptyPoint) m.outputVrms = std::pow(10.0, overlayOut / 100000.0 / 20);
+  if (!live && !rows.empty())
+    m.outputVrms = overlayOut != kEmptyPoint ? std::pow(10.0, overlayOut / 100000.0 / 20)
+                                             : std::numeric_limits<double>::quiet_NaN();
   m.probe = c.probe;
   m.compensation = !form.CompOnBtn.IsDown() ? "off" : compensation.empty() ? "on" : compensation;
   // A live trace knows whether it went through the meter, whatever is

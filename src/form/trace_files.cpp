@@ -37,7 +37,12 @@ void TMainForm::Loadoverlay1Click() {
   if (table.error.empty())
     fit = FitOntoSweep(table.points, {FRAScreen->Markers[kStartMarker].Pos, FRAScreen->Markers[kStopMarker].Pos,
                                       static_cast<size_t>(Engine.TraceLength()), 0});
-  const std::string& why = table.error.empty() ? fit.error : table.error;
+  // Levels relative to an output the file does not name cannot be placed on
+  // either axis: shown as they stand they would read as levels re 1 V.
+  const std::string unplaced = table.reOutput && !table.outputDbv
+                                   ? "its levels are relative to an output level that it does not name."
+                                   : "";
+  const std::string& why = !table.error.empty() ? table.error : !unplaced.empty() ? unplaced : fit.error;
   if (!why.empty()) {
     ShowError(dialogs_, "Cannot load the overlay from " + path + ":\r\n" + why);
     return;

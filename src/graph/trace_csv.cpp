@@ -112,9 +112,9 @@ TTraceCsvRead ParseTraceCsv(std::string_view text) {
     lastPointLine = line;
   }
   line = rows.Line();
-  // The output line names the live trace's level: a table of an overlay
-  // alone says nothing sure of its own.
-  if (levelColumn == 1) ReadLevelLines(text, r);
+  // An export names the output its levels are relative to: the live trace's,
+  // or for a table of an overlay alone, the overlay's own.
+  ReadLevelLines(text, r);
   if (distinct < 2)
     return fail(std::max<size_t>(line, 1), "the file ends with " + std::to_string(distinct) +
                                                (distinct == 1 ? " frequency" : " frequencies") +

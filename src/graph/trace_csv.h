@@ -42,8 +42,7 @@ struct TTraceCsvRead {
   // What an export of ours says of its levels in its "#" lines and header:
   // they are relative to the generator's output ("# Level reference: dB re
   // output", or a level column "(dB re output)"), and the output it was
-  // measured at ("# Output level: 0.498 Vrms") as dBV, where it says so;
-  // neither for a table whose levels are an overlay's alone.
+  // measured at ("# Output level: 0.498 Vrms") as dBV, where it says so.
   bool reOutput = false;
   std::optional<double> outputDbv;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "graph/trace_metadata.h"
 
+#include <cmath>
+
 #include <charconv>
 
 #include "values/value_texts.h"
@@ -38,7 +40,7 @@ std::string TraceMetadataText(const TTraceMetadata& m) {
   Line(out, "Sweep time", std::to_string(m.sweepSeconds) + " s");
   Line(out, "Points", std::to_string(m.points));
   // The output law's own resolution: one level code is about 7 mV.
-  Line(out, "Output level", Fixed(m.outputVrms, 5, 3) + " Vrms");
+  Line(out, "Output level", std::isfinite(m.outputVrms) ? Fixed(m.outputVrms, 5, 3) + " Vrms" : "unknown");
   Line(out, "Probe", m.probe ? "10:1" : "off");
   Line(out, "Compensation", m.compensation);
   Line(out, "Calibration", m.calibration);

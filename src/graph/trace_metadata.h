@@ -16,7 +16,7 @@ struct TTraceMetadata {
   double startHz = 0, stopHz = 0;
   int sweepSeconds = 0;
   size_t points = 0;
-  double outputVrms = 0;
+  double outputVrms = 0;  // NaN: not known ("unknown")
   bool probe = false;
   std::string compensation;    // "off", "on", or the reference file it came from
   std::string calibration;     // TCalibrationState's text

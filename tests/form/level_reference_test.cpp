@@ -124,6 +124,32 @@ TEST_F(LevelReferenceTest, AnOverlayAloneExportedReOutputNamesItsOwnLevel) {
   const TChannel& ovr = f.screen.Channels[1];
   EXPECT_NEAR(back.points[0].db + Dbv(LevelToCode(0.5, f.engine.Intercept, f.engine.MaxSine)),
               ovr.Data->Get(0) / 100000.0, 0.001);
+  // ... and the file loads back where the overlay was.
+  ASSERT_TRUE(back.reOutput && back.outputDbv);
+  EXPECT_NEAR(*back.outputDbv, ovr.OutputLevel / 100000.0, 0.01);
+}
+
+// Levels re output from a file that names no output level cannot be placed:
+// refused with a word, the overlay kept. An overlay of unknown level exported
+// alone says its level is unknown, and so comes back refused, not shifted by
+// the slider's level.
+TEST_F(LevelReferenceTest, LevelsReAnOutputNotNamedAreRefused) {
+  const std::string bare = File("bare.csv", "Frequency (Hz),Live (dB re output)\n10,-3\n15000000,-3\n");
+  f.dialogs.csvOpen = bare;
+  f.form.Loadoverlay1Click();
+  ASSERT_FALSE(f.dialogs.shown.empty());
+  EXPECT_NE(f.dialogs.shown.back().text.find("does not name"), std::string::npos) << f.dialogs.shown.back().text;
+  EXPECT_FALSE(f.form.OvrOnBtn.IsDown());
+
+  const std::string plain = File("plain.csv", "10,-3\n15000000,-3\n");
+  f.dialogs.csvOpen = plain;
+  f.form.Loadoverlay1Click();
+  ASSERT_TRUE(f.form.OvrOnBtn.IsDown());
+  f.form.LevelReference1Click(TLevelReference::ReOutput);
+  const std::string text = TraceExportText(f.form, "today", f.screen.Reference);
+  EXPECT_NE(text.find("# Output level: unknown\r\n"), std::string::npos) << text.substr(0, 400);
+  const TTraceCsvRead back = ParseTraceCsv(text);
+  EXPECT_TRUE(back.reOutput && !back.outputDbv);
 }
 
 // A reference taken by "Set" keeps its sweep's level; the difference view

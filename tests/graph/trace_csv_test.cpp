@@ -113,8 +113,8 @@ TEST(ParseTraceCsv, BadInputNamesItsLine) {
 }
 
 // An export says the output it was measured at and whether its levels are
-// relative to it; a table that does not, or one of an overlay alone, says
-// nothing.
+// relative to it (for a table of an overlay alone, the overlay's); a table
+// that does not says nothing.
 TEST(ParseTraceCsv, ReadsTheLevelReferenceAndOutputAnExportNames) {
   struct Case {
     const char* text;
@@ -133,10 +133,10 @@ TEST(ParseTraceCsv, ReadsTheLevelReferenceAndOutputAnExportNames) {
       {"# Output level: much\n10,-1\n20,-1\n", false, std::nullopt},
       {"# Output level: 0 Vrms\n10,-1\n20,-1\n", false, std::nullopt},
       {"10,-1\n20,-1\n", false, std::nullopt},
-      // An overlay alone: its levels' output is not the one the line names.
+      // An overlay alone: the line names the overlay's own output.
       {"# Output level: 0.500 Vrms\r\n# Level reference: dB re output\r\n"
        "Frequency (Hz),Live (dB re output),Overlay (dB re output)\r\n10,,-1\r\n20,,-1\r\n",
-       false, std::nullopt},
+       true, half},
   };
   for (const Case& c : cases) {
     const TTraceCsvRead t = ParseTraceCsv(c.text);
