@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <cctype>
+#include <filesystem>
 
 #include "graph/picture_files.h"
 #include "qtgui/vector_drawing.h"
@@ -84,7 +85,14 @@ std::optional<std::vector<uint8_t>> EncodePdf(QSize size, const TVectorDrawing& 
 void SaveScrClick(IDialogs& dialogs, const QImage& bitmap, const TVectorDrawing& vector) {
   TSaveChoice choice;
   if (!dialogs.SavePicture(choice)) return;
+  const std::string typed = choice.path;
   const int format = PictureFormatFor(choice.path, choice.filterIndex);
+  // The dialog asked about the name as typed; a file under the name with the
+  // extension added is asked about here, so none is replaced unasked.
+  std::error_code ec;
+  if (choice.path != typed && std::filesystem::exists(choice.path, ec) &&
+      !dialogs.Ask(choice.path + " already exists.\r\nDo you want to replace it?", TAnswer::No))
+    return;
   const std::string failed = "Cannot save the picture to " + choice.path + ":\r\n";
   std::vector<uint8_t> bytes;
   auto encoded = [&](std::optional<std::vector<uint8_t>> b, const char* format) {

@@ -80,6 +80,21 @@ TEST_F(PictureExportTest, TheTypedExtensionElseTheFilterDecidesTheFormat) {
   EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), bitmap.Bitmap());
 }
 
+// The dialog asked about the name as typed; a file under the name with the
+// extension added is replaced only when the user says so.
+TEST_F(PictureExportTest, AFileUnderTheExtendedNameIsReplacedOnlyWhenAskedAndAnswered) {
+  const std::filesystem::path kept = dir_ / "pic.png";
+  { std::ofstream(kept) << "old"; }
+  dialogs.answers = {false};
+  Save("pic", 1);
+  EXPECT_EQ(Head(kept.string(), 8), "old");
+  ASSERT_FALSE(dialogs.Texts().empty());
+  EXPECT_NE(dialogs.Texts().back().find("already exists"), std::string::npos) << dialogs.Texts().back();
+  dialogs.answers = {true};
+  Save("pic", 1);
+  EXPECT_EQ(Head(kept.string(), 4), std::string("\x89PNG", 4));
+}
+
 TEST_F(PictureExportTest, PngReadsBackWithTheSamePixels) {
   const std::string path = Save("graph.png", 1);
   EXPECT_EQ(Head(path, 8), std::string("\x89PNG\r\n\x1a\n", 8));
