@@ -175,6 +175,10 @@ QSlider* TMainWindow::AddSlider(QWidget* parent, TGaugeBar& m) {
   // their steps take the slider's change path, as the wheel's do. Not the
   // wheel itself: scrolling over it must not take the focus from Exit.
   s->setFocusPolicy(Qt::StrongFocus);
+  // The style's own focus mark is a faint line on the blue groove; a frame
+  // in the highlight colour says plainly which slider the keys move.
+  s->setStyleSheet(
+      "QSlider { border: 2px solid transparent; } QSlider:focus { border: 2px solid palette(highlight); }");
   connect(s, &QSlider::valueChanged, this, [this, &m](int v) {
     m.SetPosition(v);  // no change, no handler
     SyncFromModel();

@@ -630,6 +630,17 @@ TEST_F(MainWindowTest, FocusedSlidersMoveByKeysAndShowTheirFocus) {
   }
   ASSERT_EQ(QApplication::focusWidget(), sw) << "Tab reaches the sweep time slider";
   EXPECT_NE(sw->grab().toImage(), plain) << "the focus is drawn";
+  {
+    // Plainly: a frame in the highlight colour all along the slider's edge,
+    // not only the style's faint line on the groove.
+    const QImage focused = sw->grab().toImage();
+    const QRgb mark = sw->palette().color(QPalette::Highlight).rgb();
+    auto marked = [&](int x, int y) { return (focused.pixel(x, y) & 0xFFFFFF) == (mark & 0xFFFFFF); };
+    int edge = 0, all = 0;
+    for (int x = 0; x < focused.width(); ++x, all += 2) edge += marked(x, 0) + marked(x, focused.height() - 1);
+    for (int y = 0; y < focused.height(); ++y, all += 2) edge += marked(0, y) + marked(focused.width() - 1, y);
+    EXPECT_GT(edge, all * 9 / 10) << edge << " of " << all << " edge pixels in the highlight colour";
+  }
   window->Widget(f.RunBtn)->click();
   Tick(30);
   Key(Qt::Key_Right);
