@@ -79,12 +79,11 @@ int TVirtualMeter::ReadsWaiting() const {
   return waiting_;
 }
 
-size_t TVirtualMeter::ReadInputReport(uint8_t* buf, size_t len) {
-  if (len < 2) return 0;
+bool TVirtualMeter::AnswerLate(bool inputReport) {
   std::chrono::milliseconds delay{0};
   {
     std::lock_guard lock(delayMutex_);
-    if (timeOut_) return 0;
+    if (inputReport && timeOut_) return false;
     delay = delay_;
     if (delay.count() > 0) ++waiting_;
   }
@@ -93,6 +92,11 @@ size_t TVirtualMeter::ReadInputReport(uint8_t* buf, size_t len) {
     std::lock_guard lock(delayMutex_);
     --waiting_;
   }
+  return true;
+}
+
+size_t TVirtualMeter::ReadInputReport(uint8_t* buf, size_t len) {
+  if (len < 2 || !AnswerLate(true)) return 0;
   std::lock_guard lock(mutex_);
   const double now = CountsFor(signal_.AtMeterInput());
   const double before = havePrevious_ ? previousCounts_ : now;
@@ -118,8 +122,14 @@ size_t TVirtualMeter::ReadInputReport(uint8_t* buf, size_t len) {
   return n;
 }
 
-bool TVirtualMeter::SendFeature(const uint8_t* buf, size_t len) { return records_.SendFeature(buf, len); }
-size_t TVirtualMeter::ReadFeature(uint8_t* buf, size_t len) { return records_.ReadFeature(buf, len); }
+bool TVirtualMeter::SendFeature(const uint8_t* buf, size_t len) {
+  AnswerLate(false);
+  return records_.SendFeature(buf, len);
+}
+size_t TVirtualMeter::ReadFeature(uint8_t* buf, size_t len) {
+  AnswerLate(false);
+  return records_.ReadFeature(buf, len);
+}
 
 void TVirtualMeter::SetErrors(const TMeterErrors& e) {
   std::lock_guard lock(mutex_);

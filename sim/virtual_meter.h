@@ -84,11 +84,11 @@ class TVirtualMeter : public IVirtualDevice {
   // The records' reads start over, as after a power cycle.
   void PowerOn();
 
-  // How long each report read takes to answer from now on, 0 for at once
-  // (a meter that stops answering for a while); a read already waiting keeps
-  // its own delay. Any thread.
+  // How long each report read and each feature report (the records) takes
+  // to answer from now on, 0 for at once (a meter that stops answering for a
+  // while); a transfer already waiting keeps its own delay. Any thread.
   void SetAnswerDelay(std::chrono::milliseconds delay);
-  // Report reads waiting for their answer now.
+  // Transfers waiting for their answer now.
   int ReadsWaiting() const;
   // Whether every report read times out and answers nothing (a meter late by
   // more than the read's bound, in virtual time). Any thread.
@@ -101,6 +101,9 @@ class TVirtualMeter : public IVirtualDevice {
 
  private:
   double CountsFor(const TMeterInput& in) const;  // noiseless, unclamped
+  // Waits out the answer delay; false for an input report while reports
+  // time out.
+  bool AnswerLate(bool inputReport);
   uint16_t Sample(double counts);
 
   IMeterSignal& signal_;

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "calibration/cal_records.h"
-#include "window_ports/wait_ms.h"
 
 namespace selvane {
 
@@ -51,14 +51,30 @@ class TRecordLink {
   std::vector<uint8_t> scratch_;
 };
 
-// Read request, then the 28 records in order, messages processed after each.
-void ReadAll(TEngine& engine, TRecordLink& link, TImage& image, bool (&ok)[kCalRecords]) {
-  link.Send(image[0]);                                 // the request: ten zero bytes
-  TEngine::THold park(engine, THoldScope::WholeTick);  // no tick meets the records
+// What a job's transfers need, all of it safe off the window thread: the
+// holds and the meter's slot are atomics, the meter serialises its own
+// transfers.
+struct TJobLink {
+  TEngine& engine;
+  IRecordTransfers& transfers;
+  IMeterPort& meter;
+  // The meter still sits in its slot: one that has left it (unplugged, or
+  // the window closing) gets no more records, so a silent one costs at most
+  // the transfer under way.
+  bool Present() const { return engine.Selmet.Device() == &meter; }
+};
+
+// The read request, then the 28 records in order under a tick hold, which
+// is returned to be let go once the records are applied.
+std::unique_ptr<TEngine::THold> ReadAll(const TJobLink& j, TImage& image, bool (&ok)[kCalRecords]) {
+  TRecordLink link(j.meter);
+  link.Send(image[0]);                                                            // the request: ten zero bytes
+  auto park = std::make_unique<TEngine::THold>(j.engine, THoldScope::WholeTick);  // no tick meets the records
   for (int k = 0; k < kCalRecords; ++k) {
-    ok[k] = link.Read(image[k]);
-    WaitMs(0);
+    ok[k] = j.Present() && link.Read(image[k]);
+    j.transfers.BetweenRecords();
   }
+  return park;
 }
 
 // A record counts only when it arrived whole, says it is valid, and holds
@@ -75,44 +91,99 @@ bool Usable(const TImage& image, const bool (&ok)[kCalRecords], int k, CalEntry&
 
 std::string TableSuffix(bool x1, bool x10) { return std::string(x1 ? " x1" : "") + (x10 ? " x10" : ""); }
 
-TMeterCalibration::TMeterCalibration(TEngine& engine, TMainControls& controls, IDialogs& dialogs)
-    : engine_(engine), c_(controls), dialogs_(dialogs) {}
+struct TMeterCalibration::TLoadJob {
+  IMeterPort* meter;
+  // The tables as the load found them, entry 7 of each not pending on the
+  // built-in basic conversion, and their known entries.
+  CalTable tables[2];
+  uint32_t known[2];
+  TImage image = {};
+  bool ok[kCalRecords] = {};
+  std::unique_ptr<TEngine::THold> hold;  // stands from the first record until they are applied
+};
+
+TMeterCalibration::TMeterCalibration(TEngine& engine, TMainControls& controls, IDialogs& dialogs,
+                                     IRecordTransfers& transfers)
+    : engine_(engine), c_(controls), dialogs_(dialogs), transfers_(&transfers) {}
+
+TMeterCalibration::~TMeterCalibration() { Abandon(); }
+
+void TMeterCalibration::Abandon() {
+  abandoned_ = true;
+  loadWanted_ = saveWanted_ = false;
+  transfers_->Finish();
+  // The load's end may never run now: its tick hold goes here.
+  if (loading_) loading_->hold.reset();
+  loading_.reset();
+}
+
+void TMeterCalibration::TransferEnded() {
+  state_ = TState::Idle;
+  if (abandoned_) return;
+  if (OnTransferEnd) OnTransferEnd();
+  if (std::exchange(loadWanted_, false)) {
+    LoadCalibration();
+  } else if (std::exchange(saveWanted_, false)) {
+    SaveCalibration();
+  }
+}
 
 IMeterPort* TMeterCalibration::Meter() const { return engine_.Selmet.Device(); }
 
 std::string TMeterCalibration::PendingSuffix() const { return TableSuffix(CalX1Pending, CalX10Pending); }
 
-void TMeterCalibration::LoadCalibration() {
-  if (transferring_) return;
+void TMeterCalibration::LoadCalibration() { BeginLoad(); }
+
+bool TMeterCalibration::BeginLoad() {
+  if (Transferring()) {
+    loadWanted_ = true;  // a meter claimed meanwhile: its records once these have moved
+    return true;
+  }
   IMeterPort* meter = Meter();
   if (!meter) {
     ShowError(dialogs_, std::string(kNoMeterText) + "\r\n" + kNotReadText);
-    return;
+    return false;
   }
+  abandoned_ = false;
   c_.Compensationoff1.Checked = true;
   engine_.PublishControls();
   c_.Compensationoff1.Enabled = false;
   // The built-in basic conversion, except in a table still pending, which no
   // tick should see replaced even for a moment.
-  CalTable tables[2] = {engine_.Cal.Table(false), engine_.Cal.Table(true)};
-  uint32_t known[2] = {engine_.Cal.KnownEntries(false), engine_.Cal.KnownEntries(true)};
+  auto job = std::make_shared<TLoadJob>();
+  job->meter = meter;
+  job->tables[0] = engine_.Cal.Table(false);
+  job->tables[1] = engine_.Cal.Table(true);
+  job->known[0] = engine_.Cal.KnownEntries(false);
+  job->known[1] = engine_.Cal.KnownEntries(true);
   TCalibration builtIn;
   builtIn.SetBasicCalDefaults();
   for (bool probe : {false, true}) {
     if (Pending(probe)) continue;
-    known[probe] = 0;
-    tables[probe][kBasicEntry] = builtIn.Entry(probe, kBasicEntry);
-    engine_.Cal.StoreCalTable(tables[probe], probe, 0);
+    job->known[probe] = 0;
+    job->tables[probe][kBasicEntry] = builtIn.Entry(probe, kBasicEntry);
+    engine_.Cal.StoreCalTable(job->tables[probe], probe, 0);
   }
 
-  TImage image = {};
-  bool ok[kCalRecords];
-  transferring_ = true;
-  {
-    TRecordLink link(*meter);
-    ReadAll(engine_, link, image, ok);
+  state_ = TState::Loading;
+  loading_ = job;
+  const TJobLink link{engine_, *transfers_, *meter};
+  transfers_->Start([job, link] { job->hold = ReadAll(link, job->image, job->ok); }, [this, job] { LoadDone(*job); });
+  return true;
+}
+
+void TMeterCalibration::LoadDone(TLoadJob& job) {
+  loading_.reset();
+  // Gone before its records were applied: nothing of them is used, and its
+  // removal has said what there is to say.
+  if (abandoned_ || Meter() != job.meter) {
+    job.hold.reset();
+    return TransferEnded();
   }
-  transferring_ = false;
+  const TImage& image = job.image;
+  const bool(&ok)[kCalRecords] = job.ok;
+  CalTable(&tables)[2] = job.tables;
+  uint32_t(&known)[2] = job.known;
   for (int k = 0; k < kCalRecords; ++k) {
     if (mixed_[RecordPlace(k).probe]) continue;
     std::copy(image[k], image[k] + kRecordSize, claimed_[k]);
@@ -152,15 +223,20 @@ void TMeterCalibration::LoadCalibration() {
     c_.Compensationoff1.Checked = false;
     engine_.PublishControls();
   }
+  // The ticks go on with the tables and the settings they belong with; a box
+  // below must not hold them up.
+  job.hold.reset();
 
   std::string text;
   if (calErr[0] || calErr[1]) text = kLoadErrorCalText + TableSuffix(calErr[0], calErr[1]) + "\r\n" + kDefaultsUsedText;
   if (compErr[0] || compErr[1])
     text += (text.empty() ? "" : "\r\n") + (kLoadErrorCompText + TableSuffix(compErr[0], compErr[1]));
-  if (text.empty()) return;
-  // Named only when the other table stays in use.
-  text += "\r\n" + (kCompOffText + (usable[0] || usable[1] ? TableSuffix(!usable[0], !usable[1]) : std::string()));
-  ShowError(dialogs_, text);
+  if (!text.empty()) {
+    // Named only when the other table stays in use.
+    text += "\r\n" + (kCompOffText + (usable[0] || usable[1] ? TableSuffix(!usable[0], !usable[1]) : std::string()));
+    ShowError(dialogs_, text);
+  }
+  TransferEnded();
 }
 
 void TMeterCalibration::TableMeasured(bool probe) {
@@ -183,63 +259,64 @@ bool SameRecord(const uint8_t* a, const uint8_t* b) { return std::equal(a + 1, a
 
 }  // namespace
 
-bool TMeterCalibration::WriteTable(IMeterPort& meter, bool probe, const CalTable& table) {
-  TRecordLink link(meter);
+namespace {
+
+// Writes the 14 records of one table under a tick hold; true when every
+// report went out.
+bool WriteTable(const TJobLink& j, bool probe, const CalTable& table) {
+  TRecordLink link(j.meter);
   uint8_t slot[kRecordSize] = {};
-  TEngine::THold park(engine_, THoldScope::WholeTick);
-  // The basic conversion first, then the others in entry order.
-  int k = RecordOf(probe, kBasicEntry);
-  EncodeWriteRecord(slot, k, table[kBasicEntry]);
-  bool sent = link.Send(slot);
+  TEngine::THold park(j.engine, THoldScope::WholeTick);
+  // The basic conversion first (no pause after it), then the others in
+  // entry order.
+  EncodeWriteRecord(slot, RecordOf(probe, kBasicEntry), table[kBasicEntry]);
+  bool sent = j.Present() && link.Send(slot);
   for (int i = 0; i < kCalPoints; ++i) {
     if (i == kBasicEntry) continue;
-    k = RecordOf(probe, i);
-    EncodeWriteRecord(slot, k, table[i]);
-    sent = link.Send(slot) && sent;
-    WaitMs(0);
+    EncodeWriteRecord(slot, RecordOf(probe, i), table[i]);
+    sent = j.Present() && link.Send(slot) && sent;
+    j.transfers.BetweenRecords();
   }
   return sent;
 }
 
-bool TMeterCalibration::ReadBack(IMeterPort& meter, TImage& image, bool (&ok)[kCalRecords]) {
-  WaitMs(0);
+// Reads everything back; false when the meter went meanwhile.
+bool ReadBack(const TJobLink& j, TImage& image, bool (&ok)[kCalRecords]) {
+  j.transfers.BetweenRecords();
   std::fill(&image[0][0], &image[0][0] + sizeof image, uint8_t{0});
-  TRecordLink link(meter);
-  ReadAll(engine_, link, image, ok);
+  ReadAll(j, image, ok);
   // Gone while the records moved: what it holds is not known.
-  return Meter() == &meter;
+  return j.Present();
 }
 
-void TMeterCalibration::SaveCalibration() {
-  if (transferring_) return;
-  const std::string suffix = PendingSuffix();
-  auto noMeter = [&] {
-    ShowError(dialogs_, std::string(kNoMeterText) + "\r\n" + kNotSavedText + suffix +
-                            (CalX1Pending || CalX10Pending ? std::string("\r\n") + kSaveLaterText : ""));
-    if (CalX1Pending || CalX10Pending) c_.Savecalibrationdata1.Enabled = true;
-  };
-  if (!Meter()) return noMeter();
-  if (!dialogs_.Ask(kOverwriteText + suffix + "\r\n" + kOverwriteQuestionText)) {
-    c_.Savecalibrationdata1.Enabled = true;
-    return;
-  }
-  IMeterPort* meter = Meter();  // the question box let the meter go
-  if (!meter) return noMeter();
+}  // namespace
 
-  const CalTable tables[2] = {engine_.Cal.Table(false), engine_.Cal.Table(true)};
+struct TMeterCalibration::TSaveJob {
+  IMeterPort* meter;
+  bool pending[2];
+  CalTable tables[2];
+  // The records as the last load read them.
+  TImage claimed;
+  bool claimedOk[kCalRecords];
+  TSaveOutcome outcome[2] = {Stored, Stored};
+};
+
+namespace {
+
+// The save's transfers and their verdict, on the transfers' thread.
+void RunSave(const TJobLink& j, const bool (&pending)[2], const CalTable (&tables)[2], const TImage& claimed,
+             const bool (&claimedOk)[kCalRecords], TSaveOutcome (&outcome)[2]) {
   TImage back = {};
   bool ok[kCalRecords];
-  transferring_ = true;
   bool sent[2] = {true, true};
   for (bool probe : {false, true}) {
-    if (Pending(probe)) sent[probe] = WriteTable(*meter, probe, tables[probe]);
-    WaitMs(0);
+    if (pending[probe]) sent[probe] = WriteTable(j, probe, tables[probe]);
+    j.transfers.BetweenRecords();
   }
-  const bool present = ReadBack(*meter, back, ok);
+  const bool present = ReadBack(j, back, ok);
 
-  TSaveOutcome outcome[2] = {Stored, Stored};
   for (bool probe : {false, true}) {
-    if (!Pending(probe)) continue;
+    if (!pending[probe]) continue;
     int read = 0, stored = 0, unchanged = 0;
     for (int i = 0; i < kCalPoints; ++i) {
       const int k = RecordOf(probe, i);
@@ -248,7 +325,7 @@ void TMeterCalibration::SaveCalibration() {
       const TReadRecord got = DecodeReadRecord(back[k]);
       const CalEntry want = tables[probe][i];
       if (got.status == 0 && got.entry.Gain == want.Gain && got.entry.Offset == want.Offset) ++stored;
-      if (claimedOk_[k] && SameRecord(back[k], claimed_[k])) ++unchanged;
+      if (claimedOk[k] && SameRecord(back[k], claimed[k])) ++unchanged;
     }
     TSaveOutcome& o = outcome[probe];
     // A meter that takes no write and answers no read is as good as gone,
@@ -269,13 +346,13 @@ void TMeterCalibration::SaveCalibration() {
     bool whole = true;
     for (int i = 0; i < kCalPoints; ++i) {
       const int k = RecordOf(probe, i);
-      const TReadRecord r = DecodeReadRecord(claimed_[k]);
-      whole = whole && claimedOk_[k] && r.status == 0;
+      const TReadRecord r = DecodeReadRecord(claimed[k]);
+      whole = whole && claimedOk[k] && r.status == 0;
       old[i] = r.entry;
     }
     if (!whole) continue;
-    WriteTable(*meter, probe, old);
-    if (!ReadBack(*meter, back, ok)) {
+    WriteTable(j, probe, old);
+    if (!ReadBack(j, back, ok)) {
       for (TSaveOutcome& o : outcome)
         if (o == Mixed) o = Unplugged;
       break;
@@ -283,12 +360,58 @@ void TMeterCalibration::SaveCalibration() {
     bool same = true;
     for (int i = 0; i < kCalPoints; ++i) {
       const int k = RecordOf(probe, i);
-      same = same && ok[k] && SameRecord(back[k], claimed_[k]);
+      same = same && ok[k] && SameRecord(back[k], claimed[k]);
     }
     if (same) outcome[probe] = PutBack;
   }
-  transferring_ = false;
+}
 
+}  // namespace
+
+void TMeterCalibration::SaveCalibration() {
+  if (Transferring()) {
+    saveWanted_ = true;  // asked once the records under way have moved
+    return;
+  }
+  const std::string suffix = PendingSuffix();
+  auto noMeter = [&] {
+    ShowError(dialogs_, std::string(kNoMeterText) + "\r\n" + kNotSavedText + suffix +
+                            (CalX1Pending || CalX10Pending ? std::string("\r\n") + kSaveLaterText : ""));
+    if (CalX1Pending || CalX10Pending) c_.Savecalibrationdata1.Enabled = true;
+  };
+  if (!Meter()) return noMeter();
+  if (!dialogs_.Ask(kOverwriteText + suffix + "\r\n" + kOverwriteQuestionText)) {
+    c_.Savecalibrationdata1.Enabled = true;
+    return;
+  }
+  IMeterPort* meter = Meter();  // the question box let the meter go
+  if (!meter) return noMeter();
+  // A load asked for while the question stood went ahead of this save.
+  if (Transferring()) {
+    saveWanted_ = true;
+    return;
+  }
+
+  abandoned_ = false;
+  auto job = std::make_shared<TSaveJob>();
+  job->meter = meter;
+  job->pending[0] = CalX1Pending;
+  job->pending[1] = CalX10Pending;
+  job->tables[0] = engine_.Cal.Table(false);
+  job->tables[1] = engine_.Cal.Table(true);
+  std::copy(&claimed_[0][0], &claimed_[0][0] + sizeof claimed_, &job->claimed[0][0]);
+  std::copy(claimedOk_, claimedOk_ + kCalRecords, job->claimedOk);
+  state_ = TState::Saving;
+  const TJobLink link{engine_, *transfers_, *meter};
+  transfers_->Start([job,
+                     link] { RunSave(link, job->pending, job->tables, job->claimed, job->claimedOk, job->outcome); },
+                    [this, job] { SaveDone(*job); });
+}
+
+void TMeterCalibration::SaveDone(TSaveJob& job) {
+  if (abandoned_) return TransferEnded();
+  const TSaveOutcome(&outcome)[2] = job.outcome;
+  const bool(&pending)[2] = job.pending;
   // One paragraph per way it ended, naming its tables, the worst first.
   struct TReport {
     const char* head;
@@ -302,7 +425,7 @@ void TMeterCalibration::SaveCalibration() {
   reports[NothingStored] = {kWriteErrorText, kNothingStoredText};
   bool failed = false;
   for (bool probe : {false, true}) {
-    if (!Pending(probe)) continue;
+    if (!pending[probe]) continue;
     failed = failed || outcome[probe] != Stored;
     // What the meter holds is known only when it is the new table, the
     // previous one put back, or the one it held at the last load.
@@ -311,7 +434,7 @@ void TMeterCalibration::SaveCalibration() {
   if (failed) {
     std::string text;
     for (int o = kOutcomes - 1; o > Stored; --o) {
-      const bool x1 = CalX1Pending && outcome[0] == o, x10 = CalX10Pending && outcome[1] == o;
+      const bool x1 = pending[0] && outcome[0] == o, x10 = pending[1] && outcome[1] == o;
       if (!x1 && !x10) continue;
       if (!text.empty()) text += "\r\n\r\n";
       text += reports[o].head + TableSuffix(x1, x10) + "\r\n" + reports[o].body;
@@ -319,13 +442,16 @@ void TMeterCalibration::SaveCalibration() {
     // The new table stays pending and can be saved again.
     c_.Savecalibrationdata1.Enabled = true;
     ShowError(dialogs_, text);
-    return;
+    return TransferEnded();
   }
   CalX1Pending = false;
   CalX10Pending = false;
   c_.Savecalibrationdata1.Enabled = false;
   dialogs_.Message(TMsgKind::Information, kSaveDoneText);
-  LoadCalibration();
+  // The records as they are now, read again; the end comes with the load's.
+  state_ = TState::Idle;
+  loadWanted_ = false;
+  if (!BeginLoad()) TransferEnded();
 }
 
 }  // namespace selvane

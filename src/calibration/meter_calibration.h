@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two calibration tables in the meter's memory: read at every claim of
-// the meter, written and verified after a calibration. Window thread only;
-// the transfers park the engine's tick guard so that no tick talks to the
-// meter meanwhile, and let the window process its messages between records.
+// the meter, written and verified after a calibration. Called on the window
+// thread; the records move on the transfers' own thread (IRecordTransfers)
+// under a tick hold, so that no tick talks to the meter meanwhile, and the
+// window handles the outcome when the transfer's end is posted back.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "calibration/cal_records.h"
+#include "calibration/record_transfers.h"
 #include "controls/main_controls.h"
 #include "engine/engine.h"
 #include "window_ports/dialogs.h"
@@ -59,19 +63,29 @@ std::string TableSuffix(bool x1, bool x10);
 
 class TMeterCalibration {
  public:
-  TMeterCalibration(TEngine& engine, TMainControls& controls, IDialogs& dialogs);
+  TMeterCalibration(TEngine& engine, TMainControls& controls, IDialogs& dialogs, IRecordTransfers& transfers);
+  ~TMeterCalibration();
+  TMeterCalibration(const TMeterCalibration&) = delete;
+  TMeterCalibration& operator=(const TMeterCalibration&) = delete;
+
+  // Where the records move from now on; only while none move.
+  void UseTransfers(IRecordTransfers& transfers) { transfers_ = &transfers; }
 
   // Reads all 28 records and applies the valid ones. A table is interpolated
   // only when all its 14 records were valid; "&Basic compensation off" is
   // unlocked when one of the two tables is, and the other then stays on its
   // basic conversion (the message names it). A table still pending
   // (measured, not yet saved) is left as it is, so a re-plugged meter does
-  // not overwrite an unsaved calibration.
+  // not overwrite an unsaved calibration. Returns once the read has begun;
+  // no tick runs until the records are applied. Asked for while records
+  // move, it runs once they have moved; a meter gone before its records
+  // arrived gets nothing applied and no message.
   void LoadCalibration();
   // Asks, writes the pending tables, reads everything back and compares;
   // on success clears the flags and loads again. A save that fails says
   // what the meter now holds; one that stopped part-way puts back the table
-  // read at the last load and checks it.
+  // read at the last load and checks it. Returns once the writes have
+  // begun; asked for while records move, it asks once they have moved.
   void SaveCalibration();
 
   // A calibration has measured the whole table of the input: it is pending
@@ -84,9 +98,17 @@ class TMeterCalibration {
   bool CalX1Pending = false;
   bool CalX10Pending = false;
 
-  // A transfer is under way (message processing between records may run
-  // other handlers, which must not start another).
-  bool Transferring() const { return transferring_; }
+  // A transfer is under way: a load or a save, from its start until the
+  // window has handled its end.
+  bool Transferring() const { return state_ != TState::Idle; }
+  bool Saving() const { return state_ == TState::Saving; }
+  // Window thread, after each transfer's end has been handled.
+  std::function<void()> OnTransferEnd;
+
+  // The close, once the meter has left its slot: the transfer under way
+  // stops after its record and is waited for (one transfer at most); its end
+  // and what was asked for after it are dropped.
+  void Abandon();
 
   // A failed save may have left a mix of new and old records in the meter
   // (only an unsaved table can be behind it); the tables concerned.
@@ -97,15 +119,26 @@ class TMeterCalibration {
   IMeterPort* Meter() const;
   std::string PendingSuffix() const;
   bool Pending(bool probe) const { return probe ? CalX10Pending : CalX1Pending; }
-  // Writes the 14 records of one table (true when every report went out);
-  // reads everything back (false when the meter went meanwhile).
-  bool WriteTable(IMeterPort& meter, bool probe, const CalTable& table);
-  bool ReadBack(IMeterPort& meter, uint8_t (&image)[kCalRecords][kRecordSize], bool (&ok)[kCalRecords]);
+  // Starts a load; false when there was none to start (no meter).
+  bool BeginLoad();
+  struct TLoadJob;
+  struct TSaveJob;
+  // Window thread: a transfer's end, posted back.
+  void LoadDone(TLoadJob& job);
+  void SaveDone(TSaveJob& job);
+  // The end handled: the load or save asked for meanwhile, if any.
+  void TransferEnded();
+
+  enum class TState { Idle, Loading, Saving };
 
   TEngine& engine_;
   TMainControls& c_;
   IDialogs& dialogs_;
-  bool transferring_ = false;
+  IRecordTransfers* transfers_;
+  TState state_ = TState::Idle;
+  bool loadWanted_ = false, saveWanted_ = false;
+  bool abandoned_ = false;
+  std::shared_ptr<TLoadJob> loading_;  // the load under way, for Abandon
   // The records as the last load read them, whether each arrived whole; a
   // table that may be mixed keeps those of the load before its failed save.
   uint8_t claimed_[kCalRecords][kRecordSize] = {};

@@ -111,7 +111,11 @@ void TEngine::TimerProc() {
   // Running before the hold is looked at: a tick holder that raised its hold
   // and then finds no tick running knows that none can start until it lets go.
   TickRunning.store(true);
-  if (!EngineHold.TickHeld()) EngineTick();
+  if (!EngineHold.TickHeld()) {
+    EngineTick();
+  } else {
+    post_.PostRefresh();  // the window goes on while the records move
+  }
   TicksRun.fetch_add(1);
   TickRunning.store(false);
 }

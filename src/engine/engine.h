@@ -129,11 +129,13 @@ class TEngine {
   // costs the close one transfer's bound, not one for each word.
   void ClosingSequence(IGeneratorPort* g);
 
-  // Window thread: the engine held for one scope, raised at construction and
-  // lowered by its own end. A trace hold waits until a tick's section that
+  // The engine held for one scope, raised at construction and lowered by its
+  // own end. A trace hold (window thread) waits until a tick's section that
   // passed its test before is over (microseconds, no transfer), so buffers
   // and the range can be changed safely; a tick hold waits for the whole
-  // tick seen running, transfers included, and keeps every tick out.
+  // tick seen running, transfers included, and keeps every tick out: only
+  // the record transfers' thread raises one (the window thread may end it),
+  // never the window thread, which would wait for the tick's transfers.
   class THold {
    public:
     explicit THold(TEngine& e, THoldScope scope = THoldScope::Trace);

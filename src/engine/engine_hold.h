@@ -5,7 +5,8 @@
 // record transfers, which must not meet the tick's on the instruments), no
 // tick runs at all. Holds nest and no holder can end another's: they are
 // raised and lowered only by TEngine::THold, one raise and one lower per
-// scope, on the window thread. The tick only reads them.
+// scope, on the window thread or (tick holds) the record transfers' thread.
+// The tick only reads them.
 #pragma once
 
 #include <atomic>

@@ -5,15 +5,9 @@
 
 namespace selvane {
 
-void TMainForm::LoadCalibration() {
-  meterCal_.LoadCalibration();
-  CloseIfDeferred();
-}
+void TMainForm::LoadCalibration() { meterCal_.LoadCalibration(); }
 
-void TMainForm::SaveCalibration() {
-  meterCal_.SaveCalibration();
-  CloseIfDeferred();
-}
+void TMainForm::SaveCalibration() { meterCal_.SaveCalibration(); }
 
 void TMainForm::CloseIfDeferred() {
   if (!closeDeferred_ || meterCal_.Transferring()) return;
@@ -44,10 +38,10 @@ void TMainForm::KeepCancelledCalibration() {
 }
 
 bool TMainForm::CanClose() {
-  // Records are moving between the program and the meter (a box's message
-  // loop may bring the close here): the close waits for the transfer to end,
-  // then comes again and asks as usual.
-  if (meterCal_.Transferring()) {
+  // A table is being written to the meter: the close waits for the save to
+  // end (it says what the meter holds), then comes again and asks as usual.
+  // A load is only abandoned.
+  if (meterCal_.Saving()) {
     closeDeferred_ = true;
     return false;
   }

@@ -20,6 +20,7 @@ TMainForm::TMainForm(IDialogs& dialogs, IWindowPost& post, ITimer& timer)
   SwGaugeBar.OnChange = [this] { SwGaugeBarMoved(); };
   SineGaugeBar.OnChange = [this] { SineGaugeBarChange(); };
   Engine.OnSweepComplete = [this](bool single) { SweepComplete(single); };
+  meterCal_.OnTransferEnd = [this] { CloseIfDeferred(); };
 }
 
 TMainForm::~TMainForm() {
@@ -104,6 +105,9 @@ void TMainForm::FormClose(const std::function<void()>& processPending) {
   IGeneratorPort* gen = Engine.Selgen.Release();
   Engine.Selmet.Release();
   AttachSelvaneCtl(nullptr);
+  // Out of its slot, the meter gets no further record: a load under way
+  // ends after the one it is moving.
+  meterCal_.Abandon();
   if (timerRunning_) timer_.Stop();  // joins: no tick runs after this
   timerRunning_ = false;
   if (processPending) processPending();

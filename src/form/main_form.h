@@ -194,13 +194,17 @@ class TMainForm : public TMainControls, public IHidEvents {
   // stays pending and saveable, and a box says so.
   void KeepCancelledCalibration();
   // Closing the window: false when the user chose to stay because the meter
-  // may hold a partly written table, and while a calibration transfer is
-  // under way, whose end then runs OnCloseAgain (posted).
+  // may hold a partly written table, and while a calibration save is under
+  // way, whose end then runs OnCloseAgain (posted). A load under way does
+  // not keep the window: FormClose abandons it.
   bool CanClose();
   // Set by the window: closes it as the user's close would.
   std::function<void()> OnCloseAgain;
   // The records in the meter and the pending flags.
   TMeterCalibration& MeterCal() { return meterCal_; }
+  // Where the records move from now on (tests: on the window thread, in
+  // virtual time); only while none move.
+  void UseRecordTransfers(IRecordTransfers& t) { meterCal_.UseTransfers(t); }
   IDialogs& Dialogs() { return dialogs_; }
 
   // The About box's hidden credit.
@@ -264,8 +268,10 @@ class TMainForm : public TMainControls, public IHidEvents {
   void FollowRunState();
   // Run up: saving back, pause let go, no current point, sweep controls off.
   void ShowRunStopped();
-  TMeterCalibration meterCal_{Engine, *this, dialogs_};
-  // A close came during a calibration transfer.
+  // The records move on a thread of their own; tests move them on theirs.
+  TThreadTransfers transfers_{post_};
+  TMeterCalibration meterCal_{Engine, *this, dialogs_, transfers_};
+  // A close came during a calibration save.
   bool closeDeferred_ = false;
   void CloseIfDeferred();
 

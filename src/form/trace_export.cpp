@@ -77,8 +77,12 @@ std::string TraceExportText(TMainForm& form, const std::string& date, TLevelRefe
 
 void TMainForm::UpdateStatusLine() {
   const bool both = Engine.Selgen.Present() && Engine.Selmet.Present();
-  StatusLine.SetState({Engine.Selgen.Present(), Engine.Selmet.Present(), CalibrationStateText(*this, both),
-                       ProbeBtn.IsDown(), Engine.MeterSilent()});
+  // While records move, what the tables hold is about to change.
+  const std::string calibration = !MeterCal().Transferring() ? CalibrationStateText(*this, both)
+                                  : MeterCal().Saving()      ? "writing to the meter"
+                                                             : "reading from the meter";
+  StatusLine.SetState({Engine.Selgen.Present(), Engine.Selmet.Present(), calibration, ProbeBtn.IsDown(),
+                       Engine.MeterSilent()});
 }
 
 }  // namespace selvane

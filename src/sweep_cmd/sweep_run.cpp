@@ -234,7 +234,10 @@ int RunSweepCommand(const TSweepOptions& o, TSweepHost& host) {
                 " Vrms");
 
   TCommandDialogs dialogs(host.err);
+  // The meter's records are read at its claim, before the sweep begins.
+  TCallerThreadTransfers transfers;
   TMainForm form(dialogs, host.loop, host.timer);
+  form.UseRecordTransfers(transfers);
   int completed = 0;
   const auto sweepComplete = form.Engine.OnSweepComplete;
   // Set before the timer starts, so no tick reads it meanwhile.

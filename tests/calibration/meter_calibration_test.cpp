@@ -459,7 +459,7 @@ TEST_F(MeterCalibrationTest, SaveThatFails) {
     for (int k = 0; k < kCalRecords; ++k) meter.records[k] = {MeterEntry(k).Gain, MeterEntry(k).Offset, 0};
     time.onPass = nullptr;
     engine.Selmet.Claim(&meter);
-    TMeterCalibration cal(engine, form, f.dialogs);
+    TMeterCalibration cal(engine, form, f.dialogs, f.transfers);
     cal.LoadCalibration();
     CalTable fresh;
     for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.5f, -80.0f - e};
@@ -606,6 +606,23 @@ TEST_F(MeterCalibrationTest, MeterUnpluggedDuringTheTransfer) {
   EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{kCompErrText + " x1 x10" + kCompTail});
   EXPECT_EQ(engine.Cal.Entry(false, 3), FromMeter(false, 3));
   EXPECT_EQ(engine.Cal.Entry(true, 3), before[1][3]);
+  EXPECT_FALSE(engine.EngineHold.TickHeld());
+}
+
+TEST_F(MeterCalibrationTest, MeterOutOfItsSlotDuringTheLoad) {
+  // Unplugged after the tenth record: it gets no further transfer, none of
+  // its records is applied and nothing is said of them (the removal said
+  // what there is to say); the ticks run again.
+  time.onPass = [this](uint32_t) {
+    if (meter.recordReads == 10 && engine.Selmet.Present()) engine.Selmet.Release();
+  };
+  form.LoadCalibration();
+  EXPECT_TRUE(f.dialogs.shown.empty());
+  EXPECT_EQ(transfers, 11);  // the request and ten records
+  EXPECT_EQ(engine.Cal.Entry(false, 3), before[0][3]);
+  EXPECT_EQ(engine.Cal.Entry(false, kBasicEntry), BuiltIn(false));
+  EXPECT_FALSE(form.Compensationoff1.Enabled);
+  EXPECT_FALSE(form.MeterCal().Transferring());
   EXPECT_FALSE(engine.EngineHold.TickHeld());
 }
 

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Record transfers on the window thread against the real timer thread: no
-// tick may read the meter while a record moves. Also run under
-// ThreadSanitizer.
+// Record transfers on their own thread against the real timer thread: no
+// tick may read the meter while a record moves, and no window action waits
+// for a record. Also run under ThreadSanitizer.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 #include <type_traits>
 
 #include <gtest/gtest.h>
 
 #include "engine/periodic_timer.h"
+#include "link/hid_controller.h"
+#include "sim/virtual_bench.h"
 #include "support/fake_record_meter.h"
 #include "support/form_fixture.h"
 
@@ -63,14 +67,16 @@ TEST(ThreadedTransfers, NoTickDuringTheRecords) {
   form.FormCreate(709, 369);
   form.Engine.Selmet.Claim(&meter);
 
+  auto moved = [&] { return !form.MeterCal().Transferring(); };
   for (int i = 0; i < 20; ++i) {
     form.LoadCalibration();
-    window.Drain();
+    ASSERT_TRUE(test::DrainUntil(window, moved));
     if (i % 4 == 0) {
       form.MeterCal().CalX1Pending = true;
       form.MeterCal().CalX10Pending = i % 8 == 0;
       dialogs.answers.push_back(true);
       form.SaveCalibration();
+      ASSERT_TRUE(test::DrainUntil(window, moved));
     }
     std::this_thread::sleep_for(std::chrono::microseconds(300 * (i % 5)));
   }
@@ -79,6 +85,158 @@ TEST(ThreadedTransfers, NoTickDuringTheRecords) {
   EXPECT_EQ(meter.overlaps, 0);
   EXPECT_GT(meter.inputReads, 0);  // the ticks did run between the transfers
   EXPECT_EQ(dialogs.Texts().back(), "Done.");
+}
+
+// The analyzer with the virtual bench's generator claimed and its timer
+// ticking every 10 ms; the test is the window thread.
+struct TRecordBench {
+  TRecordBench() {
+    ReadConfigText("", dialogs);
+    window.onRefresh = [this] { form.RefreshScreen(); };
+    form.AttachSelvaneCtl(&ctl);
+    form.FormCreate(709, 369);
+    bench.PlugGenerator();
+    ctl.Rescan();
+  }
+  ~TRecordBench() {
+    bench.Meter().SetAnswerDelay(0ms);
+    if (!closed) form.FormClose([this] { window.Drain(); });
+    form.FormDestroy();
+    form.AttachSelvaneCtl(nullptr);
+  }
+  // Runs `handler` and notes the longest any took.
+  void Timed(const char* name, const std::function<void()>& handler) {
+    const auto t0 = std::chrono::steady_clock::now();
+    handler();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    if (took > worst) {
+      worst = took;
+      worstName = name;
+    }
+  }
+  bool Moved() { return !form.MeterCal().Transferring(); }
+
+  test::TRecordingDialogs dialogs;
+  test::TQueuedWindow window;
+  TPeriodicTimer timer{10ms};
+  sim::TVirtualBench bench;
+  THidController ctl{bench.Bus()};
+  TMainForm form{dialogs, window, timer};
+  std::chrono::steady_clock::duration worst{};
+  const char* worstName = "";
+  bool closed = false;
+};
+
+// A meter that answers its records only after 2 s: its plug-in, a save and
+// every control return at once, the window keeps its refresh and says the
+// records are moving, no tick runs meanwhile, and the records are applied
+// once the meter answers.
+TEST(ThreadedTransfers, AMeterSlowToAnswerItsRecordsHoldsUpNoHandler) {
+  TRecordBench b;
+  sim::TVirtualMeter& meter = b.bench.Meter();
+  meter.SetAnswerDelay(2000ms);
+  b.Timed("meter plugged in", [&] {
+    b.bench.PlugMeter();
+    b.ctl.Rescan();
+  });
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
+  meter.SetAnswerDelay(0ms);  // the records after the one waiting come at once
+  ASSERT_TRUE(b.form.MeterCal().Transferring());
+  b.form.UpdateStatusLine();
+  EXPECT_NE(b.form.StatusLine.Text().find("Calibration: reading from the meter"), std::string::npos)
+      << b.form.StatusLine.Text();
+
+  const uint32_t sections = b.form.Engine.TicksEnded;
+  const int refreshes = b.window.refreshes;
+  b.dialogs.inputs.push_back("1000");
+  b.Timed("Run pressed", [&] { b.form.Click(b.form.RunBtn); });
+  b.Timed("start frequency entry", [&] { b.form.FSetBtnClick(1); });
+  b.Timed("sweep time slider", [&] {
+    b.form.SwGaugeBarMouseDown(true);
+    b.form.SwGaugeBar.SetPosition(2);
+    b.form.SwGaugeBarMouseUp(true);
+  });
+  b.Timed("Run released", [&] { b.form.Click(b.form.RunBtn); });
+  b.Timed("Save calibration data", [&] { b.form.Savecalibrationdata1Click(); });
+  EXPECT_EQ(meter.ReadsWaiting(), 1) << "the handlers ran while the record was waiting";
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.window.refreshes >= refreshes + 20 || b.Moved(); }));
+  EXPECT_FALSE(b.Moved()) << "20 refreshes came while the record was waiting";
+  EXPECT_EQ(b.form.Engine.TicksEnded, sections) << "a tick ran while the records moved";
+
+  // The records arrive: the meter's tables are in use, and the save asked
+  // for meanwhile asks now.
+  b.dialogs.answers = {true};
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved() && !b.dialogs.shown.empty(); }));
+  EXPECT_TRUE(b.form.Compensationoff1.Enabled);
+  EXPECT_FALSE(b.form.Compensationoff1.Checked);
+  EXPECT_EQ(b.form.Engine.Cal.Entry(false, kBasicEntry).Gain, static_cast<float>(sim::TVirtualMeter::BasicGain()));
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved() && b.dialogs.shown.size() >= 2; }));
+  EXPECT_EQ(b.dialogs.Texts().back(), "Done.");
+  EXPECT_GT(b.form.Engine.TicksEnded, sections);
+
+  // The same for a save: the window goes on while the meter is slow.
+  meter.SetAnswerDelay(2000ms);
+  b.dialogs.answers = {true};
+  b.Timed("Save calibration data, the meter slow", [&] { b.form.Savecalibrationdata1Click(); });
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
+  meter.SetAnswerDelay(0ms);
+  EXPECT_TRUE(b.form.MeterCal().Saving());
+  b.Timed("Run pressed during the save", [&] { b.form.Click(b.form.RunBtn); });
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved() && b.dialogs.shown.size() >= 4; }));
+  EXPECT_EQ(b.dialogs.Texts().back(), "Done.");
+
+  std::printf("worst handler time with the meter slow to answer its records: %.3f ms (%s)\n",
+              std::chrono::duration<double, std::milli>(b.worst).count(), b.worstName);
+  EXPECT_LT(b.worst, 10ms) << b.worstName;
+}
+
+// Unplugged and plugged in again while its records are read: the records of
+// the meter plugged in are the ones applied, and nothing is said of the
+// read that its removal cut short.
+TEST(ThreadedTransfers, AMeterPluggedInAgainDuringItsLoadIsReadAgain) {
+  TRecordBench b;
+  sim::TVirtualMeter& meter = b.bench.Meter();
+  meter.SetAnswerDelay(500ms);
+  b.bench.PlugMeter();
+  b.ctl.Rescan();
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
+  meter.SetAnswerDelay(0ms);
+  b.Timed("meter unplugged", [&] {
+    b.bench.UnplugMeter();
+    b.ctl.Rescan();
+  });
+  b.Timed("meter plugged in", [&] {
+    b.bench.PlugMeter();
+    b.ctl.Rescan();
+  });
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
+  EXPECT_TRUE(b.dialogs.shown.empty()) << b.dialogs.Texts().front();
+  EXPECT_TRUE(b.form.Compensationoff1.Enabled);
+  EXPECT_TRUE(b.form.Engine.Cal.Complete(false));
+  EXPECT_LT(b.worst, 10ms) << b.worstName;
+}
+
+// Closing while a record waits: the window is not kept, and the close waits
+// for the one record under way, not for the 27 after it.
+TEST(ThreadedTransfers, ACloseDuringALoadWaitsForOneRecordAtMost) {
+  TRecordBench b;
+  sim::TVirtualMeter& meter = b.bench.Meter();
+  b.bench.PlugMeter();
+  b.ctl.Rescan();
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
+  meter.SetAnswerDelay(300ms);  // 29 transfers: 8.7 s
+  b.form.LoadCalibration();
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
+  EXPECT_TRUE(b.form.CanClose());
+  const auto t0 = std::chrono::steady_clock::now();
+  b.form.FormClose([&] { b.window.Drain(); });
+  b.closed = true;
+  const auto took = std::chrono::steady_clock::now() - t0;
+  std::printf("close during a load, each record 300 ms: %.0f ms\n",
+              std::chrono::duration<double, std::milli>(took).count());
+  EXPECT_LT(took, 3s);
+  EXPECT_EQ(meter.ReadsWaiting(), 0);
+  EXPECT_FALSE(b.form.Engine.EngineHold.TickHeld());
 }
 
 }  // namespace

@@ -354,16 +354,18 @@ TEST(TickHold, AHeldTickRunsNot) {
   f.Press(f.form.RunBtn);
   const int refreshes = f.window.refreshes;
   const uint32_t tries = f.engine.TicksRun;
+  const uint32_t sections = f.engine.TicksEnded;
   {
     TEngine::THold park(f.engine, THoldScope::WholeTick);
     f.Tick(10);
-    EXPECT_EQ(f.window.refreshes, refreshes);
+    EXPECT_EQ(f.window.refreshes, refreshes + 10);  // the window goes on
+    EXPECT_EQ(f.engine.TicksEnded, sections);
     EXPECT_TRUE(gen.words.empty());
     EXPECT_EQ(f.engine.TicksRun, tries + 10);
     EXPECT_TRUE(f.engine.EngineHold.TickHeld());
   }
   f.Tick();
-  EXPECT_EQ(f.window.refreshes, refreshes + 1);
+  EXPECT_GT(f.engine.TicksEnded, sections);
   EXPECT_FALSE(gen.words.empty());
   EXPECT_FALSE(f.engine.EngineHold.TickHeld());
 }
@@ -372,16 +374,17 @@ TEST(TickHold, AHeldTickRunsNot) {
 TEST(TickHold, NestedHoldsCount) {
   TFormFixture f;
   std::optional<TEngine::THold> outer, inner;
+  const uint32_t sections = f.engine.TicksEnded;
   outer.emplace(f.engine, THoldScope::WholeTick);
   inner.emplace(f.engine, THoldScope::WholeTick);
   f.Tick(3);
-  EXPECT_EQ(f.window.refreshes, 0);
+  EXPECT_EQ(f.engine.TicksEnded, sections);
   outer.reset();  // not the last: the other still holds
   f.Tick(3);
-  EXPECT_EQ(f.window.refreshes, 0);
+  EXPECT_EQ(f.engine.TicksEnded, sections);
   inner.reset();
   f.Tick();
-  EXPECT_EQ(f.window.refreshes, 1);
+  EXPECT_GT(f.engine.TicksEnded, sections);
 }
 
 TEST(GeneratorWords, FirstRunningTickWithoutASweepMode) {

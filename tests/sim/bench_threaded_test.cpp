@@ -105,29 +105,17 @@ TEST(ThreadedBench, InstrumentsComeAndGoWhileTheTimerTicks) {
   EXPECT_GT(meter.ReportsRead(), 0u);  // the timer did reach the claimed meter
 }
 
-// Runs the window thread's event loop until `done` or a generous limit; the
-// timer posts a refresh every period, so each wait for a post is short.
-bool DrainUntil(test::TQueuedWindow& window, const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    window.WaitForPost(100ms);
-    window.Drain();
-  }
-  return true;
-}
-
 // A meter that stops answering for 2 s in the middle of a sweep: every
 // handler returns at once (its own unplug too), the window keeps its refresh, and the sweep goes
 // on once the meter answers again.
 TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
   TTimedBench b(10ms);
   ASSERT_EQ(b.form.RunBtn.Caption, "Run");
-  ASSERT_TRUE(DrainUntil(b.window, [&] { return b.form.Engine.PointIndex > 5; }));
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.form.Engine.PointIndex > 5; }));
 
   TVirtualMeter& meter = b.bench.Meter();
   meter.SetAnswerDelay(2000ms);
-  ASSERT_TRUE(DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
   meter.SetAnswerDelay(0ms);  // the next read answers at once
   const int refreshesBefore = b.window.refreshes.load();
 
@@ -170,11 +158,12 @@ TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
               std::chrono::duration<double, std::milli>(worst).count(), worstName);
   EXPECT_LT(worst, 10ms) << worstName;
 
-  ASSERT_TRUE(DrainUntil(b.window,
-                         [&] { return b.window.refreshes >= refreshesBefore + 20 || meter.ReadsWaiting() == 0; }));
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] {
+    return b.window.refreshes >= refreshesBefore + 20 || meter.ReadsWaiting() == 0;
+  }));
   EXPECT_EQ(meter.ReadsWaiting(), 1) << "20 refreshes came while the meter was silent";
 
-  ASSERT_TRUE(DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 0; }));
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 0; }));
   // The read the unplug overtook came back failed; the unplug stopped the
   // run, and a run on the meter plugged in again sweeps.
   EXPECT_FALSE(b.form.RunBtn.IsDown());
@@ -182,7 +171,7 @@ TEST(ThreadedBench, AMeterThatStopsAnsweringHoldsUpNoHandler) {
   b.ctl.Rescan();
   b.form.Click(b.form.RunBtn);
   const int32_t resumedAt = b.form.Engine.PointIndex;
-  EXPECT_TRUE(DrainUntil(b.window, [&] { return b.form.Engine.PointIndex > resumedAt + 5; }))
+  EXPECT_TRUE(test::DrainUntil(b.window, [&] { return b.form.Engine.PointIndex > resumedAt + 5; }))
       << "the sweep goes on once the meter answers";
   EXPECT_TRUE(b.form.RunBtn.IsDown());
 }

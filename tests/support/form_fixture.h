@@ -64,6 +64,18 @@ class TQueuedWindow : public IWindowPost {
   std::deque<std::function<void()>> queue_;
 };
 
+// The window thread of a threaded test: runs what is posted until `done`
+// holds; false when 30 s passed first (a hang).
+inline bool DrainUntil(TQueuedWindow& window, const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    window.WaitForPost(std::chrono::milliseconds(100));
+    window.Drain();
+  }
+  return true;
+}
+
 class TManualTimer : public ITimer {
  public:
   void Start(std::function<void()> tick, std::function<void()> overrun) override {
@@ -90,6 +102,7 @@ struct TFormFixture {
     TRecordingDialogs quiet;
     ReadConfigText("", quiet);  // default settings
     window.onRefresh = [this] { form.RefreshScreen(); };
+    form.UseRecordTransfers(transfers);
     form.FormCreate(709, 369);
   }
   // One tick of 50 ms, then the window thread runs what it posted.
@@ -104,6 +117,7 @@ struct TFormFixture {
   TRecordingDialogs dialogs;
   TQueuedWindow window;
   TManualTimer timer;
+  TCallerThreadTransfers transfers;
   TMainForm form{dialogs, window, timer};
   TEngine& engine = form.Engine;
   TFRAScreen& screen = *form.FRAScreen;
