@@ -75,7 +75,9 @@ TEST(PeriodicTimer, PeriodsThatFindATickRunningCallTheOverrun) {
   }
   timer.Stop();
   EXPECT_FALSE(overrunOnTickThread);
-  EXPECT_EQ(ticksAtFifth, 1) << "no second tick while the first ran";
+  // The first tick counts as running from its hand-over: on a slow machine
+  // its thread may not have reached the callback when the periods find it.
+  EXPECT_LE(ticksAtFifth, 1) << "no second tick while the first ran";
 }
 
 TEST(ThreadedEngine, HandlersAgainstTheRealTimer) {
