@@ -110,21 +110,32 @@ TMeterCalibration::~TMeterCalibration() { Abandon(); }
 
 void TMeterCalibration::Abandon() {
   abandoned_ = true;
-  loadWanted_ = saveWanted_ = false;
+  loadWanted_ = false;
+  saveWanted_ = TSaveWanted::None;
   transfers_->Finish();
   // The load's end may never run now: its tick hold goes here.
   if (loading_) loading_->hold.reset();
   loading_.reset();
 }
 
+void TMeterCalibration::SetState(TState s) {
+  state_ = s;
+  // A calibration would meet the records on the meter: not while they move.
+  c_.Calibration1.Enabled = s == TState::Idle;
+}
+
 void TMeterCalibration::TransferEnded() {
-  state_ = TState::Idle;
+  SetState(TState::Idle);
   if (abandoned_) return;
   if (OnTransferEnd) OnTransferEnd();
   if (std::exchange(loadWanted_, false)) {
     LoadCalibration();
-  } else if (std::exchange(saveWanted_, false)) {
-    SaveCalibration();
+  } else if (saveWanted_ != TSaveWanted::None) {
+    const bool answered = std::exchange(saveWanted_, TSaveWanted::None) == TSaveWanted::Answered;
+    if (!answered) return SaveCalibration();
+    // Asked and answered before the load that went ahead of it.
+    if (IMeterPort* meter = Meter()) return StartSave(*meter);
+    NoMeterToSave();
   }
 }
 
@@ -165,7 +176,7 @@ bool TMeterCalibration::BeginLoad() {
     engine_.Cal.StoreCalTable(job->tables[probe], probe, 0);
   }
 
-  state_ = TState::Loading;
+  SetState(TState::Loading);
   loading_ = job;
   const TJobLink link{engine_, *transfers_, *meter};
   transfers_->Start([job, link] { job->hold = ReadAll(link, job->image, job->ok); }, [this, job] { LoadDone(*job); });
@@ -224,8 +235,9 @@ void TMeterCalibration::LoadDone(TLoadJob& job) {
     engine_.PublishControls();
   }
   // The ticks go on with the tables and the settings they belong with; a box
-  // below must not hold them up.
+  // below must not hold them up, nor say that records still move.
   job.hold.reset();
+  SetState(TState::Idle);
 
   std::string text;
   if (calErr[0] || calErr[1]) text = kLoadErrorCalText + TableSuffix(calErr[0], calErr[1]) + "\r\n" + kDefaultsUsedText;
@@ -368,41 +380,48 @@ void RunSave(const TJobLink& j, const bool (&pending)[2], const CalTable (&table
 
 }  // namespace
 
+void TMeterCalibration::NoMeterToSave() {
+  ShowError(dialogs_, std::string(kNoMeterText) + "\r\n" + kNotSavedText + PendingSuffix() +
+                          (CalX1Pending || CalX10Pending ? std::string("\r\n") + kSaveLaterText : ""));
+  if (CalX1Pending || CalX10Pending) c_.Savecalibrationdata1.Enabled = true;
+}
+
 void TMeterCalibration::SaveCalibration() {
+  // The save under way is the one asked for; one asked for during a load
+  // asks once the load is done.
+  if (Saving()) return;
   if (Transferring()) {
-    saveWanted_ = true;  // asked once the records under way have moved
+    if (saveWanted_ == TSaveWanted::None) saveWanted_ = TSaveWanted::Ask;
     return;
   }
-  const std::string suffix = PendingSuffix();
-  auto noMeter = [&] {
-    ShowError(dialogs_, std::string(kNoMeterText) + "\r\n" + kNotSavedText + suffix +
-                            (CalX1Pending || CalX10Pending ? std::string("\r\n") + kSaveLaterText : ""));
-    if (CalX1Pending || CalX10Pending) c_.Savecalibrationdata1.Enabled = true;
-  };
-  if (!Meter()) return noMeter();
-  if (!dialogs_.Ask(kOverwriteText + suffix + "\r\n" + kOverwriteQuestionText)) {
+  if (!Meter()) return NoMeterToSave();
+  if (!dialogs_.Ask(kOverwriteText + PendingSuffix() + "\r\n" + kOverwriteQuestionText)) {
     c_.Savecalibrationdata1.Enabled = true;
     return;
   }
   IMeterPort* meter = Meter();  // the question box let the meter go
-  if (!meter) return noMeter();
-  // A load asked for while the question stood went ahead of this save.
+  if (!meter) return NoMeterToSave();
+  // A load begun while the question stood (a meter plugged in) goes first;
+  // the answer stands for the save after it.
   if (Transferring()) {
-    saveWanted_ = true;
+    saveWanted_ = TSaveWanted::Answered;
     return;
   }
+  StartSave(*meter);
+}
 
+void TMeterCalibration::StartSave(IMeterPort& meter) {
   abandoned_ = false;
   auto job = std::make_shared<TSaveJob>();
-  job->meter = meter;
+  job->meter = &meter;
   job->pending[0] = CalX1Pending;
   job->pending[1] = CalX10Pending;
   job->tables[0] = engine_.Cal.Table(false);
   job->tables[1] = engine_.Cal.Table(true);
   std::copy(&claimed_[0][0], &claimed_[0][0] + sizeof claimed_, &job->claimed[0][0]);
   std::copy(claimedOk_, claimedOk_ + kCalRecords, job->claimedOk);
-  state_ = TState::Saving;
-  const TJobLink link{engine_, *transfers_, *meter};
+  SetState(TState::Saving);
+  const TJobLink link{engine_, *transfers_, meter};
   transfers_->Start([job,
                      link] { RunSave(link, job->pending, job->tables, job->claimed, job->claimedOk, job->outcome); },
                     [this, job] { SaveDone(*job); });
@@ -410,6 +429,7 @@ void TMeterCalibration::SaveCalibration() {
 
 void TMeterCalibration::SaveDone(TSaveJob& job) {
   if (abandoned_) return TransferEnded();
+  SetState(TState::Idle);  // the records have moved, whatever the boxes below say
   const TSaveOutcome(&outcome)[2] = job.outcome;
   const bool(&pending)[2] = job.pending;
   // One paragraph per way it ended, naming its tables, the worst first.
@@ -448,10 +468,13 @@ void TMeterCalibration::SaveDone(TSaveJob& job) {
   CalX10Pending = false;
   c_.Savecalibrationdata1.Enabled = false;
   dialogs_.Message(TMsgKind::Information, kSaveDoneText);
-  // The records as they are now, read again; the end comes with the load's.
-  state_ = TState::Idle;
+  // The records as they are now, read again; what was asked for meanwhile
+  // comes after that. The save is over: a close that waited for it comes
+  // now, and abandons a reload still under way.
   loadWanted_ = false;
-  if (!BeginLoad()) TransferEnded();
+  const bool reloading = BeginLoad();
+  if (OnTransferEnd) OnTransferEnd();
+  if (!reloading) TransferEnded();
 }
 
 }  // namespace selvane

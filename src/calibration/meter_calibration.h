@@ -99,7 +99,8 @@ class TMeterCalibration {
   bool CalX10Pending = false;
 
   // A transfer is under way: a load or a save, from its start until the
-  // window has handled its end.
+  // window has applied its records or its verdict (not while its boxes
+  // stand).
   bool Transferring() const { return state_ != TState::Idle; }
   bool Saving() const { return state_ == TState::Saving; }
   // Window thread, after each transfer's end has been handled.
@@ -121,6 +122,9 @@ class TMeterCalibration {
   bool Pending(bool probe) const { return probe ? CalX10Pending : CalX1Pending; }
   // Starts a load; false when there was none to start (no meter).
   bool BeginLoad();
+  // The save's transfers, once asked and answered.
+  void StartSave(IMeterPort& meter);
+  void NoMeterToSave();
   struct TLoadJob;
   struct TSaveJob;
   // Window thread: a transfer's end, posted back.
@@ -130,13 +134,18 @@ class TMeterCalibration {
   void TransferEnded();
 
   enum class TState { Idle, Loading, Saving };
+  // The state, and "&Calibration" enabled only while no records move.
+  void SetState(TState s);
+  // A save asked for during a load: to be asked, or asked and answered Yes.
+  enum class TSaveWanted { None, Ask, Answered };
 
   TEngine& engine_;
   TMainControls& c_;
   IDialogs& dialogs_;
   IRecordTransfers* transfers_;
   TState state_ = TState::Idle;
-  bool loadWanted_ = false, saveWanted_ = false;
+  bool loadWanted_ = false;
+  TSaveWanted saveWanted_ = TSaveWanted::None;
   bool abandoned_ = false;
   std::shared_ptr<TLoadJob> loading_;  // the load under way, for Abandon
   // The records as the last load read them, whether each arrived whole; a

@@ -22,6 +22,9 @@ struct TStatusState {
   std::string calibration;
   bool probe = false;        // "Probe 10:1" down
   bool meterSilent = false;  // the claimed meter has stopped answering in time
+  // The meter's records are moving: the calibration is named also without
+  // the generator.
+  bool recordsMoving = false;
 };
 
 class TStatusLine {
@@ -51,7 +54,8 @@ class TStatusLine {
                  : state_.meter     ? "Demo: Selmet only"
                                     : "Demo: no instruments",
                  1});
-    if (both && !state_.calibration.empty()) p.push_back({"Calibration: " + state_.calibration, 2});
+    if ((both || (state_.meter && state_.recordsMoving)) && !state_.calibration.empty())
+      p.push_back({"Calibration: " + state_.calibration, 2});
     p.push_back({state_.probe ? "Probe 10:1" : "No probe", 0});
     if (!run_.empty()) p.push_back({run_, 3});
     // Said above all else: nothing measured is shown while it lasts.

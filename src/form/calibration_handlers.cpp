@@ -10,7 +10,7 @@ void TMainForm::LoadCalibration() { meterCal_.LoadCalibration(); }
 void TMainForm::SaveCalibration() { meterCal_.SaveCalibration(); }
 
 void TMainForm::CloseIfDeferred() {
-  if (!closeDeferred_ || meterCal_.Transferring()) return;
+  if (!closeDeferred_ || meterCal_.Saving()) return;
   closeDeferred_ = false;
   // Posted, so the close comes once the transfer's handlers have returned.
   if (OnCloseAgain) post_.PostCall(OnCloseAgain);

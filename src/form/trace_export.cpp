@@ -77,12 +77,15 @@ std::string TraceExportText(TMainForm& form, const std::string& date, TLevelRefe
 
 void TMainForm::UpdateStatusLine() {
   const bool both = Engine.Selgen.Present() && Engine.Selmet.Present();
-  // While records move, what the tables hold is about to change.
-  const std::string calibration = !MeterCal().Transferring() ? CalibrationStateText(*this, both)
-                                  : MeterCal().Saving()      ? "writing to the meter"
-                                                             : "reading from the meter";
+  // While records move, what the tables hold is about to change; a close
+  // asked for meanwhile waits for a save, and says so.
+  const bool moving = MeterCal().Transferring();
+  const std::string calibration = !moving                ? CalibrationStateText(*this, both)
+                                  : !MeterCal().Saving() ? "reading from the meter"
+                                  : closeDeferred_       ? "writing to the meter, then closing"
+                                                         : "writing to the meter";
   StatusLine.SetState({Engine.Selgen.Present(), Engine.Selmet.Present(), calibration, ProbeBtn.IsDown(),
-                       Engine.MeterSilent()});
+                       Engine.MeterSilent(), moving});
 }
 
 }  // namespace selvane

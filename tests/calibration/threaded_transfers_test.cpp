@@ -190,6 +190,63 @@ TEST(ThreadedTransfers, AMeterSlowToAnswerItsRecordsHoldsUpNoHandler) {
   EXPECT_LT(b.worst, 10ms) << b.worstName;
 }
 
+// A save against a meter slow to answer: asked once whatever comes
+// meanwhile, "&Calibration" out of reach while records move, and a close
+// asked for during the save comes as soon as the save has ended, not after
+// the reload that follows it.
+TEST(ThreadedTransfers, ASaveIsAskedOnceAndAWaitingCloseComesAtItsEnd) {
+  TRecordBench b;
+  sim::TVirtualMeter& meter = b.bench.Meter();
+  int closes = 0;
+  b.form.OnCloseAgain = [&closes] { ++closes; };
+  b.bench.PlugMeter();
+  b.ctl.Rescan();
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
+  EXPECT_TRUE(b.form.Calibration1.Enabled);
+
+  // The meter comes again while the question stands: its load goes first,
+  // and the Yes given stands for the save after it.
+  meter.SetAnswerDelay(30ms);
+  b.dialogs.answers = {true};
+  b.dialogs.onAsk = [&] {
+    b.dialogs.onAsk = nullptr;
+    b.bench.UnplugMeter();
+    b.ctl.Rescan();
+    b.bench.PlugMeter();
+    b.ctl.Rescan();
+  };
+  b.Timed("Save calibration data", [&] { b.form.Savecalibrationdata1Click(); });
+  ASSERT_TRUE(b.form.MeterCal().Transferring());
+  EXPECT_FALSE(b.form.MeterCal().Saving());  // the load first
+  EXPECT_FALSE(b.form.Calibration1.Enabled);
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.form.MeterCal().Saving(); }));
+  // Chosen again while it saves: the same save, not another question.
+  b.Timed("Save calibration data during the save", [&] { b.form.Savecalibrationdata1Click(); });
+  EXPECT_FALSE(b.form.CanClose());
+  b.form.UpdateStatusLine();
+  EXPECT_NE(b.form.StatusLine.Text().find("Calibration: writing to the meter, then closing"), std::string::npos)
+      << b.form.StatusLine.Text();
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return closes > 0; }));
+  EXPECT_TRUE(b.form.MeterCal().Transferring()) << "the close came only after the reload";
+  EXPECT_TRUE(b.form.CanClose());
+  EXPECT_EQ(b.dialogs.Texts(),
+            (std::vector<std::string>{"Calibration and basic compensation data\r\nwill be overwritten, continue?",
+                                      "Done."}));
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
+  EXPECT_EQ(b.dialogs.shown.size(), 2u);
+  EXPECT_TRUE(b.form.Calibration1.Enabled);
+
+  // With the generator gone, the status line still says what the meter does.
+  b.bench.UnplugGenerator();
+  b.ctl.Rescan();
+  b.form.LoadCalibration();
+  b.form.UpdateStatusLine();
+  EXPECT_EQ(b.form.StatusLine.Text().rfind("Demo: Selmet only  |  Calibration: reading from the meter  |  No probe", 0),
+            0u)
+      << b.form.StatusLine.Text();
+  EXPECT_LT(b.worst, 10ms) << b.worstName;
+}
+
 // Unplugged and plugged in again while its records are read: the records of
 // the meter plugged in are the ones applied, and nothing is said of the
 // read that its removal cut short.

@@ -184,7 +184,7 @@ TEST(Discovery, EdgeCases) {
     EXPECT_EQ(f.engine.Selmet.Present(), c.met);
     EXPECT_EQ(Met(f) != nullptr, c.met);
     EXPECT_EQ(f.form.UtilitiesMenu.Enabled.load(), c.gen && c.met);
-    EXPECT_EQ(f.meters.empty() ? 0 : f.meters[0]->loads, c.loads);
+    EXPECT_EQ(f.meters.empty() ? 0 : f.meters[0]->loads.load(), c.loads);
     EXPECT_EQ(f.dialogs.shown.size(), c.boxes);
   }
 }

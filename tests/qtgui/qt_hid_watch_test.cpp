@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "qtgui/main_window.h"
+#include "support/bounded_wait.h"
 #include "support/discovery_fixture.h"
 
 namespace selvane {
@@ -47,6 +48,11 @@ TEST(QtHidWatch, ClaimsOnceTheLoopRunsAndFollowsNoticesFromAnyThread) {
     std::thread([&] { bus.Plug(TDiscoveryFixture::Info("Selmet"), met); }).join();
     QApplication::processEvents();
     EXPECT_TRUE(f.Engine.Selmet.Present());
+    // Its records are read on their own thread; their end comes as a post.
+    ASSERT_TRUE(test::WaitUntil([&] {
+      QApplication::processEvents();
+      return !f.MeterCal().Transferring();
+    }));
     EXPECT_EQ(met->loads, 1);
     EXPECT_TRUE(window.Action(f.UtilitiesMenu)->isEnabled());
     run->click();

@@ -72,7 +72,7 @@ class TCountingMeter : public sim::IVirtualDevice, public sim::IMeterSignal {
   sim::TMeterInput AtMeterInput() override { return {1.0, 1000}; }
   sim::TVirtualMeter& Meter() { return meter_; }
 
-  int loads = 0;  // window thread only
+  std::atomic<int> loads{0};  // the records' read requests, from the thread they move on
   std::atomic<size_t> longestRead{0};
 
  private:
