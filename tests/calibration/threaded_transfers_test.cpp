@@ -22,6 +22,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What "at once" means for a handler: a transfer waited for would take
+// seconds. ThreadSanitizer makes a thread's start and every lock several
+// times slower, so its runs get more room.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto kAtOnce = 50ms;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr auto kAtOnce = 50ms;
+#else
+constexpr auto kAtOnce = 10ms;
+#endif
+#else
+constexpr auto kAtOnce = 10ms;
+#endif
+
 // Notes every overlap of an input report (the tick) with a record read or
 // write (the transfers); each side dwells a little to widen the window.
 class TOverlapMeter : public test::TFakeRecordMeter {
@@ -139,7 +154,11 @@ TEST(ThreadedTransfers, AMeterSlowToAnswerItsRecordsHoldsUpNoHandler) {
     b.bench.PlugMeter();
     b.ctl.Rescan();
   });
-  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
+  // The read request goes out before the tick hold; once the hold stands and
+  // the tick it found under way has ended, a record is what waits.
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] {
+    return b.form.Engine.EngineHold.TickHeld() && !b.form.Engine.TickRunning && meter.ReadsWaiting() == 1;
+  }));
   meter.SetAnswerDelay(0ms);  // the records after the one waiting come at once
   ASSERT_TRUE(b.form.MeterCal().Transferring());
   b.form.UpdateStatusLine();
@@ -172,7 +191,7 @@ TEST(ThreadedTransfers, AMeterSlowToAnswerItsRecordsHoldsUpNoHandler) {
   EXPECT_EQ(b.form.Engine.Cal.Entry(false, kBasicEntry).Gain, static_cast<float>(sim::TVirtualMeter::BasicGain()));
   ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved() && b.dialogs.shown.size() >= 2; }));
   EXPECT_EQ(b.dialogs.Texts().back(), "Done.");
-  EXPECT_GT(b.form.Engine.TicksEnded, sections);
+  EXPECT_TRUE(test::DrainUntil(b.window, [&] { return b.form.Engine.TicksEnded > sections; })) << "the ticks run again";
 
   // The same for a save: the window goes on while the meter is slow.
   meter.SetAnswerDelay(2000ms);
@@ -187,7 +206,7 @@ TEST(ThreadedTransfers, AMeterSlowToAnswerItsRecordsHoldsUpNoHandler) {
 
   std::printf("worst handler time with the meter slow to answer its records: %.3f ms (%s)\n",
               std::chrono::duration<double, std::milli>(b.worst).count(), b.worstName);
-  EXPECT_LT(b.worst, 10ms) << b.worstName;
+  EXPECT_LT(b.worst, kAtOnce) << b.worstName;
 }
 
 // A save against a meter slow to answer: asked once whatever comes
@@ -244,7 +263,7 @@ TEST(ThreadedTransfers, ASaveIsAskedOnceAndAWaitingCloseComesAtItsEnd) {
   EXPECT_EQ(b.form.StatusLine.Text().rfind("Demo: Selmet only  |  Calibration: reading from the meter  |  No probe", 0),
             0u)
       << b.form.StatusLine.Text();
-  EXPECT_LT(b.worst, 10ms) << b.worstName;
+  EXPECT_LT(b.worst, kAtOnce) << b.worstName;
 }
 
 // Unplugged and plugged in again while its records are read: the records of
@@ -270,7 +289,7 @@ TEST(ThreadedTransfers, AMeterPluggedInAgainDuringItsLoadIsReadAgain) {
   EXPECT_TRUE(b.dialogs.shown.empty()) << b.dialogs.Texts().front();
   EXPECT_TRUE(b.form.Compensationoff1.Enabled);
   EXPECT_TRUE(b.form.Engine.Cal.Complete(false));
-  EXPECT_LT(b.worst, 10ms) << b.worstName;
+  EXPECT_LT(b.worst, kAtOnce) << b.worstName;
 }
 
 // Closing while a record waits: the window is not kept, and the close waits
