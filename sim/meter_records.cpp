@@ -18,6 +18,7 @@ bool TMeterRecords::SendFeature(const uint8_t* buf, size_t len) {
   std::lock_guard lock(mutex_);
   if (std::all_of(buf, buf + kReportLength, [](uint8_t b) { return b == 0; })) {
     readPos_ = 0;
+    ++requests_;
     return true;
   }
   const int k = buf[1] - kWriteCode;
@@ -95,6 +96,11 @@ int TMeterRecords::ReadPosition() const {
 int TMeterRecords::WritesReceived() const {
   std::lock_guard lock(mutex_);
   return writes_;
+}
+
+int TMeterRecords::RequestsReceived() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
 }
 
 }  // namespace selvane::sim

@@ -54,6 +54,8 @@ class TMeterRecords {
   void SetStuckInvalid(int k, bool stuck);
   int ReadPosition() const;
   int WritesReceived() const;
+  // Read requests received (a power-on makes one too).
+  int RequestsReceived() const;
 
  private:
   mutable std::mutex mutex_;
@@ -61,6 +63,7 @@ class TMeterRecords {
   std::array<bool, kRecords> stuck_{};
   int readPos_ = 0;
   int writes_ = 0;
+  int requests_ = 0;
   size_t answerLength_ = kReportLength;
   bool readsFail_ = false;
   bool writesLost_ = false;

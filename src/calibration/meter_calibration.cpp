@@ -93,6 +93,7 @@ std::string TableSuffix(bool x1, bool x10) { return std::string(x1 ? " x1" : "")
 
 struct TMeterCalibration::TLoadJob {
   IMeterPort* meter;
+  bool fresh;  // at a claim, not the reload after a save
   // The tables as the load found them, entry 7 of each not pending on the
   // built-in basic conversion, and their known entries.
   CalTable tables[2];
@@ -125,9 +126,11 @@ void TMeterCalibration::SetState(TState s) {
 }
 
 void TMeterCalibration::TransferEnded() {
-  SetState(TState::Idle);
   if (abandoned_) return;
   if (OnTransferEnd) OnTransferEnd();
+  // One begun while this one's box stood (a meter plugged in): what was
+  // asked for comes after it.
+  if (Transferring()) return;
   if (std::exchange(loadWanted_, false)) {
     LoadCalibration();
   } else if (saveWanted_ != TSaveWanted::None) {
@@ -143,9 +146,25 @@ IMeterPort* TMeterCalibration::Meter() const { return engine_.Selmet.Device(); }
 
 std::string TMeterCalibration::PendingSuffix() const { return TableSuffix(CalX1Pending, CalX10Pending); }
 
-void TMeterCalibration::LoadCalibration() { BeginLoad(); }
+void TMeterCalibration::LoadCalibration() { BeginLoad(true); }
 
-bool TMeterCalibration::BeginLoad() {
+void TMeterCalibration::StartFromBuiltIn(CalTable (&tables)[2], uint32_t (&known)[2]) {
+  c_.Compensationoff1.Checked = true;
+  engine_.PublishControls();
+  c_.Compensationoff1.Enabled = false;
+  // The built-in basic conversion, except in a table still pending, which no
+  // tick should see replaced even for a moment.
+  TCalibration builtIn;
+  builtIn.SetBasicCalDefaults();
+  for (bool probe : {false, true}) {
+    if (Pending(probe)) continue;
+    known[probe] = 0;
+    tables[probe][kBasicEntry] = builtIn.Entry(probe, kBasicEntry);
+    engine_.Cal.StoreCalTable(tables[probe], probe, 0);
+  }
+}
+
+bool TMeterCalibration::BeginLoad(bool fresh) {
   if (Transferring()) {
     loadWanted_ = true;  // a meter claimed meanwhile: its records once these have moved
     return true;
@@ -156,25 +175,18 @@ bool TMeterCalibration::BeginLoad() {
     return false;
   }
   abandoned_ = false;
-  c_.Compensationoff1.Checked = true;
-  engine_.PublishControls();
-  c_.Compensationoff1.Enabled = false;
-  // The built-in basic conversion, except in a table still pending, which no
-  // tick should see replaced even for a moment.
   auto job = std::make_shared<TLoadJob>();
   job->meter = meter;
+  job->fresh = fresh;
   job->tables[0] = engine_.Cal.Table(false);
   job->tables[1] = engine_.Cal.Table(true);
   job->known[0] = engine_.Cal.KnownEntries(false);
   job->known[1] = engine_.Cal.KnownEntries(true);
-  TCalibration builtIn;
-  builtIn.SetBasicCalDefaults();
-  for (bool probe : {false, true}) {
-    if (Pending(probe)) continue;
-    job->known[probe] = 0;
-    job->tables[probe][kBasicEntry] = builtIn.Entry(probe, kBasicEntry);
-    engine_.Cal.StoreCalTable(job->tables[probe], probe, 0);
-  }
+  // A meter just claimed starts from what nothing of it is known yet; the
+  // meter just saved to keeps its verified table until the records are back
+  // (a tick before the hold would otherwise measure through a conversion
+  // the meter is not on).
+  if (fresh) StartFromBuiltIn(job->tables, job->known);
 
   SetState(TState::Loading);
   loading_ = job;
@@ -189,12 +201,14 @@ void TMeterCalibration::LoadDone(TLoadJob& job) {
   // removal has said what there is to say.
   if (abandoned_ || Meter() != job.meter) {
     job.hold.reset();
+    SetState(TState::Idle);
     return TransferEnded();
   }
   const TImage& image = job.image;
   const bool(&ok)[kCalRecords] = job.ok;
   CalTable(&tables)[2] = job.tables;
   uint32_t(&known)[2] = job.known;
+  if (!job.fresh) StartFromBuiltIn(tables, known);  // under the hold: no tick sees it
   for (int k = 0; k < kCalRecords; ++k) {
     if (mixed_[RecordPlace(k).probe]) continue;
     std::copy(image[k], image[k] + kRecordSize, claimed_[k]);
@@ -428,8 +442,8 @@ void TMeterCalibration::StartSave(IMeterPort& meter) {
 }
 
 void TMeterCalibration::SaveDone(TSaveJob& job) {
-  if (abandoned_) return TransferEnded();
-  SetState(TState::Idle);  // the records have moved, whatever the boxes below say
+  SetState(TState::Idle);
+  if (abandoned_) return;  // the records have moved, whatever the boxes below say
   const TSaveOutcome(&outcome)[2] = job.outcome;
   const bool(&pending)[2] = job.pending;
   // One paragraph per way it ended, naming its tables, the worst first.
@@ -471,8 +485,10 @@ void TMeterCalibration::SaveDone(TSaveJob& job) {
   // The records as they are now, read again; what was asked for meanwhile
   // comes after that. The save is over: a close that waited for it comes
   // now, and abandons a reload still under way.
+  // A meter plugged in while "Done." stood is being read already; one
+  // unplugged meanwhile is read at its next claim.
   loadWanted_ = false;
-  const bool reloading = BeginLoad();
+  const bool reloading = Transferring() || (Meter() && BeginLoad(false));
   if (OnTransferEnd) OnTransferEnd();
   if (!reloading) TransferEnded();
 }

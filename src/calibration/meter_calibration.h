@@ -120,8 +120,13 @@ class TMeterCalibration {
   IMeterPort* Meter() const;
   std::string PendingSuffix() const;
   bool Pending(bool probe) const { return probe ? CalX10Pending : CalX1Pending; }
-  // Starts a load; false when there was none to start (no meter).
-  bool BeginLoad();
+  // Starts a load; false when there was none to start (no meter). `fresh`:
+  // at a claim, when the controls and tables start from the built-in basic
+  // conversion at once; else (the reload after a save) only under the hold.
+  bool BeginLoad(bool fresh);
+  // "&Basic compensation off" checked and locked, entry 7 of each table not
+  // pending on the built-in basic conversion, its entries unknown.
+  void StartFromBuiltIn(CalTable (&tables)[2], uint32_t (&known)[2]);
   // The save's transfers, once asked and answered.
   void StartSave(IMeterPort& meter);
   void NoMeterToSave();

@@ -18,6 +18,12 @@ QString ToQt(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).replace("\r\n", "\n");
 }
 
+// A box blocks its own window only: other windows of the process (the
+// bench's panel, which plugs and unplugs the instruments) stay usable.
+void KeepToItsWindow(QMessageBox& box) {
+  if (box.parentWidget()) box.setWindowModality(Qt::WindowModal);
+}
+
 }  // namespace
 
 void TQtDialogs::Message(TMsgKind kind, const std::string& text) {
@@ -26,6 +32,7 @@ void TQtDialogs::Message(TMsgKind kind, const std::string& text) {
                            : kind == TMsgKind::Information ? QMessageBox::Information
                                                            : QMessageBox::NoIcon;
   QMessageBox box(icon, MsgCaption(kind), ToQt(text), QMessageBox::Ok, parent_);
+  KeepToItsWindow(box);
   box.exec();
 }
 
@@ -33,6 +40,7 @@ bool TQtDialogs::Ask(const std::string& text, TAnswer safe) {
   QMessageBox box(QMessageBox::Question, MsgCaption(TMsgKind::Question), ToQt(text), QMessageBox::Yes | QMessageBox::No,
                   parent_);
   box.setDefaultButton(safe == TAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+  KeepToItsWindow(box);
   return box.exec() == QMessageBox::Yes;
 }
 

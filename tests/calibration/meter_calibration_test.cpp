@@ -555,6 +555,35 @@ TEST_F(MeterCalibrationTest, AMixedTableAsksBeforeClosing) {
   EXPECT_FALSE(form.MeterCal().MayHoldMixedTable());
 }
 
+TEST_F(MeterCalibrationTest, TheReloadAfterASaveKeepsTheSavedTableUntilItsRecordsAreBack) {
+  // The reload's read request goes out before the tick hold: a tick then
+  // must still measure through the table just verified, not through the
+  // basic conversion alone.
+  form.LoadCalibration();
+  ASSERT_FALSE(engine.Settings().basicOff);
+  CalTable fresh;
+  for (int e = 0; e < kCalPoints; ++e) fresh[e] = {0.05f, -90.0f - e};
+  engine.Cal.StoreCalTable(fresh, false, kAllCalEntries);
+  form.MeterCal().CalX1Pending = true;
+  int requests = 0;
+  bool basicOffSeen = false, tableLeft = false;
+  meter.onTransfer = [&] {
+    if (!engine.EngineHold.TickHeld()) {
+      ++requests;  // only the read requests go out unheld
+      basicOffSeen = basicOffSeen || engine.Settings().basicOff;
+      tableLeft = tableLeft || engine.Cal.Table(false) != fresh;
+    }
+  };
+  f.dialogs.answers = {true};
+  form.SaveCalibration();
+  EXPECT_EQ(f.dialogs.Texts().back(), "Done.");
+  EXPECT_EQ(requests, 2);  // the save's read-back and the reload
+  EXPECT_FALSE(basicOffSeen);
+  EXPECT_FALSE(tableLeft);
+  EXPECT_EQ(engine.Cal.Table(false), fresh);
+  EXPECT_FALSE(engine.Settings().basicOff);
+}
+
 TEST_F(MeterCalibrationTest, NothingPendingWritesNothing) {
   f.dialogs.answers = {true};
   form.SaveCalibration();

@@ -266,6 +266,65 @@ TEST(ThreadedTransfers, ASaveIsAskedOnceAndAWaitingCloseComesAtItsEnd) {
   EXPECT_LT(b.worst, kAtOnce) << b.worstName;
 }
 
+// A meter plugged in again while a transfer's box stands is read then: the
+// box's end leaves that load as it is, the records are read once, and one
+// unplugged while "Done." stands brings no box of its own.
+TEST(ThreadedTransfers, AMeterPluggedInWhileABoxStandsIsReadOnce) {
+  TRecordBench b;
+  sim::TVirtualMeter& meter = b.bench.Meter();
+  b.bench.PlugMeter();
+  b.ctl.Rescan();
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
+  meter.SetAnswerDelay(20ms);
+  auto replug = [&] {
+    b.dialogs.onMessage = nullptr;
+    b.bench.UnplugMeter();
+    b.ctl.Rescan();
+    b.bench.PlugMeter();
+    b.ctl.Rescan();
+  };
+
+  // Behind the box of a save the meter took no record of.
+  meter.Records().SetWritesFailAfter(0);
+  CalTable fresh = b.form.Engine.Cal.Table(false);
+  for (CalEntry& e : fresh) e.Offset += 0.5f;
+  b.form.Engine.Cal.StoreCalTable(fresh, false, kAllCalEntries);
+  b.form.MeterCal().CalX1Pending = true;
+  b.dialogs.answers = {true};
+  b.dialogs.onMessage = replug;
+  b.form.Savecalibrationdata1Click();
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.dialogs.shown.size() >= 2; }));
+  EXPECT_EQ(b.dialogs.shown[1].text.rfind("Error writing calibration data x1", 0), 0u)
+      << ::testing::PrintToString(b.dialogs.Texts());
+  EXPECT_TRUE(b.form.MeterCal().Transferring()) << "the load begun behind the box";
+  EXPECT_FALSE(b.form.Calibration1.Enabled);
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
+
+  // Behind "Done.": one read of the records, not two.
+  meter.Records().SetWritesFailAfter(-1);
+  const int requests = meter.Records().RequestsReceived();
+  b.dialogs.answers = {true};
+  b.dialogs.onMessage = replug;
+  b.form.Savecalibrationdata1Click();
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved() && b.dialogs.shown.size() >= 4; }));
+  EXPECT_EQ(b.dialogs.Texts().back(), "Done.");
+  // The save's read-back, the power-on at the plug and the load at the claim.
+  EXPECT_EQ(meter.Records().RequestsReceived(), requests + 3);
+
+  // Unplugged behind "Done.": read at its next claim, no box now.
+  b.form.MeterCal().CalX1Pending = true;
+  b.dialogs.answers = {true};
+  b.dialogs.onMessage = [&] {
+    b.dialogs.onMessage = nullptr;
+    b.bench.UnplugMeter();
+    b.ctl.Rescan();
+  };
+  b.form.Savecalibrationdata1Click();
+  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved() && b.dialogs.shown.size() >= 6; }));
+  EXPECT_EQ(b.dialogs.Texts().back(), "Done.");
+  EXPECT_EQ(b.dialogs.shown.size(), 6u);
+}
+
 // Unplugged and plugged in again while its records are read: the records of
 // the meter plugged in are the ones applied, and nothing is said of the
 // read that its removal cut short.

@@ -20,7 +20,10 @@ struct TShownBox {
 
 class TRecordingDialogs : public IDialogs {
  public:
-  void Message(TMsgKind kind, const std::string& text) override { shown.push_back({MsgCaption(kind), text}); }
+  void Message(TMsgKind kind, const std::string& text) override {
+    shown.push_back({MsgCaption(kind), text});
+    if (onMessage) onMessage();
+  }
   bool Ask(const std::string& text, TAnswer safe) override {
     shown.push_back({MsgCaption(TMsgKind::Question), text});
     askDefaults.push_back(safe);
@@ -86,8 +89,9 @@ class TRecordingDialogs : public IDialogs {
   std::vector<TAnswer> askDefaults;  // the answer Enter would give, one per question
   std::deque<std::optional<std::string>> inputs;
   std::vector<std::string> prefilled;
-  std::function<void()> onInput;  // runs while the input box is open
-  std::function<void()> onAsk;    // runs while the question is open
+  std::function<void()> onInput;    // runs while the input box is open
+  std::function<void()> onAsk;      // runs while the question is open
+  std::function<void()> onMessage;  // runs while a message box is open
   int beeps = 0;
   std::optional<TSaveChoice> saveAs;
   std::optional<std::string> csvSaveAs, csvOpen, sessionSaveAs, sessionOpen;
