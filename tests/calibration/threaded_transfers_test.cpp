@@ -130,6 +130,24 @@ struct TRecordBench {
     }
   }
   bool Moved() { return !form.MeterCal().Transferring(); }
+  // The bench's plug, and the window hearing of it at once.
+  void PlugMeter() {
+    bench.PlugMeter();
+    ctl.Rescan();
+  }
+  void UnplugMeter() {
+    bench.UnplugMeter();
+    ctl.Rescan();
+  }
+  void UnplugGenerator() {
+    bench.UnplugGenerator();
+    ctl.Rescan();
+  }
+  // The meter plugged in and its records read.
+  bool PlugMeterAndLoad() {
+    PlugMeter();
+    return test::DrainUntil(window, [this] { return Moved(); });
+  }
 
   test::TRecordingDialogs dialogs;
   test::TQueuedWindow window;
@@ -150,10 +168,7 @@ TEST(ThreadedTransfers, AMeterSlowToAnswerItsRecordsHoldsUpNoHandler) {
   TRecordBench b;
   sim::TVirtualMeter& meter = b.bench.Meter();
   meter.SetAnswerDelay(2000ms);
-  b.Timed("meter plugged in", [&] {
-    b.bench.PlugMeter();
-    b.ctl.Rescan();
-  });
+  b.Timed("meter plugged in", [&] { b.PlugMeter(); });
   // The read request goes out before the tick hold; once the hold stands and
   // the tick it found under way has ended, a record is what waits.
   ASSERT_TRUE(test::DrainUntil(b.window, [&] {
@@ -218,9 +233,7 @@ TEST(ThreadedTransfers, ASaveIsAskedOnceAndAWaitingCloseComesAtItsEnd) {
   sim::TVirtualMeter& meter = b.bench.Meter();
   int closes = 0;
   b.form.OnCloseAgain = [&closes] { ++closes; };
-  b.bench.PlugMeter();
-  b.ctl.Rescan();
-  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
+  ASSERT_TRUE(b.PlugMeterAndLoad());
   EXPECT_TRUE(b.form.Calibration1.Enabled);
 
   // The meter comes again while the question stands: its load goes first,
@@ -229,10 +242,8 @@ TEST(ThreadedTransfers, ASaveIsAskedOnceAndAWaitingCloseComesAtItsEnd) {
   b.dialogs.answers = {true};
   b.dialogs.onAsk = [&] {
     b.dialogs.onAsk = nullptr;
-    b.bench.UnplugMeter();
-    b.ctl.Rescan();
-    b.bench.PlugMeter();
-    b.ctl.Rescan();
+    b.UnplugMeter();
+    b.PlugMeter();
   };
   b.Timed("Save calibration data", [&] { b.form.Savecalibrationdata1Click(); });
   ASSERT_TRUE(b.form.MeterCal().Transferring());
@@ -256,8 +267,7 @@ TEST(ThreadedTransfers, ASaveIsAskedOnceAndAWaitingCloseComesAtItsEnd) {
   EXPECT_TRUE(b.form.Calibration1.Enabled);
 
   // With the generator gone, the status line still says what the meter does.
-  b.bench.UnplugGenerator();
-  b.ctl.Rescan();
+  b.UnplugGenerator();
   b.form.LoadCalibration();
   b.form.UpdateStatusLine();
   EXPECT_EQ(b.form.StatusLine.Text().rfind("Demo: Selmet only  |  Calibration: reading from the meter  |  No probe", 0),
@@ -272,16 +282,12 @@ TEST(ThreadedTransfers, ASaveIsAskedOnceAndAWaitingCloseComesAtItsEnd) {
 TEST(ThreadedTransfers, AMeterPluggedInWhileABoxStandsIsReadOnce) {
   TRecordBench b;
   sim::TVirtualMeter& meter = b.bench.Meter();
-  b.bench.PlugMeter();
-  b.ctl.Rescan();
-  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
+  ASSERT_TRUE(b.PlugMeterAndLoad());
   meter.SetAnswerDelay(20ms);
   auto replug = [&] {
     b.dialogs.onMessage = nullptr;
-    b.bench.UnplugMeter();
-    b.ctl.Rescan();
-    b.bench.PlugMeter();
-    b.ctl.Rescan();
+    b.UnplugMeter();
+    b.PlugMeter();
   };
 
   // Behind the box of a save the meter took no record of.
@@ -316,8 +322,7 @@ TEST(ThreadedTransfers, AMeterPluggedInWhileABoxStandsIsReadOnce) {
   b.dialogs.answers = {true};
   b.dialogs.onMessage = [&] {
     b.dialogs.onMessage = nullptr;
-    b.bench.UnplugMeter();
-    b.ctl.Rescan();
+    b.UnplugMeter();
   };
   b.form.Savecalibrationdata1Click();
   ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved() && b.dialogs.shown.size() >= 6; }));
@@ -332,18 +337,11 @@ TEST(ThreadedTransfers, AMeterPluggedInAgainDuringItsLoadIsReadAgain) {
   TRecordBench b;
   sim::TVirtualMeter& meter = b.bench.Meter();
   meter.SetAnswerDelay(500ms);
-  b.bench.PlugMeter();
-  b.ctl.Rescan();
+  b.PlugMeter();
   ASSERT_TRUE(test::DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
   meter.SetAnswerDelay(0ms);
-  b.Timed("meter unplugged", [&] {
-    b.bench.UnplugMeter();
-    b.ctl.Rescan();
-  });
-  b.Timed("meter plugged in", [&] {
-    b.bench.PlugMeter();
-    b.ctl.Rescan();
-  });
+  b.Timed("meter unplugged", [&] { b.UnplugMeter(); });
+  b.Timed("meter plugged in", [&] { b.PlugMeter(); });
   ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
   EXPECT_TRUE(b.dialogs.shown.empty()) << b.dialogs.Texts().front();
   EXPECT_TRUE(b.form.Compensationoff1.Enabled);
@@ -356,9 +354,7 @@ TEST(ThreadedTransfers, AMeterPluggedInAgainDuringItsLoadIsReadAgain) {
 TEST(ThreadedTransfers, ACloseDuringALoadWaitsForOneRecordAtMost) {
   TRecordBench b;
   sim::TVirtualMeter& meter = b.bench.Meter();
-  b.bench.PlugMeter();
-  b.ctl.Rescan();
-  ASSERT_TRUE(test::DrainUntil(b.window, [&] { return b.Moved(); }));
+  ASSERT_TRUE(b.PlugMeterAndLoad());
   meter.SetAnswerDelay(300ms);  // 29 transfers: 8.7 s
   b.form.LoadCalibration();
   ASSERT_TRUE(test::DrainUntil(b.window, [&] { return meter.ReadsWaiting() == 1; }));
