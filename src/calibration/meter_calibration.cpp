@@ -94,8 +94,9 @@ std::string TableSuffix(bool x1, bool x10) { return std::string(x1 ? " x1" : "")
 struct TMeterCalibration::TLoadJob {
   IMeterPort* meter;
   bool fresh;  // at a claim, not the reload after a save
-  // The tables as the load found them, entry 7 of each not pending on the
-  // built-in basic conversion, and their known entries.
+  // The tables as the load found them and their known entries; at a claim
+  // already with entry 7 of each table not pending on the built-in basic
+  // conversion (the reload puts it there under the hold).
   CalTable tables[2];
   uint32_t known[2];
   TImage image = {};
